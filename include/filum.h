@@ -1,0 +1,62 @@
+// filum: one-dimensional mesh tools.
+//
+// Every function is a stateless free function of namespace tavix::filum that
+// reads its inputs, appends new nodes as columns of the caller's coordinates
+// matrix `pos` (2 or 3 rows, one column per node), fills or appends to the
+// caller's outputs and returns an int status:
+//   0     success, also when there is nothing to do;
+//   -k    the argument at position k of the signature (counted from 1) is
+//         rejected, unless a function documents another code;
+//   -199  storage could not be had (out of memory).
+// On a negative status every output is left exactly as it was, unless the
+// function says otherwise. Nothing is logged and no exception is thrown by
+// the library's own code.
+//
+// Containers (tavix::dense1D, tavix::dense2D, tavix::vector_fixed,
+// tavix::symmetric_fixed) come with this header. Sizes are target edge
+// lengths; metrics are packed symmetric positive definite tensors, one per
+// column: (m11, m12, m22) in 2D, (m11, m12, m22, m13, m23, m33) in 3D.
+#pragma once
+
+#include <filum_export.h>
+#include <tavix/dense.h>
+#include <tavix/retis.h>
+
+namespace tavix::filum {
+
+// ---------------------------------------------------------------------------
+// Frame: version and connectivity tools
+// ---------------------------------------------------------------------------
+
+/// The library's version string, "4.8.0.0".
+FILUM_API char const* version();
+
+// @@ frame: connectivity conversions, flip, reorientation, sort, length @@
+
+// ---------------------------------------------------------------------------
+// Line meshing
+// ---------------------------------------------------------------------------
+
+// @@ line: mesh_line, mesh_straight @@
+
+// ---------------------------------------------------------------------------
+// Splines and curve geometry
+// ---------------------------------------------------------------------------
+
+// @@ curve geometry: curvatures, parametric_curvatures, interpolate_coordinates @@
+
+// @@ spline: spline_point, mesh_spline, normals @@
+
+// ---------------------------------------------------------------------------
+// Extrusion and subdivision
+// ---------------------------------------------------------------------------
+
+// @@ extrude: extrude_translate, extrude_rotate, subdivide @@
+
+// ---------------------------------------------------------------------------
+// Metrics
+// ---------------------------------------------------------------------------
+
+// @@ metric: interpolate_metrics, metrics_gen_aniso2d, metrics_gen_aniso3d @@
+
+}  // namespace tavix::filum

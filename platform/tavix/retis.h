@@ -1,0 +1,89 @@
+// Mesh-tools services: validation of node indices, sizes and metrics,
+// bounding and grading of size fields, metric intersection and edge
+// adjacency. Sizes and metrics follow the library's conventions: a size is a
+// target edge length; a metric is packed (m11, m12, m22) in 2D and
+// (m11, m12, m22, m13, m23, m33) in 3D, one per column.
+#pragma once
+
+#include <filum_export.h>
+#include <tavix/dense.h>
+
+namespace tavix::retis {
+
+/// Element kinds understood by the services; the library only passes EDGE2.
+enum element_type : int { EDGE2 = 3 };
+
+/// True when every index is below `limit`.
+FILUM_API bool check_IDs(dense1D<unsigned int, 8> const& ids, unsigned int limit);
+/// True when every entry of the first two rows (the edge's nodes) of an EDGE2
+/// connectivity is below `limit`; false for a non-empty matrix with fewer
+/// than two rows or for another element kind.
+FILUM_API bool check_IDs(dense2D<unsigned int> const& connect, element_type kind,
+                         unsigned int limit);
+
+/// True when every size is valid: greater than 0 and neither NaN nor
+/// +infinity (DBL_MAX is valid and means no limit).
+FILUM_API bool are_valid_metrics(dense1D<double, 8> const& sizes);
+/// True when every column (3 rows: 2D, 6 rows: 3D) is a valid metric: all
+/// entries finite and the matrix symmetric positive definite. Any other row
+/// count of a non-empty matrix is invalid.
+FILUM_API bool are_valid_metrics(dense2D<double> const& metrics);
+
+/// Brings the sizes that M prescribes into [hmin, hmax]: its eigenvalues into
+/// [1/hmax^2, 1/hmin^2]; hmin <= 0 sets no least size. Returns 0, or -1 when M
+/// cannot be decomposed (M unchanged).
+FILUM_API int bound_metric(symmetric_fixed<double, 2>& M, double hmin, double hmax);
+FILUM_API int bound_metric(symmetric_fixed<double, 3>& M, double hmin, double hmax);
+
+/// Clamps each size into [lo, hi]. Returns 0.
+FILUM_API int bound_metrics(dense1D<double, 8>& sizes, double lo, double hi);
+
+/// Limits the growth of a size field along edges so that along an edge of
+/// length d the size grows at most linearly with slope `gradation`: for an
+/// edge (i, j), h_j <= h_i + gradation * d. For metrics the analogue holds in
+/// metric space: each node's metric is intersected with its neighbour's
+/// metric grown by the factor (1 + gradation * metric length of the edge).
+/// It only ever reduces sizes. `fixed` lists nodes whose fields must not
+/// change when `keep_fixed` is true. `max_passes` bounds the number of sweeps
+/// (0: until nothing changes). Returns 0, or -199 when working storage fails
+/// (the field is then as it was).
+FILUM_API int bound_metric_gradations(dense2D<double> const& pos,
+                                      dense2D<unsigned int> const& connect,
+                                      element_type kind,
+                                      dense1D<unsigned int, 8> const& fixed,
+                                      bool keep_fixed, int max_passes,
+                                      double gradation, dense1D<double, 8>& sizes);
+FILUM_API int bound_metric_gradations(dense2D<double> const& pos,
+                                      dense2D<unsigned int> const& connect,
+                                      element_type kind,
+                                      dense1D<unsigned int, 8> const& fixed,
+                                      bool keep_fixed, int max_passes,
+                                      double gradation, dense2D<double>& metrics);
+
+/// Writes the isotropic metric of each size h (1/h^2 on the diagonal, 0 off
+/// it) as columns of `metrics`, resized to 3 (2D) or 6 (3D) rows by
+/// sizes.size() columns. Returns 0, or -199 when `metrics` cannot grow.
+FILUM_API int metrics_iso_to_aniso2d(dense1D<double, 8> const& sizes,
+                                     dense2D<double>& metrics);
+FILUM_API int metrics_iso_to_aniso3d(dense1D<double, 8> const& sizes,
+                                     dense2D<double>& metrics);
+
+/// The intersection of two metrics: C prescribes in every direction the
+/// smaller of the sizes of A and B, computed in the basis that diagonalises
+/// both. A zero B gives C = A and a zero A gives C = B. False when the pair
+/// cannot be reduced (C = A then).
+FILUM_API bool minimum_metric(symmetric_fixed<double, 2> const& A,
+                              symmetric_fixed<double, 2> const& B,
+                              symmetric_fixed<double, 2>& C);
+FILUM_API bool minimum_metric(symmetric_fixed<double, 3> const& A,
+                              symmetric_fixed<double, 3> const& B,
+                              symmetric_fixed<double, 3>& C);
+
+/// Builds the edge adjacency of an EDGE2 connectivity: 2 rows per edge, row 0
+/// the edge sharing this edge's end node, row 1 the edge sharing its start
+/// node, 4294967295 where there is none. `neighbors` is resized to 2 x m.
+/// Returns 0, -1 for a bad kind or row count, -199 when storage fails.
+FILUM_API int get_neighbors(dense2D<unsigned int> const& connect, element_type kind,
+                            bool flag, dense2D<unsigned int>& neighbors);
+
+}  // namespace tavix::retis

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs when they are missing: with
+# apt-get when running as root, otherwise stops and names them.
+set -euo pipefail
+
+need=()
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+for cmd_pkg in cmake:cmake g++:g++ make:make pkg-config:pkg-config; do
+  command -v "${cmd_pkg%%:*}" >/dev/null 2>&1 || need+=("${cmd_pkg##*:}")
+done
+for pkg in liblapack-dev libgtest-dev ${FILUM_EXTRA_PACKAGES:-}; do
+  have_pkg "$pkg" || need+=("$pkg")
+done
+
+if [ ${#need[@]} -eq 0 ]; then exit 0; fi
+if [ "$(id -u)" -eq 0 ]; then
+  echo "setup: installing ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}"
+else
+  echo "setup: missing packages: ${need[*]}" >&2
+  echo "setup: install them with: sudo apt-get install ${need[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,126 @@
+// The linear size law between two neighbouring nodes, turned into numbers:
+// the metric length of a segment, the rounding of a metric length to a whole
+// element count, and the inverse map from a fraction of the metric length to
+// a fraction of the geometric length. Every mesher of the library rests on
+// these functions, so their constants, thresholds and operation orders are
+// fixed: changing one changes where every node lands.
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+namespace tavix::filum::detail {
+
+/// Logarithmic mean (M - m) / ln(M / m) of a and b; the smaller argument when
+/// it is not positive.
+inline double logarithmic_mean(double a, double b) {
+  double const m = a <= b ? a : b;
+  double const M = a <= b ? b : a;
+  if (!(m > 0)) return m;
+  double const x = (M - m) / m;
+  if (x >= 0.1) return m * x / std::log(1 + x);
+  // Below a relative difference of 0.1, ln(1 + x) cancels: use the fourth
+  // order expansion of x / ln(1 + x) instead (19/15 is its last coefficient).
+  double const y = x / 2;
+  return m * (1 + y * (1 - (y / 3) * (1 - y * (1 - 1.2666666666666666 * y))));
+}
+
+/// Number of elements of the linear size law from h0 to h1 that fit on a
+/// segment of length len; 0 when the mean size is not positive.
+inline double normalized_edge_length(double len, double h0, double h1) {
+  double const L = logarithmic_mean(h0, h1);
+  return L > 0 ? len / L : 0;
+}
+
+/// ((b/a)^x - 1) / ((b/a) - 1): for a whole x = n the sum 1 + r + ... +
+/// r^(n-1) of the progression of ratio r = b/a; for 0 <= x <= 1 the fraction
+/// of a segment's length reached after the fraction x of its metric length,
+/// clamped into [0, 1].
+inline double geometric_sum(double x, double a, double b) {
+  double const r = b / a;
+  double S;
+  if (0.999 <= r && r <= 1.001) {
+    // Near r = 1 the closed form divides two vanishing quantities: use the
+    // binomial expansion of ((1 + e)^x - 1) / e to the third power of e.
+    double const e = r - 1;
+    S = x * (1 + (e / 2) * (x - 1) * (1 + (e / 3) * (x - 2) * (1 + (e / 4) * (x - 3))));
+  } else {
+    S = (std::pow(r, x) - 1) / (r - 1);
+  }
+  if (0 <= x && x <= 1) {
+    if (S < 0) S = 0;
+    if (S > 1) S = 1;
+  }
+  return S;
+}
+
+/// The largest multiple of k that an unsigned count can hold.
+inline unsigned round_to_multiple_limit(unsigned k) {
+  if (k == 0) k = 1;
+  return (std::numeric_limits<unsigned>::max() / k) * k;
+}
+
+/// x rounded to a multiple of k (k >= 1) at the geometric mean of the two
+/// neighbouring multiples, so every x in (0, k) gives k and only 0 gives 0.
+/// Values that do not fit in an unsigned count (huge, +infinity or NaN)
+/// saturate to round_to_multiple_limit(k); negative values give 0.
+inline unsigned round_to_multiple(double x, unsigned k) {
+  if (k == 0) k = 1;
+  unsigned const top = round_to_multiple_limit(k);
+  if (std::isnan(x) || x >= static_cast<double>(top)) return top;
+  if (!(x > 0)) return 0;
+  double const kd = k;
+  double const lo = std::trunc(x / kd) * kd;
+  double const hi = lo + kd;
+  return static_cast<unsigned>(x * x > lo * hi ? hi : lo);
+}
+
+/// Quadratic form u^T M u of a packed 2D metric (m11, m12, m22).
+inline double metric_form_2d(double const* u, double const* M) {
+  return M[0] * u[0] * u[0] + 2 * M[1] * u[0] * u[1] + M[2] * u[1] * u[1];
+}
+
+/// Quadratic form u^T M u of a packed 3D metric (m11, m12, m22, m13, m23, m33).
+inline double metric_form_3d(double const* u, double const* M) {
+  return M[0] * u[0] * u[0] + 2 * M[1] * u[0] * u[1] + M[2] * u[1] * u[1] +
+         2 * M[3] * u[0] * u[2] + 2 * M[4] * u[1] * u[2] + M[5] * u[2] * u[2];
+}
+
+namespace laws {
+inline double edge_metric_length(double q0, double q1) {
+  if (!(q0 > 0) || !(q1 > 0)) return 0;
+  double const l0 = std::sqrt(q0);
+  double const l1 = std::sqrt(q1);
+  return normalized_edge_length(l0 * l1, l0, l1);
+}
+inline double metric_fraction(double x, double q0, double q1) {
+  if (!(q0 > 0) || !(q1 > 0)) return 0;
+  return geometric_sum(x, std::sqrt(q1), std::sqrt(q0));
+}
+}  // namespace laws
+
+/// Metric length of the segment u under M0 at its start and M1 at its end:
+/// the isotropic law applied to the directional sizes |u| / sqrt(u^T M u).
+inline double edge_metric_length_2d(double const* u, double const* M0,
+                                    double const* M1) {
+  return laws::edge_metric_length(metric_form_2d(u, M0), metric_form_2d(u, M1));
+}
+inline double edge_metric_length_3d(double const* u, double const* M0,
+                                    double const* M1) {
+  return laws::edge_metric_length(metric_form_3d(u, M0), metric_form_3d(u, M1));
+}
+
+/// Fraction of the geometric length of u at which the fraction x of its
+/// metric length is reached; 0 when a metric prescribes nothing along u.
+inline double metric_fraction_to_edge_position_2d(double const* u, double x,
+                                                  double const* M0,
+                                                  double const* M1) {
+  return laws::metric_fraction(x, metric_form_2d(u, M0), metric_form_2d(u, M1));
+}
+inline double metric_fraction_to_edge_position_3d(double const* u, double x,
+                                                  double const* M0,
+                                                  double const* M1) {
+  return laws::metric_fraction(x, metric_form_3d(u, M0), metric_form_3d(u, M1));
+}
+
+}  // namespace tavix::filum::detail
