@@ -45,6 +45,31 @@ FILUM_API char const* version();
 
 // @@ curve geometry: curvatures, parametric_curvatures, interpolate_coordinates @@
 
+/// Places nodes on a polyline by parameter. The polyline is the chain of
+/// columns `indices` of `pos` with the non-decreasing parameters `params`;
+/// each column `new_indices`[k] of `pos` is overwritten, every row, with the
+/// point of the polyline at `new_params`[k] (non-decreasing): linear
+/// interpolation inside the first segment whose end parameter is not below
+/// it. A parameter at or below `params`[0] gives the first polyline node, one
+/// above the last parameter gives the last polyline node, one equal to a run
+/// of equal parameters gives the first node of the run. Placements run in
+/// order, so a new index that is also a polyline column moves that node for
+/// the placements after it. Nothing is allocated.
+/// @retval 0   success, also when `new_indices` is empty (then `pos` is not read)
+/// @retval -2  `params` and `indices` differ in size
+/// @retval -3  `params` decreases somewhere
+/// @retval -4  `new_params` and `new_indices` differ in size
+/// @retval -5  `new_params` decreases somewhere
+/// @retval -2  nodes are to be placed but `indices` is empty, or an index of
+///             `indices` is not a column of `pos`
+/// @retval -4  an index of `new_indices` is not a column of `pos`
+/// On a negative status `pos` is unchanged.
+FILUM_API int interpolate_coordinates(dense2D<double>& pos,
+                                      dense1D<unsigned int, 8> const& indices,
+                                      dense1D<double, 8> const& params,
+                                      dense1D<unsigned int, 8> const& new_indices,
+                                      dense1D<double, 8> const& new_params);
+
 // @@ spline: spline_point, mesh_spline, normals @@
 
 // ---------------------------------------------------------------------------
