@@ -72,6 +72,35 @@ FILUM_API int interpolate_coordinates(dense2D<double>& pos,
 
 // @@ spline: spline_point, mesh_spline, normals @@
 
+/// Evaluates the spline through a chain of nodes on one segment: the cubic
+/// from node `i1` to node `i2` of `pos` whose tangents at its ends are the
+/// chords (`i2` - `i0`) and (`i3` - `i1`) rescaled to the chord length
+/// |`i2` - `i1`|. `i0` == `i1` leaves the start free and `i3` == `i2` the end
+/// (the segment is then a quadratic, or a line when both are free); an end is
+/// also free when its tangent's dot product with the chord is at most 1e-4
+/// times the squared chord length. Coincident end nodes give that node for
+/// every t. `t` in [0, 1] runs from `i1` to `i2`; other values extrapolate the
+/// same polynomial. Nothing is allocated.
+/// @param[in]  pos    2 x n coordinates.
+/// @param[in]  i0, i1, i2, i3  node before, start, end and node after.
+/// @param[in]  t      the segment's local parameter.
+/// @param[out] point  every component overwritten with the point at `t`.
+/// @retval 0   success
+/// @retval -1  `pos` does not have 2 rows
+/// @retval -2  `i0` is not a column of `pos`
+/// @retval -3  `i1` is not a column of `pos`
+/// @retval -4  `i2` is not a column of `pos`
+/// @retval -5  `i3` is not a column of `pos`
+/// On a negative status `point` is unchanged.
+FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned int i1,
+                           unsigned int i2, unsigned int i3, double t,
+                           vector_fixed<double, 2>& point);
+/// \overload
+/// 3D: `pos` must have 3 rows (else -1).
+FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned int i1,
+                           unsigned int i2, unsigned int i3, double t,
+                           vector_fixed<double, 3>& point);
+
 // ---------------------------------------------------------------------------
 // Extrusion and subdivision
 // ---------------------------------------------------------------------------
