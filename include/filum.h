@@ -83,6 +83,28 @@ FILUM_API int parametric_curvatures(dense1D<double, 8> const& params,
                                     dense2D<double> const& derivatives,
                                     dense1D<double, 8>& node_curvatures);
 
+/// Normal vector at every node (column) of a 2D `pos`, from the edges of
+/// `connectE2` (rows 0 and 1: start and end node; further rows are ignored).
+/// Each edge of length L > 0 has the unit normal of its direction turned a
+/// quarter turn counter-clockwise; zero-length edges are ignored. With p =
+/// `weight_exponent`: p = DBL_MAX gives each node the normal of its longest
+/// edge, p = -DBL_MAX that of its shortest (the first edge wins ties), and
+/// any other p the average of its edges' normals weighted by L^p, rescaled
+/// to length 1 when `unit_length` is set (the selection modes ignore
+/// `unit_length`). A node that no edge touches gets (0, 0).
+/// `node_normals` is emptied on entry and, on success, becomes 2 x (columns
+/// of `pos`).
+/// @retval 0     success, also when `pos` or `connectE2` is empty (the output
+///               stays empty)
+/// @retval -1    `pos` does not have 2 rows
+/// @retval -2    `connectE2` has fewer than 2 rows, or an edge node is not a
+///               column of `pos` (checked before any coordinate is read)
+/// @retval -199  the output or the working weights could not be sized
+/// On a negative status `node_normals` is empty.
+FILUM_API int normals(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2,
+                      double weight_exponent, bool unit_length,
+                      dense2D<double>& node_normals);
+
 /// Places nodes on a polyline by parameter. The polyline is the chain of
 /// columns `indices` of `pos` with the non-decreasing parameters `params`;
 /// each column `new_indices`[k] of `pos` is overwritten, every row, with the
