@@ -138,6 +138,107 @@ FILUM_API int interpolate_coordinates(dense2D<double>& pos,
 
 // @@ extrude: extrude_translate, extrude_rotate, subdivide @@
 
+/// Appends a straight line of new nodes from the point P0 to P0 + V: P0 is
+/// appended to `pos` as node c (the column count on entry), then `nefs`
+/// evenly spaced nodes c+1 .. c+nefs, the last one at P0 + V up to rounding.
+/// `indices` gains c, c+1, .., c+nefs; what it held is kept. `nefs` = 0 is
+/// nothing to do: 0, nothing changed. An empty `pos` (of any row count) is
+/// accepted. V is not checked: a zero V gives `nefs` nodes on top of P0.
+/// On a negative status `pos` (P0 taken back) and `indices` are as they were.
+/// @retval 0    success, or `nefs` = 0.
+/// @retval -1   `pos` is not empty and has not 2 rows.
+/// @retval -2   P0 could not be appended to `pos` (out of memory; -1 when
+///              `pos` was empty).
+/// @retval -199 storage for the new nodes or indices could not be had, or
+///              the node indices would not fit in an unsigned int.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
+                                tavix::vector_fixed<double, 2> const& P0,
+                                tavix::vector_fixed<double, 2> const& V,
+                                unsigned int nefs,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// The element count is derived from the sizes h0 at P0 and h1 at P0 + V:
+/// the length |V| measured in a size varying linearly from h0 to h1, rounded
+/// at the geometric mean of the neighbouring counts (to an even count when
+/// `force_even`), at least 1; element lengths then grow geometrically from
+/// about h0 to about h1. P0 is appended before the checks of V, h0 and h1
+/// and taken back when one fails. A NaN or infinite size is rejected like a
+/// non-positive one.
+/// @retval 0    success.
+/// @retval -1   `pos` is not empty and has not 2 rows.
+/// @retval -2   P0 could not be appended (out of memory).
+/// @retval -3   |V| is 0 or NaN.
+/// @retval -4   h0 is not a positive finite number.
+/// @retval -5   h1 is not a positive finite number.
+/// @retval -199 the derived count does not fit in an unsigned int (for
+///              example |V| = 1 with sizes of 1e-300), or storage for the
+///              new nodes or indices could not be had.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
+                                tavix::vector_fixed<double, 2> const& P0,
+                                tavix::vector_fixed<double, 2> const& V, double h0,
+                                double h1, bool force_even,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the point start with a count: `pos` has 3 rows.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
+                                tavix::vector_fixed<double, 3> const& P0,
+                                tavix::vector_fixed<double, 3> const& V,
+                                unsigned int nefs,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the point start with sizes: `pos` has 3 rows.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
+                                tavix::vector_fixed<double, 3> const& P0,
+                                tavix::vector_fixed<double, 3> const& V, double h0,
+                                double h1, bool force_even,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// Starts from the existing node N0 of `pos`, which is not copied: `indices`
+/// gains N0, c, .., c+nefs-1, with c the column count on entry; the last new
+/// node lies at node N0 + V.
+/// @retval 0    success, or `nefs` = 0 (nothing changed).
+/// @retval -1   `pos` has not 2 rows (an empty 0 x 0 `pos` included).
+/// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -199 storage could not be had, or the node indices would not fit.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
+                                tavix::vector_fixed<double, 2> const& V,
+                                unsigned int nefs,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// Starts from the existing node N0, count derived from h0 and h1 as in the
+/// point form with sizes.
+/// @retval 0    success.
+/// @retval -1   `pos` has not 2 rows.
+/// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -3   |V| is 0 or NaN.
+/// @retval -4   h0 is not a positive finite number.
+/// @retval -5   h1 is not a positive finite number.
+/// @retval -199 the derived count does not fit in an unsigned int, or
+///              storage could not be had.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
+                                tavix::vector_fixed<double, 2> const& V, double h0,
+                                double h1, bool force_even,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the node start with a count: `pos` has 3 rows.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
+                                tavix::vector_fixed<double, 3> const& V,
+                                unsigned int nefs,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the node start with sizes: `pos` has 3 rows.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
+                                tavix::vector_fixed<double, 3> const& V, double h0,
+                                double h1, bool force_even,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
 // ---------------------------------------------------------------------------
 // Metrics
 // ---------------------------------------------------------------------------
