@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "frame/status.h"
+#include "spline/detail/node_ids.h"
 
 namespace tavix::filum {
 
@@ -15,12 +16,6 @@ namespace {
 bool is_non_decreasing(dense1D<double, 8> const& v) {
   for (std::size_t i = 1; i < v.size(); ++i)
     if (v[i - 1] > v[i]) return false;
-  return true;
-}
-
-bool all_columns_of(dense1D<unsigned int, 8> const& ids, std::size_t cols) {
-  for (std::size_t i = 0; i < ids.size(); ++i)
-    if (ids[i] >= cols) return false;
   return true;
 }
 
@@ -59,9 +54,9 @@ int interpolate_coordinates(dense2D<double>& pos, dense1D<unsigned int, 8> const
   if (!is_non_decreasing(new_params)) return status::bad_argument(5);
   if (new_indices.empty()) return status::ok;
   // Every column read or written must exist before any is touched.
-  if (indices.empty() || !all_columns_of(indices, pos.cols()))
+  if (indices.empty() || !detail::ids_below(indices, pos.cols()))
     return status::bad_argument(2);
-  if (!all_columns_of(new_indices, pos.cols())) return status::bad_argument(4);
+  if (!detail::ids_below(new_indices, pos.cols())) return status::bad_argument(4);
 
   std::size_t const rows = pos.rows();
   for (std::size_t k = 0; k < new_indices.size(); ++k) {
