@@ -1,0 +1,134 @@
+// Structural checks of written files, shared by the writer and demo tests:
+// each returns "" for a well-formed file, else the first problem found.
+#pragma once
+
+#include <cctype>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace filum_tool_test {
+
+struct MshSummary {
+  std::size_t nodes = 0, elements = 0;
+};
+
+/// Checks an MSH 4.1 ASCII text with nodes and 2-node line elements: the
+/// version line, node blocks whose tags and coordinates are all there,
+/// element blocks of type 1 whose nodes exist, and matching end markers.
+inline std::string check_msh(std::string const& text, MshSummary* summary = nullptr) {
+  std::istringstream in(text);
+  std::string word;
+  auto expect = [&](char const* marker) {
+    return (in >> word) && word == marker;
+  };
+  if (!expect("$MeshFormat")) return "no $MeshFormat";
+  std::string version;
+  int file_type = -1, data_size = 0;
+  if (!(in >> version >> file_type >> data_size) || version != "4.1" || file_type != 0)
+    return "not MSH 4.1 ASCII";
+  if (!expect("$EndMeshFormat")) return "no $EndMeshFormat";
+  std::set<std::size_t> tags;
+  MshSummary s;
+  bool nodes_seen = false, elements_seen = false;
+  while (in >> word) {
+    if (word == "$Entities") {
+      while ((in >> word) && word != "$EndEntities") {
+      }
+      if (word != "$EndEntities") return "no $EndEntities";
+    } else if (word == "$Nodes") {
+      std::size_t blocks, count, lo, hi;
+      if (!(in >> blocks >> count >> lo >> hi)) return "bad $Nodes header";
+      for (std::size_t b = 0; b < blocks; ++b) {
+        int dim, tag, parametric;
+        std::size_t n;
+        if (!(in >> dim >> tag >> parametric >> n) || parametric != 0)
+          return "bad node block header";
+        std::vector<std::size_t> block_tags(n);
+        for (std::size_t& t : block_tags)
+          if (!(in >> t)) return "missing node tag";
+        for (std::size_t k = 0; k < 3 * n; ++k) {
+          double c;
+          if (!(in >> c)) return "missing node coordinate";
+        }
+        for (std::size_t t : block_tags) {
+          if (t < lo || t > hi) return "node tag outside the declared range";
+          if (!tags.insert(t).second) return "node tag given twice";
+        }
+      }
+      if (tags.size() != count) return "node count differs from the header";
+      if (!expect("$EndNodes")) return "no $EndNodes";
+      s.nodes = count;
+      nodes_seen = true;
+    } else if (word == "$Elements") {
+      std::size_t blocks, count, lo, hi, seen = 0;
+      if (!(in >> blocks >> count >> lo >> hi)) return "bad $Elements header";
+      for (std::size_t b = 0; b < blocks; ++b) {
+        int dim, tag, type;
+        std::size_t n;
+        if (!(in >> dim >> tag >> type >> n)) return "bad element block header";
+        if (type != 1 || dim != 1) return "element block is not of 2-node lines";
+        for (std::size_t e = 0; e < n; ++e, ++seen) {
+          std::size_t t, a, c;
+          if (!(in >> t >> a >> c)) return "missing element data";
+          if (t < lo || t > hi) return "element tag outside the declared range";
+          if (!tags.count(a) || !tags.count(c)) return "element refers to a missing node";
+        }
+      }
+      if (seen != count) return "element count differs from the header";
+      if (!expect("$EndElements")) return "no $EndElements";
+      s.elements = count;
+      elements_seen = true;
+    } else if (word == "$NodeData") {
+      while ((in >> word) && word != "$EndNodeData") {
+      }
+      if (word != "$EndNodeData") return "no $EndNodeData";
+    } else {
+      return "unexpected text '" + word + "'";
+    }
+  }
+  if (!nodes_seen || !elements_seen) return "no $Nodes or no $Elements section";
+  if (summary) *summary = s;
+  return "";
+}
+
+/// Checks that an XML text is well formed as far as a picture needs: every
+/// tag closed in order, attribute values quoted, a single <svg> root.
+inline std::string check_svg(std::string const& text) {
+  std::vector<std::string> open;
+  bool root_seen = false;
+  std::size_t i = 0;
+  while ((i = text.find('<', i)) != std::string::npos) {
+    std::size_t const end = text.find('>', i);
+    if (end == std::string::npos) return "unterminated tag";
+    std::string tag = text.substr(i + 1, end - i - 1);
+    i = end + 1;
+    if (tag.empty()) return "empty tag";
+    if (tag[0] == '?' || tag[0] == '!') continue;
+    if (tag[0] == '/') {
+      if (open.empty() || open.back() != tag.substr(1)) return "mismatched </" + tag.substr(1) + ">";
+      open.pop_back();
+      continue;
+    }
+    bool const self_closing = tag.back() == '/';
+    if (self_closing) tag.pop_back();
+    std::size_t name_end = 0;
+    while (name_end < tag.size() && !std::isspace(static_cast<unsigned char>(tag[name_end])))
+      ++name_end;
+    std::string const name = tag.substr(0, name_end);
+    if (open.empty()) {
+      if (root_seen || name != "svg") return "the root element is not a single <svg>";
+      root_seen = true;
+    }
+    std::size_t quotes = 0;
+    for (char c : tag) quotes += (c == '"');
+    if (quotes % 2) return "unbalanced quotes in <" + name + ">";
+    if (!self_closing) open.push_back(name);
+  }
+  if (!root_seen) return "no <svg> element";
+  if (!open.empty()) return "<" + open.back() + "> is not closed";
+  return "";
+}
+
+}  // namespace filum_tool_test

@@ -1,0 +1,207 @@
+// Point-file reading and mesh writing of the command-line tools.
+#include "file_checks.h"
+#include "point_file.h"
+#include "status_text.h"
+#include "writers.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace filum_tool;
+
+namespace {
+
+bool read_text(std::string const& text, PointTable& table, std::string& error,
+               std::string const& columns = "") {
+  std::vector<Column> cols;
+  if (!columns.empty() && !parse_column_names(columns, cols, error)) return false;
+  std::istringstream in(text);
+  return read_points(in, "pts.csv", cols, table, error);
+}
+
+TEST(PointFile, ReadsLayoutsByColumnCountHeaderOrOption) {
+  struct Case {
+    char const* text;
+    char const* columns;
+    int dim;
+    std::size_t count;
+    int field_width;
+    std::vector<double> coords, field;
+  };
+  Case const cases[] = {
+      {"0 0\n1 2\n", "", 2, 2, 0, {0, 0, 1, 2}, {}},
+      {"# comment\n\n0,0,1\n 1 , 2 , 3 \n", "", 3, 2, 0, {0, 0, 1, 1, 2, 3}, {}},
+      {"0\t0\t0\t0.5\n", "", 3, 1, 1, {0, 0, 0}, {0.5}},
+      {"x,y,size\n0,0,0.5\n3,4,1e-1\n", "", 2, 2, 1, {0, 0, 3, 4}, {0.5, 0.1}},
+      // Columns in any order, a skipped column, a metric.
+      {"t;m22;y;x;m12;m11\n9;3;1;2;0.5;4\n", "", 2, 1, 3, {2, 1}, {4, 0.5, 3}},
+      {"1 2 0.25\n", "x,y,h", 2, 1, 1, {1, 2}, {0.25}},
+      {"1 2 3 1 0 1 0 0 1\n", "x y z m11 m12 m22 m13 m23 m33", 3, 1, 6, {1, 2, 3},
+       {1, 0, 1, 0, 0, 1}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    PointTable t;
+    std::string error;
+    ASSERT_TRUE(read_text(c.text, t, error, c.columns)) << error;
+    EXPECT_EQ(t.dim, c.dim);
+    EXPECT_EQ(t.count(), c.count);
+    EXPECT_EQ(t.field_width, c.field_width);
+    EXPECT_EQ(t.coords, c.coords);
+    EXPECT_EQ(t.field, c.field);
+  }
+}
+
+TEST(PointFile, SourceLinesCountSkippedLines) {
+  PointTable t;
+  std::string error;
+  ASSERT_TRUE(read_text("x,y\n# a\n\n0,0\n1,1\n", t, error)) << error;
+  EXPECT_EQ(t.source_lines, (std::vector<std::size_t>{4, 5}));
+}
+
+TEST(PointFile, RejectsBrokenFilesNamingFileLineAndProblem) {
+  struct Case {
+    char const* text;
+    char const* message;
+  };
+  Case const cases[] = {
+      {"0 0\n1 2 3\n", "pts.csv:2: expected 2 values, found 3"},
+      {"0 0\n1 abc\n", "pts.csv:2: 'abc' in column 2 is not a number"},
+      {"0 0\n1 nan\n", "pts.csv:2: value in column 2 is not finite"},
+      {"0 0\n1 1e999\n", "pts.csv:2: '1e999' in column 2 is not a number"},
+      {"1 2 3 4 5\n", "pts.csv:1: found 5 values and no header"},
+      {"x,y,w\n", "pts.csv:1: unknown column name 'w'"},
+      {"x,y,x\n", "pts.csv:1: column 'x' is given twice"},
+      {"x,z\n", "pts.csv:1: the columns must include x and y"},
+      {"x,y,m11,m22\n", "pts.csv:1: a 2D metric needs exactly the columns m11, m12 and m22"},
+      {"x,y,z,m11,m12,m22\n", "pts.csv:1: a 3D metric needs the columns"},
+      {"x,y,size,m11,m12,m22\n", "pts.csv:1: give either a size column or metric columns"},
+      {"# nothing\n\n", "pts.csv: no points found"},
+      {"x,y\n", "pts.csv: no points found"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    PointTable t;
+    std::string error;
+    EXPECT_FALSE(read_text(c.text, t, error));
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+  }
+}
+
+TEST(PointFile, MissingFileNamesThePath) {
+  PointTable t;
+  std::string error;
+  EXPECT_FALSE(read_point_file("no/such/file.csv", {}, t, error));
+  EXPECT_EQ(error.rfind("no/such/file.csv: cannot open", 0), 0u) << error;
+}
+
+LineMesh small_mesh(int dim) {
+  LineMesh m;
+  m.dim = dim;
+  if (dim == 2)
+    m.add_chain({0, 0, 0.5, 0, 1.5, 0.25});
+  else
+    m.add_chain({0, 0, 0, 0.5, 0, 1, 1.5, 0.25, 2});
+  m.sizes = {0.5, 0.75, 1.0};
+  m.params = {0, 0.4, 1};
+  return m;
+}
+
+TEST(Writers, MshIsWellFormedWithNodesElementsAndSizes) {
+  for (int dim : {2, 3}) {
+    std::ostringstream out;
+    write_msh(out, small_mesh(dim));
+    filum_tool_test::MshSummary s;
+    EXPECT_EQ(filum_tool_test::check_msh(out.str(), &s), "") << out.str();
+    EXPECT_EQ(s.nodes, 3u);
+    EXPECT_EQ(s.elements, 2u);
+    EXPECT_NE(out.str().find("$NodeData\n1\n\"size\""), std::string::npos);
+    // Elements are 1-based node tags along the chain.
+    EXPECT_NE(out.str().find("\n1 1 2\n2 2 3\n$EndElements"), std::string::npos);
+  }
+  // An empty mesh still has every section.
+  std::ostringstream empty;
+  write_msh(empty, LineMesh());
+  EXPECT_EQ(filum_tool_test::check_msh(empty.str()), "");
+}
+
+TEST(Writers, CsvReadsBackThroughThePointReader) {
+  for (int dim : {2, 3}) {
+    LineMesh const m = small_mesh(dim);
+    std::ostringstream out;
+    write_csv(out, m);
+    PointTable t;
+    std::string error;
+    ASSERT_TRUE(read_text(out.str(), t, error)) << error;
+    EXPECT_EQ(t.dim, dim);
+    EXPECT_EQ(t.coords, m.points);
+    EXPECT_EQ(t.field, m.sizes);
+  }
+}
+
+TEST(Writers, VtkPolydataCountsMatch) {
+  std::ostringstream out;
+  write_vtk(out, small_mesh(2));
+  std::string const s = out.str();
+  EXPECT_EQ(s.rfind("# vtk DataFile Version 3.0\n", 0), 0u);
+  EXPECT_NE(s.find("DATASET POLYDATA\nPOINTS 3 double\n0 0 0\n0.5 0 0\n1.5 0.25 0\n"),
+            std::string::npos);
+  EXPECT_NE(s.find("LINES 2 6\n2 0 1\n2 1 2\n"), std::string::npos);
+  EXPECT_NE(s.find("POINT_DATA 3\nSCALARS size double 1\nLOOKUP_TABLE default\n0.5\n"),
+            std::string::npos);
+}
+
+TEST(Writers, SvgIsWellFormedWithLegendAxesAndTriadIn3D) {
+  for (int dim : {2, 3}) {
+    PictureInfo info;
+    info.title = "a <test> & more";
+    info.input_dim = dim;
+    info.input_curve = small_mesh(dim).points;
+    std::ostringstream out;
+    write_svg(out, small_mesh(dim), info);
+    std::string const s = out.str();
+    EXPECT_EQ(filum_tool_test::check_svg(s), "");
+    EXPECT_NE(s.find("a &lt;test&gt; &amp; more (2 elements, 3 nodes)"), std::string::npos);
+    EXPECT_NE(s.find("id=\"legend\""), std::string::npos);
+    EXPECT_NE(s.find("id=\"axes\""), std::string::npos);
+    EXPECT_NE(s.find("id=\"input\""), std::string::npos);
+    EXPECT_EQ(s.find("id=\"triad\"") != std::string::npos, dim == 3);
+    EXPECT_EQ(s.find("nan"), std::string::npos);
+  }
+  // A degenerate mesh (one point) must not produce NaN coordinates.
+  LineMesh point;
+  point.points = {1, 1};
+  std::ostringstream out;
+  write_svg(out, point, PictureInfo());
+  EXPECT_EQ(filum_tool_test::check_svg(out.str()), "");
+  EXPECT_EQ(out.str().find("nan"), std::string::npos);
+}
+
+TEST(Writers, FileFormatFollowsTheExtension) {
+  EXPECT_EQ(format_of("a/b.MSH"), Format::msh);
+  EXPECT_EQ(format_of("b.vtk"), Format::vtk);
+  EXPECT_EQ(format_of("b.csv"), Format::csv);
+  EXPECT_EQ(format_of("b.svg"), Format::svg);
+  EXPECT_EQ(format_of("dir.v/b"), Format::unknown);
+  std::string error;
+  EXPECT_FALSE(write_mesh_file("out.txt", LineMesh(), PictureInfo(), error));
+  EXPECT_EQ(error.rfind("out.txt: unknown output format", 0), 0u) << error;
+  EXPECT_FALSE(write_mesh_file("no/such/dir/out.msh", LineMesh(), PictureInfo(), error));
+  EXPECT_EQ(error.rfind("no/such/dir/out.msh: cannot write", 0), 0u) << error;
+}
+
+TEST(StatusText, NamesTheArgumentAndTheProblem) {
+  EXPECT_EQ(describe_status(Call::mesh_line_sizes, -3),
+            "mesh_line rejected argument 3 (sizes): fewer sizes than nodes, or a size that "
+            "is not positive and finite");
+  EXPECT_EQ(rejected_argument(Call::mesh_line_sizes_params, -4), "sizes");
+  EXPECT_EQ(rejected_argument(Call::mesh_spline_sizes, -8), "min_size");
+  EXPECT_EQ(rejected_argument(Call::extrude_rotate_sizes_2d, -6), "h1");
+  EXPECT_EQ(describe_status(Call::mesh_straight_sizes, -199), "mesh_straight ran out of memory");
+  EXPECT_EQ(describe_status(Call::mesh_line_metrics, -7),
+            "mesh_line returned the unexpected status -7");
+  EXPECT_EQ(describe_status(Call::mesh_line_metrics, 0), "");
+}
+
+}  // namespace
