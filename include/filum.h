@@ -83,6 +83,28 @@ FILUM_API int parametric_curvatures(dense1D<double, 8> const& params,
                                     dense2D<double> const& derivatives,
                                     dense1D<double, 8>& node_curvatures);
 
+/// Normal vector at every node (column) of a 2D `pos`, from the edges of
+/// `connectE2` (rows 0 and 1: start and end node; further rows are ignored).
+/// Each edge of length L > 0 has the unit normal of its direction turned a
+/// quarter turn counter-clockwise; zero-length edges are ignored. With p =
+/// `weight_exponent`: p = DBL_MAX gives each node the normal of its longest
+/// edge, p = -DBL_MAX that of its shortest (the first edge wins ties), and
+/// any other p the average of its edges' normals weighted by L^p, rescaled
+/// to length 1 when `unit_length` is set (the selection modes ignore
+/// `unit_length`). A node that no edge touches gets (0, 0).
+/// `node_normals` is emptied on entry and, on success, becomes 2 x (columns
+/// of `pos`).
+/// @retval 0     success, also when `pos` or `connectE2` is empty (the output
+///               stays empty)
+/// @retval -1    `pos` does not have 2 rows
+/// @retval -2    `connectE2` has fewer than 2 rows, or an edge node is not a
+///               column of `pos` (checked before any coordinate is read)
+/// @retval -199  the output or the working weights could not be sized
+/// On a negative status `node_normals` is empty.
+FILUM_API int normals(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2,
+                      double weight_exponent, bool unit_length,
+                      dense2D<double>& node_normals);
+
 /// Places nodes on a polyline by parameter. The polyline is the chain of
 /// columns `indices` of `pos` with the non-decreasing parameters `params`;
 /// each column `new_indices`[k] of `pos` is overwritten, every row, with the
@@ -109,6 +131,35 @@ FILUM_API int interpolate_coordinates(dense2D<double>& pos,
                                       dense1D<double, 8> const& new_params);
 
 // @@ spline: spline_point, mesh_spline, normals @@
+
+/// Evaluates the spline through a chain of nodes on one segment: the cubic
+/// from node `i1` to node `i2` of `pos` whose tangents at its ends are the
+/// chords (`i2` - `i0`) and (`i3` - `i1`) rescaled to the chord length
+/// |`i2` - `i1`|. `i0` == `i1` leaves the start free and `i3` == `i2` the end
+/// (the segment is then a quadratic, or a line when both are free); an end is
+/// also free when its tangent's dot product with the chord is at most 1e-4
+/// times the squared chord length. Coincident end nodes give that node for
+/// every t. `t` in [0, 1] runs from `i1` to `i2`; other values extrapolate the
+/// same polynomial. Nothing is allocated.
+/// @param[in]  pos    2 x n coordinates.
+/// @param[in]  i0, i1, i2, i3  node before, start, end and node after.
+/// @param[in]  t      the segment's local parameter.
+/// @param[out] point  every component overwritten with the point at `t`.
+/// @retval 0   success
+/// @retval -1  `pos` does not have 2 rows
+/// @retval -2  `i0` is not a column of `pos`
+/// @retval -3  `i1` is not a column of `pos`
+/// @retval -4  `i2` is not a column of `pos`
+/// @retval -5  `i3` is not a column of `pos`
+/// On a negative status `point` is unchanged.
+FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned int i1,
+                           unsigned int i2, unsigned int i3, double t,
+                           vector_fixed<double, 2>& point);
+/// \overload
+/// 3D: `pos` must have 3 rows (else -1).
+FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned int i1,
+                           unsigned int i2, unsigned int i3, double t,
+                           vector_fixed<double, 3>& point);
 
 // ---------------------------------------------------------------------------
 // Extrusion and subdivision
