@@ -83,6 +83,28 @@ FILUM_API int parametric_curvatures(dense1D<double, 8> const& params,
                                     dense2D<double> const& derivatives,
                                     dense1D<double, 8>& node_curvatures);
 
+/// Normal vector at every node (column) of a 2D `pos`, from the edges of
+/// `connectE2` (rows 0 and 1: start and end node; further rows are ignored).
+/// Each edge of length L > 0 has the unit normal of its direction turned a
+/// quarter turn counter-clockwise; zero-length edges are ignored. With p =
+/// `weight_exponent`: p = DBL_MAX gives each node the normal of its longest
+/// edge, p = -DBL_MAX that of its shortest (the first edge wins ties), and
+/// any other p the average of its edges' normals weighted by L^p, rescaled
+/// to length 1 when `unit_length` is set (the selection modes ignore
+/// `unit_length`). A node that no edge touches gets (0, 0).
+/// `node_normals` is emptied on entry and, on success, becomes 2 x (columns
+/// of `pos`).
+/// @retval 0     success, also when `pos` or `connectE2` is empty (the output
+///               stays empty)
+/// @retval -1    `pos` does not have 2 rows
+/// @retval -2    `connectE2` has fewer than 2 rows, or an edge node is not a
+///               column of `pos` (checked before any coordinate is read)
+/// @retval -199  the output or the working weights could not be sized
+/// On a negative status `node_normals` is empty.
+FILUM_API int normals(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2,
+                      double weight_exponent, bool unit_length,
+                      dense2D<double>& node_normals);
+
 /// Places nodes on a polyline by parameter. The polyline is the chain of
 /// columns `indices` of `pos` with the non-decreasing parameters `params`;
 /// each column `new_indices`[k] of `pos` is overwritten, every row, with the
@@ -110,11 +132,253 @@ FILUM_API int interpolate_coordinates(dense2D<double>& pos,
 
 // @@ spline: spline_point, mesh_spline, normals @@
 
+/// Evaluates the spline through a chain of nodes on one segment: the cubic
+/// from node `i1` to node `i2` of `pos` whose tangents at its ends are the
+/// chords (`i2` - `i0`) and (`i3` - `i1`) rescaled to the chord length
+/// |`i2` - `i1`|. `i0` == `i1` leaves the start free and `i3` == `i2` the end
+/// (the segment is then a quadratic, or a line when both are free); an end is
+/// also free when its tangent's dot product with the chord is at most 1e-4
+/// times the squared chord length. Coincident end nodes give that node for
+/// every t. `t` in [0, 1] runs from `i1` to `i2`; other values extrapolate the
+/// same polynomial. Nothing is allocated.
+/// @param[in]  pos    2 x n coordinates.
+/// @param[in]  i0, i1, i2, i3  node before, start, end and node after.
+/// @param[in]  t      the segment's local parameter.
+/// @param[out] point  every component overwritten with the point at `t`.
+/// @retval 0   success
+/// @retval -1  `pos` does not have 2 rows
+/// @retval -2  `i0` is not a column of `pos`
+/// @retval -3  `i1` is not a column of `pos`
+/// @retval -4  `i2` is not a column of `pos`
+/// @retval -5  `i3` is not a column of `pos`
+/// On a negative status `point` is unchanged.
+FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned int i1,
+                           unsigned int i2, unsigned int i3, double t,
+                           vector_fixed<double, 2>& point);
+/// \overload
+/// 3D: `pos` must have 3 rows (else -1).
+FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned int i1,
+                           unsigned int i2, unsigned int i3, double t,
+                           vector_fixed<double, 3>& point);
+
 // ---------------------------------------------------------------------------
 // Extrusion and subdivision
 // ---------------------------------------------------------------------------
 
 // @@ extrude: extrude_translate, extrude_rotate, subdivide @@
+
+/// Appends a straight line of new nodes from the point P0 to P0 + V: P0 is
+/// appended to `pos` as node c (the column count on entry), then `nefs`
+/// evenly spaced nodes c+1 .. c+nefs, the last one at P0 + V up to rounding.
+/// `indices` gains c, c+1, .., c+nefs; what it held is kept. `nefs` = 0 is
+/// nothing to do: 0, nothing changed. An empty `pos` (of any row count) is
+/// accepted. V is not checked: a zero V gives `nefs` nodes on top of P0.
+/// On a negative status `pos` (P0 taken back) and `indices` are as they were.
+/// @retval 0    success, or `nefs` = 0.
+/// @retval -1   `pos` is not empty and has not 2 rows.
+/// @retval -2   P0 could not be appended to `pos` (out of memory; -1 when
+///              `pos` was empty).
+/// @retval -199 storage for the new nodes or indices could not be had, or
+///              the node indices would not fit in an unsigned int.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
+                                tavix::vector_fixed<double, 2> const& P0,
+                                tavix::vector_fixed<double, 2> const& V,
+                                unsigned int nefs,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// The element count is derived from the sizes h0 at P0 and h1 at P0 + V:
+/// the length |V| measured in a size varying linearly from h0 to h1, rounded
+/// at the geometric mean of the neighbouring counts (to an even count when
+/// `force_even`), at least 1; element lengths then grow geometrically from
+/// about h0 to about h1. P0 is appended before the checks of V, h0 and h1
+/// and taken back when one fails. A NaN or infinite size is rejected like a
+/// non-positive one.
+/// @retval 0    success.
+/// @retval -1   `pos` is not empty and has not 2 rows.
+/// @retval -2   P0 could not be appended (out of memory).
+/// @retval -3   |V| is 0 or NaN.
+/// @retval -4   h0 is not a positive finite number.
+/// @retval -5   h1 is not a positive finite number.
+/// @retval -199 the derived count does not fit in an unsigned int (for
+///              example |V| = 1 with sizes of 1e-300), or storage for the
+///              new nodes or indices could not be had.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
+                                tavix::vector_fixed<double, 2> const& P0,
+                                tavix::vector_fixed<double, 2> const& V, double h0,
+                                double h1, bool force_even,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the point start with a count: `pos` has 3 rows.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
+                                tavix::vector_fixed<double, 3> const& P0,
+                                tavix::vector_fixed<double, 3> const& V,
+                                unsigned int nefs,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the point start with sizes: `pos` has 3 rows.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
+                                tavix::vector_fixed<double, 3> const& P0,
+                                tavix::vector_fixed<double, 3> const& V, double h0,
+                                double h1, bool force_even,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// Starts from the existing node N0 of `pos`, which is not copied: `indices`
+/// gains N0, c, .., c+nefs-1, with c the column count on entry; the last new
+/// node lies at node N0 + V.
+/// @retval 0    success, or `nefs` = 0 (nothing changed).
+/// @retval -1   `pos` has not 2 rows (an empty 0 x 0 `pos` included).
+/// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -199 storage could not be had, or the node indices would not fit.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
+                                tavix::vector_fixed<double, 2> const& V,
+                                unsigned int nefs,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// Starts from the existing node N0, count derived from h0 and h1 as in the
+/// point form with sizes.
+/// @retval 0    success.
+/// @retval -1   `pos` has not 2 rows.
+/// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -3   |V| is 0 or NaN.
+/// @retval -4   h0 is not a positive finite number.
+/// @retval -5   h1 is not a positive finite number.
+/// @retval -199 the derived count does not fit in an unsigned int, or
+///              storage could not be had.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
+                                tavix::vector_fixed<double, 2> const& V, double h0,
+                                double h1, bool force_even,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the node start with a count: `pos` has 3 rows.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
+                                tavix::vector_fixed<double, 3> const& V,
+                                unsigned int nefs,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the node start with sizes: `pos` has 3 rows.
+FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
+                                tavix::vector_fixed<double, 3> const& V, double h0,
+                                double h1, bool force_even,
+                                tavix::dense1D<unsigned int, 8>& indices);
+
+/// Appends a circular arc of new nodes: the point P0 turned about the centre
+/// C by `angle` radians (positive from the x axis towards the y axis). P0 is
+/// appended to `pos` as node c (the column count on entry), then `nefs` nodes
+/// c+1 .. c+nefs at equal angular steps, the last one at P0 turned by the
+/// whole angle; a full turn ends on a new node on top of P0 (nodes are never
+/// merged). `indices` gains c, c+1, .., c+nefs; what it held is kept.
+/// `nefs` = 0 is nothing to do: 0, nothing changed. The arc is not checked:
+/// a zero angle or P0 = C gives `nefs` nodes on top of P0. On a negative
+/// status `pos` (P0 taken back) and `indices` are as they were.
+/// @retval 0    success, or `nefs` = 0.
+/// @retval -1   `pos` is not empty and has not 2 rows.
+/// @retval -2   P0 could not be appended to `pos` (out of memory; -1 when
+///              `pos` was empty).
+/// @retval -199 storage for the new nodes or indices could not be had, or
+///              the node indices would not fit in an unsigned int.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
+                             tavix::vector_fixed<double, 2> const& P0,
+                             tavix::vector_fixed<double, 2> const& C, double angle,
+                             unsigned int nefs, tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// The element count is derived from the sizes h0 at P0 and h1 at the end of
+/// the arc: the arc length |angle| |P0 - C| measured in a size varying
+/// linearly from h0 to h1, rounded at the geometric mean of the neighbouring
+/// counts (to an even count when `force_even`), at least 1; element arcs
+/// then grow geometrically. P0 is appended before the checks of the arc and
+/// the sizes and taken back when one fails. A NaN or infinite size is
+/// rejected like a non-positive one.
+/// @retval 0    success.
+/// @retval -1   `pos` is not empty and has not 2 rows.
+/// @retval -2   P0 could not be appended (out of memory).
+/// @retval -3   the arc length is 0 or NaN (P0 = C, or a zero angle).
+/// @retval -5   h0 is not a positive finite number.
+/// @retval -6   h1 is not a positive finite number.
+/// @retval -199 the derived count does not fit in an unsigned int, or
+///              storage for the new nodes or indices could not be had.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
+                             tavix::vector_fixed<double, 2> const& P0,
+                             tavix::vector_fixed<double, 2> const& C, double angle,
+                             double h0, double h1, bool force_even,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the point start with a count: P0 is turned about the axis
+/// through C along the rotation vector W, by |W| radians, right-handed;
+/// `pos` has 3 rows. `nefs` = 0 returns 0, nothing changed.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
+                             tavix::vector_fixed<double, 3> const& P0,
+                             tavix::vector_fixed<double, 3> const& C,
+                             tavix::vector_fixed<double, 3> const& W, unsigned int nefs,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the point start with sizes: the arc length is |W x (P0 - C)|,
+/// the angle times the distance of P0 from the axis; -3 when it is 0 or NaN
+/// (P0 on the axis, or a zero W).
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
+                             tavix::vector_fixed<double, 3> const& P0,
+                             tavix::vector_fixed<double, 3> const& C,
+                             tavix::vector_fixed<double, 3> const& W, double h0,
+                             double h1, bool force_even,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// Starts from the existing node N0 of `pos`, which is not copied: `indices`
+/// gains N0, c, .., c+nefs-1, with c the column count on entry.
+/// @retval 0    success, or `nefs` = 0 (nothing changed).
+/// @retval -1   `pos` has not 2 rows (an empty 0 x 0 `pos` included).
+/// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -199 storage could not be had, or the node indices would not fit.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
+                             tavix::vector_fixed<double, 2> const& C, double angle,
+                             unsigned int nefs, tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// Starts from the existing node N0, count derived from h0 and h1 as in the
+/// point form with sizes.
+/// @retval 0    success.
+/// @retval -1   `pos` has not 2 rows.
+/// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -3   the arc length is 0 or NaN.
+/// @retval -5   h0 is not a positive finite number.
+/// @retval -6   h1 is not a positive finite number.
+/// @retval -199 the derived count does not fit in an unsigned int, or
+///              storage could not be had.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
+                             tavix::vector_fixed<double, 2> const& C, double angle,
+                             double h0, double h1, bool force_even,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the node start with a count; unlike every other count form, a
+/// count of 0 is rejected.
+/// @retval 0    success.
+/// @retval -5   `nefs` is 0 (checked first, nothing changed).
+/// @retval -1   `pos` has not 3 rows.
+/// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -199 storage could not be had, or the node indices would not fit.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
+                             tavix::vector_fixed<double, 3> const& C,
+                             tavix::vector_fixed<double, 3> const& W, unsigned int nefs,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the node start with sizes: `pos` has 3 rows; the arc length is
+/// |W x (node N0 - C)|; statuses as in the 2D node form with sizes.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
+                             tavix::vector_fixed<double, 3> const& C,
+                             tavix::vector_fixed<double, 3> const& W, double h0,
+                             double h1, bool force_even,
+                             tavix::dense1D<unsigned int, 8>& indices);
 
 // ---------------------------------------------------------------------------
 // Metrics

@@ -180,10 +180,11 @@ class dense2D {
   T const* data() const noexcept {
     return block_ ? block_->data() + offset_ : nullptr;
   }
-  /// First element of column j.
-  T* col(std::size_t j) noexcept { return block_->data() + offset_ + ld_ * j; }
+  /// First element of column j. A matrix without storage (0 rows, or never
+  /// given any) has no elements to reach: its columns are all nullptr.
+  T* col(std::size_t j) noexcept { return block_ ? data() + ld_ * j : nullptr; }
   T const* col(std::size_t j) const noexcept {
-    return block_->data() + offset_ + ld_ * j;
+    return block_ ? data() + ld_ * j : nullptr;
   }
 
   T& operator()(std::size_t i, std::size_t j) noexcept {

@@ -18,3 +18,13 @@ TEST(Dense2D, ResizeKeepsRowAndColumn) {
   EXPECT_EQ(m(2, 0), 7);
   EXPECT_EQ(m(0, 3), 7);
 }
+
+TEST(Dense2D, ColumnsOfAMatrixWithoutStorageAreNull) {
+  // A 0 x 5 matrix has columns but no elements: reaching a column must not
+  // touch storage that does not exist.
+  tavix::dense2D<double> m;
+  ASSERT_TRUE(m.resize(0, 5));
+  EXPECT_EQ(m.col(3), nullptr);
+  tavix::dense2D<double> const& c = m;
+  EXPECT_EQ(c.col(4), nullptr);
+}

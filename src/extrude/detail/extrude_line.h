@@ -1,0 +1,145 @@
+// What the straight and the circular extrusions share: the element count of
+// a line derived from its length and two end sizes, the one reservation made
+// before any node is appended, the loop that appends the nodes of the line,
+// and the point-start wrapper that appends the start point first and takes
+// it back when the line cannot be built.
+//
+// The two extrusions differ only in the length of their path and in where
+// the point at a fraction t of the path lies; both are passed in as small
+// function objects, so the node loop is one template per dimension.
+#pragma once
+
+#include <tavix/dense.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "frame/detail/append_node.h"
+#include "frame/status.h"
+#include "line/detail/size_laws.h"
+
+namespace tavix::filum::detail {
+
+/// Statuses that a sized extrusion returns for a path of no length and for
+/// bad start and end sizes; they follow the argument positions of each family.
+struct extrusion_size_codes {
+  int zero_length;
+  int bad_h0;
+  int bad_h1;
+};
+
+/// A usable target size: positive and finite. NaN fails the test, so a NaN
+/// size is rejected like a non-positive one instead of reaching the count.
+inline bool is_usable_size(double h) { return h > 0 && h <= DBL_MAX; }
+
+/// Node indices are unsigned int: the columns c .. c + n - 1 must all be
+/// numbered by one.
+inline bool node_indices_fit(std::size_t c, std::uint64_t n) {
+  std::uint64_t const numbered = std::uint64_t(std::numeric_limits<unsigned>::max()) + 1;
+  return c <= numbered && n <= numbered - c;
+}
+
+/// Element count of a path of length L graded from h0 to h1: the length
+/// measured in the linear size law, rounded to a multiple of 2 when
+/// `force_even`, at least 1. A NaN length (a path made of NaN coordinates)
+/// is rejected as a path of no length; a count that no unsigned can hold
+/// (huge lengths, tiny sizes) is out_of_memory, since no storage could hold
+/// its nodes either.
+inline int derive_element_count(double L, double h0, double h1, bool force_even,
+                                extrusion_size_codes codes, unsigned& nefs) {
+  unsigned const m = force_even ? 2 : 1;
+  if (L == 0 || std::isnan(L)) return codes.zero_length;
+  if (!is_usable_size(h0)) return codes.bad_h0;
+  if (!is_usable_size(h1)) return codes.bad_h1;
+  double const q = normalized_edge_length(L, h0, h1);
+  if (!(q < static_cast<double>(round_to_multiple_limit(m)))) return status::out_of_memory;
+  nefs = round_to_multiple(q, m);
+  if (nefs == 0) nefs = 1;
+  return status::ok;
+}
+
+/// Fraction of the path's length at which node i of n lies: uniform steps,
+/// graded geometrically from h0 to h1 when both sizes are given.
+inline double path_fraction(unsigned i, double inv_n, double h0, double h1) {
+  double const t = static_cast<double>(i) * inv_n;
+  return (h0 > 0 && h1 > 0) ? geometric_sum(t, h0, h1) : t;
+}
+
+/// The start node N0 of `pos` (dim rows), copied: appending nodes may move
+/// the storage it lives in.
+template <int dim>
+vector_fixed<double, dim> node_point(dense2D<double> const& pos, unsigned N0) {
+  vector_fixed<double, dim> S;
+  for (int k = 0; k < dim; ++k) S[k] = pos(k, N0);
+  return S;
+}
+
+/// The node loop shared by both extrusions. Checks `pos` (-1) and `N0` (-2),
+/// derives the count from the sizes when `nefs` is 0, reserves room for every
+/// new node and index, then pushes N0 and appends `nefs` nodes, node i at
+/// `point_at(S, t)` with t the path fraction of i. `path_length(S)` gives the
+/// length of the path from the start point S.
+template <int dim, class PathLength, class PointAt>
+int extrude_line(dense2D<double>& pos, unsigned N0, double h0, double h1,
+                 unsigned nefs, bool force_even, extrusion_size_codes codes,
+                 dense1D<unsigned int, 8>& indices, PathLength path_length,
+                 PointAt point_at) {
+  if (pos.rows() != static_cast<std::size_t>(dim)) return status::bad_argument(1);
+  if (N0 >= pos.cols()) return status::bad_argument(2);
+  vector_fixed<double, dim> const S = node_point<dim>(pos, N0);
+  if (nefs == 0) {
+    int const st = derive_element_count(path_length(S), h0, h1, force_even, codes, nefs);
+    if (st != status::ok) return st;
+  }
+  std::size_t const c = pos.cols();
+  if (!node_indices_fit(c, nefs)) return status::out_of_memory;
+  if (!pos.reserve(dim, c + nefs)) return status::out_of_memory;
+  if (!indices.reserve(indices.size() + 1 + std::size_t(nefs), 1)) return status::out_of_memory;
+
+  // Both containers have room for everything below, so none of these
+  // appends can fail or reallocate.
+  (void)indices.push_back(N0);
+  double const inv_n = 1.0 / nefs;
+  for (unsigned i = 1; i <= nefs; ++i) {
+    (void)append_node<dim>(point_at(S, path_fraction(i, inv_n, h0, h1)), pos);
+    (void)indices.push_back(static_cast<unsigned>(c + i - 1));
+  }
+  return status::ok;
+}
+
+/// Room for `extra` more columns of `dim` rows in `pos`.
+template <int dim>
+bool reserve_columns(dense2D<double>& pos, std::uint64_t extra) {
+  return pos.reserve(dim, pos.cols() + extra);
+}
+
+/// The point-start forms: checks that `pos` holds nodes of this dimension
+/// (-1), reserves room for the start point and `reserve_nefs` new nodes when
+/// the count is known (-199), appends P0 as node c, the column count on
+/// entry, and runs `core(c)`. A negative status of the core takes the start
+/// node back, restoring `pos` to its exact shape on entry.
+template <int dim, class Core>
+int extrude_from_point(dense2D<double>& pos, vector_fixed<double, dim> const& P0,
+                       unsigned reserve_nefs, Core core) {
+  if (!pos.empty() && pos.rows() != static_cast<std::size_t>(dim))
+    return status::bad_argument(1);
+  std::size_t const c = pos.cols();
+  if (!node_indices_fit(c, 1)) return status::out_of_memory;
+  // Shares the storage, so assigning it back restores rows, columns and
+  // leading dimension exactly, and drops any block that the append created.
+  dense2D<double> const on_entry(pos);
+  if (reserve_nefs > 0 && !reserve_columns<dim>(pos, std::uint64_t(reserve_nefs) + 1)) {
+    pos = on_entry;
+    return status::out_of_memory;
+  }
+  // A failed append leaves no node c: the core then rejects N0 = c.
+  (void)append_node<dim>(P0, pos);
+  int const st = core(static_cast<unsigned>(c));
+  if (st < 0) pos = on_entry;
+  return st;
+}
+
+}  // namespace tavix::filum::detail

@@ -1,0 +1,191 @@
+// The node placement core, one template over the dimension and the kind of
+// size field; the exported names below are its instances.
+#include "line/detail/placement.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "frame/detail/append_node.h"
+#include "line/detail/size_laws.h"
+
+namespace tavix::filum::detail {
+namespace {
+
+template <int dim>
+double distance(double const* a, double const* b) {
+  double s = 0;
+  for (int i = 0; i < dim; ++i) s += (b[i] - a[i]) * (b[i] - a[i]);
+  return std::sqrt(s);
+}
+
+// One size per chain position; between two positions the size follows the
+// linear law, so the size of a new node is linear in its geometric fraction.
+template <int dim>
+class iso_field {
+ public:
+  using output = dense1D<double, 8>;
+
+  explicit iso_field(dense1D<double, 8> const& sizes) : sizes_(sizes) {}
+
+  double segment_length(double const* a, double const* b, std::size_t k) const {
+    return normalized_edge_length(distance<dim>(a, b), sizes_[k], sizes_[k + 1]);
+  }
+  double position(double const* /*a*/, double const* /*b*/, double x,
+                  std::size_t s) const {
+    return geometric_sum(x, sizes_[s], sizes_[s + 1]);
+  }
+  bool enter_segment(std::size_t /*s*/) { return true; }
+  static void clear(output& out) { out.clear(); }
+  static bool reserve(output& out, std::size_t count) { return out.reserve(count); }
+  bool append(output& out, std::size_t s, double w) const {
+    return out.push_back(sizes_[s] + (sizes_[s + 1] - sizes_[s]) * w);
+  }
+
+ private:
+  dense1D<double, 8> const& sizes_;
+};
+
+// The element count of a chain of size-measured length `total`; 0 when it
+// cannot be represented as an unsigned count (a length that overflowed or is
+// NaN has no count).
+std::uint64_t element_count(double total, bool force_even, unsigned nefs_min,
+                            unsigned nefs_max) {
+  if (!std::isfinite(total)) return 0;
+  std::uint64_t ne = round_to_multiple(total, force_even ? 2 : 1);
+  if (ne == 0) ne = 1;
+  if (ne < nefs_min) ne = nefs_min;
+  if (ne > nefs_max) ne = nefs_max;
+  // After the clamp, so that an odd greatest count still yields an even one.
+  if (force_even && ne % 2 == 1) ++ne;
+  if (ne > std::numeric_limits<unsigned>::max()) return 0;
+  return ne;
+}
+
+template <int dim, class Field>
+double place_line_nodes(dense2D<double> const& pos,
+                        dense1D<unsigned int, 8> const& indices,
+                        dense1D<double, 8> const& params, Field& field,
+                        bool force_even, unsigned nefs_min, unsigned nefs_max,
+                        dense2D<double>& new_pos, typename Field::output& new_field,
+                        dense1D<double, 8>& new_params, int& status) {
+  new_pos.clear();
+  Field::clear(new_field);
+  new_params.clear();
+  auto fail = [&](int code) {
+    new_pos.clear();
+    Field::clear(new_field);
+    new_params.clear();
+    status = code;
+    return 0.0;
+  };
+
+  std::size_t const n = indices.size();
+  dense1D<double, 8> cum;
+  if (!cum.resize(n)) return fail(placement_no_storage);
+  cum[0] = 0;
+  double total = 0;
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    total += field.segment_length(pos.col(indices[k]), pos.col(indices[k + 1]), k);
+    cum[k + 1] = total;
+  }
+
+  std::uint64_t const ne = element_count(total, force_even, nefs_min, nefs_max);
+  if (ne == 0) return fail(placement_no_storage);
+  status = placement_ok;
+  if (ne == 1) return total;
+
+  std::size_t const m = static_cast<std::size_t>(ne - 1);
+  if (!new_pos.reserve(dim, m) || !Field::reserve(new_field, m) ||
+      (!params.empty() && !new_params.reserve(m)))
+    return fail(placement_no_storage);
+
+  double const h = total / static_cast<double>(ne);
+  // The nodes come in increasing abscissa, so the segment that holds each one
+  // is found by a cursor that only moves forward: one sweep over the chain.
+  std::size_t p = 1;
+  std::size_t entered = static_cast<std::size_t>(-1);
+  vector_fixed<double, dim> node;
+  for (std::uint64_t j = 1; j < ne; ++j) {
+    double const t = static_cast<double>(j) * h;
+    while (p + 1 < n && cum[p] < t) ++p;
+    std::size_t const s = p - 1;
+    double const x = cum[s] < cum[s + 1] ? (t - cum[s]) / (cum[s + 1] - cum[s]) : 0;
+    double const* a = pos.col(indices[s]);
+    double const* b = pos.col(indices[s + 1]);
+    double const w = field.position(a, b, x, s);
+    if (s != entered) {
+      if (!field.enter_segment(s)) return fail(placement_bad_metric_pair);
+      entered = s;
+    }
+    if (!field.append(new_field, s, w)) return fail(placement_no_storage);
+    for (int i = 0; i < dim; ++i) node[i] = a[i] + (b[i] - a[i]) * w;
+    if (!append_node<dim>(node, new_pos)) return fail(placement_no_storage);
+    if (!params.empty() &&
+        !new_params.push_back(params[s] + (params[s + 1] - params[s]) * w))
+      return fail(placement_no_storage);
+  }
+  return total;
+}
+
+template <int dim>
+double place_iso(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                 dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
+                 bool force_even, unsigned nefs_min, unsigned nefs_max,
+                 dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
+                 dense1D<double, 8>& new_params, int& status) {
+  iso_field<dim> field(sizes);
+  return place_line_nodes<dim>(pos, indices, params, field, force_even, nefs_min,
+                               nefs_max, new_pos, new_sizes, new_params, status);
+}
+
+}  // namespace
+
+double place_line_nodes_iso2d(dense2D<double> const& pos,
+                              dense1D<unsigned int, 8> const& indices,
+                              dense1D<double, 8> const& params,
+                              dense1D<double, 8> const& sizes, bool force_even,
+                              unsigned nefs_min, unsigned nefs_max,
+                              dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
+                              dense1D<double, 8>& new_params, int& status) {
+  return place_iso<2>(pos, indices, params, sizes, force_even, nefs_min, nefs_max,
+                      new_pos, new_sizes, new_params, status);
+}
+
+double place_line_nodes_iso3d(dense2D<double> const& pos,
+                              dense1D<unsigned int, 8> const& indices,
+                              dense1D<double, 8> const& params,
+                              dense1D<double, 8> const& sizes, bool force_even,
+                              unsigned nefs_min, unsigned nefs_max,
+                              dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
+                              dense1D<double, 8>& new_params, int& status) {
+  return place_iso<3>(pos, indices, params, sizes, force_even, nefs_min, nefs_max,
+                      new_pos, new_sizes, new_params, status);
+}
+
+double place_line_nodes_iso2d(dense2D<double> const& pos,
+                              dense1D<unsigned int, 8> const& indices,
+                              dense1D<double, 8> const& params,
+                              dense1D<double, 8> const& sizes, bool force_even,
+                              unsigned nefs_min, unsigned nefs_max,
+                              dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
+                              dense1D<double, 8>& new_params) {
+  int status = placement_ok;
+  return place_iso<2>(pos, indices, params, sizes, force_even, nefs_min, nefs_max,
+                      new_pos, new_sizes, new_params, status);
+}
+
+double place_line_nodes_iso3d(dense2D<double> const& pos,
+                              dense1D<unsigned int, 8> const& indices,
+                              dense1D<double, 8> const& params,
+                              dense1D<double, 8> const& sizes, bool force_even,
+                              unsigned nefs_min, unsigned nefs_max,
+                              dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
+                              dense1D<double, 8>& new_params) {
+  int status = placement_ok;
+  return place_iso<3>(pos, indices, params, sizes, force_even, nefs_min, nefs_max,
+                      new_pos, new_sizes, new_params, status);
+}
+
+}  // namespace tavix::filum::detail
