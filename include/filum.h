@@ -176,10 +176,9 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 /// On a negative status `pos` (P0 taken back) and `indices` are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended to `pos` (out of memory; -1 when
-///              `pos` was empty).
-/// @retval -199 storage for the new nodes or indices could not be had, or
-///              the node indices would not fit in an unsigned int.
+/// @retval -199 storage for the new nodes or indices could not be had
+///              (reserved before P0 is appended), or the node indices would
+///              not fit in an unsigned int.
 FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
                                 tavix::vector_fixed<double, 2> const& P0,
                                 tavix::vector_fixed<double, 2> const& V,
@@ -196,7 +195,8 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
 /// non-positive one.
 /// @retval 0    success.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended (out of memory).
+/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
+///              empty).
 /// @retval -3   |V| is 0 or NaN.
 /// @retval -4   h0 is not a positive finite number.
 /// @retval -5   h1 is not a positive finite number.
@@ -279,10 +279,9 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
 /// status `pos` (P0 taken back) and `indices` are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended to `pos` (out of memory; -1 when
-///              `pos` was empty).
-/// @retval -199 storage for the new nodes or indices could not be had, or
-///              the node indices would not fit in an unsigned int.
+/// @retval -199 storage for the new nodes or indices could not be had
+///              (reserved before P0 is appended), or the node indices would
+///              not fit in an unsigned int.
 FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
                              tavix::vector_fixed<double, 2> const& P0,
                              tavix::vector_fixed<double, 2> const& C, double angle,
@@ -298,7 +297,8 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
 /// rejected like a non-positive one.
 /// @retval 0    success.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended (out of memory).
+/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
+///              empty).
 /// @retval -3   the arc length is 0 or NaN (P0 = C, or a zero angle).
 /// @retval -5   h0 is not a positive finite number.
 /// @retval -6   h1 is not a positive finite number.
