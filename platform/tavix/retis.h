@@ -16,8 +16,8 @@ enum element_type : int { EDGE2 = 3 };
 /// True when every index is below `limit`.
 FILUM_API bool check_IDs(dense1D<unsigned int, 8> const& ids, unsigned int limit);
 /// True when every entry of the first two rows (the edge's nodes) of an EDGE2
-/// connectivity is below `limit`; false for a non-empty matrix with fewer
-/// than two rows or for another element kind.
+/// connectivity is below `limit`; true for a matrix without columns; false for
+/// a matrix with columns but fewer than two rows, or for another element kind.
 FILUM_API bool check_IDs(dense2D<unsigned int> const& connect, element_type kind,
                          unsigned int limit);
 
@@ -38,7 +38,7 @@ FILUM_API bool are_valid_metrics(dense2D<double> const& metrics);
 FILUM_API int bound_metric(symmetric_fixed<double, 2>& M, double hmin, double hmax);
 FILUM_API int bound_metric(symmetric_fixed<double, 3>& M, double hmin, double hmax);
 
-/// Clamps each size into [lo, hi]. Returns 0.
+/// Clamps each size into [lo, hi] (lo <= hi); a NaN size stays NaN. Returns 0.
 FILUM_API int bound_metrics(dense1D<double, 8>& sizes, double lo, double hi);
 
 /// Limits the growth of a size field along the edges of an EDGE2
@@ -104,10 +104,19 @@ FILUM_API bool minimum_metric(symmetric_fixed<double, 3> const& A,
                               symmetric_fixed<double, 3> const& B,
                               symmetric_fixed<double, 3>& C);
 
-/// Builds the edge adjacency of an EDGE2 connectivity: 2 rows per edge, row 0
-/// the edge sharing this edge's end node, row 1 the edge sharing its start
-/// node, 4294967295 where there is none. `neighbors` is resized to 2 x m.
-/// Returns 0, -1 for a bad kind or row count, -199 when storage fails.
+/// Builds the edge adjacency of an EDGE2 connectivity (rows 0 and 1 of each
+/// column are the start and end node): `neighbors` becomes 2 x m, row 0 the
+/// edge across this edge's end node, row 1 the edge across its start node,
+/// 4294967295 where there is none. A neighbour is always another edge, so an
+/// edge whose two ends are the same node is not its own neighbour. Where more
+/// than two edges share a node, the edge recorded across it is the one that
+/// continues this edge's direction if there is such an edge (across the end
+/// node: an edge that starts there; across the start node: an edge that ends
+/// there), else one that meets the node the other way; among several
+/// candidates the one of lowest index. Linear in the number of edges for any
+/// node values. `flag` is not used for EDGE2.
+/// Returns 0; -1 for another kind or a matrix with columns but fewer than two
+/// rows; -199 when working storage fails (`neighbors` then as it was).
 FILUM_API int get_neighbors(dense2D<unsigned int> const& connect, element_type kind,
                             bool flag, dense2D<unsigned int>& neighbors);
 
