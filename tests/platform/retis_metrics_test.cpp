@@ -210,9 +210,10 @@ TEST(BoundGradations, RejectsInOrder) {
                                     1.0, sizes), -4);
   EXPECT_TRUE(snap.unchanged());
   // Storage for the fixed nodes is the only allocation.
+  auto const connect = edges({0, 1});
+  auto const fixed = filum_test::ids({0});
   tavix::numera::testing::fail_allocation_at(1);
-  EXPECT_EQ(bound_metric_gradations(pos2, edges({0, 1}), EDGE2, filum_test::ids({0}), true, 0,
-                                    1.0, sizes), -199);
+  EXPECT_EQ(bound_metric_gradations(pos2, connect, EDGE2, fixed, true, 0, 1.0, sizes), -199);
   tavix::numera::testing::fail_allocation_at(0);
   EXPECT_TRUE(snap.unchanged());
 }
