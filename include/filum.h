@@ -374,6 +374,34 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
                              double h1, bool force_even,
                              tavix::dense1D<unsigned int, 8>& indices);
 
+/// Re-meshes a line known only by a parameter and a size per point. Point k
+/// of the point set is entry k of `params` and of `sizes` (sizes in parameter
+/// units); `indices` lists the points of the line in order. The line is
+/// measured in its local size (linear between neighbouring points) and the
+/// element count is that measure rounded at the geometric mean of the
+/// neighbouring counts (to a multiple of 2 when `force_even`), at least 1,
+/// then kept within [`nefs_min`, `nefs_max`]; `round_up` adds one element
+/// when the count falls short of the measure, and `force_even` one more when
+/// it is still odd, both possibly passing `nefs_max`. The count - 1 new
+/// points, at equal steps of the measure, are appended to `params` and
+/// `sizes` as entries p, p+1, .. (p the size of `params` on entry), and
+/// `out_indices` gains `indices`[0], those entries, and the last entry of
+/// `indices`; the interior points of the input line are not part of the new
+/// line. Parameters may decrease along the line. On a negative status
+/// `params`, `sizes` and `out_indices` are as they were.
+/// @retval 0    success.
+/// @retval -2   `indices` has fewer than 2 entries; or an entry of `indices`
+///              is not below the size of `params`; or `sizes` is shorter
+///              than `params`.
+/// @retval -6   `nefs_min` is 0 or greater than `nefs_max`.
+/// @retval -199 storage for the work arrays or the new entries could not be
+///              had, or the new entries could not be numbered by an
+///              unsigned int.
+FILUM_API int subdivide(tavix::dense1D<double, 8>& params, tavix::dense1D<double, 8>& sizes,
+                        tavix::dense1D<unsigned int, 8> const& indices, bool round_up,
+                        bool force_even, unsigned int nefs_min, unsigned int nefs_max,
+                        tavix::dense1D<unsigned int, 8>& out_indices);
+
 // ---------------------------------------------------------------------------
 // Metrics
 // ---------------------------------------------------------------------------
