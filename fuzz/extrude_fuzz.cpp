@@ -2,12 +2,34 @@
 // starts, vectors, centres, angles, counts and sizes.
 #include <filum.h>
 
+#include <cmath>
+
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "line/detail/size_laws.h"
 
 using namespace filum_fuzz;
 
 namespace {
+
+constexpr int kSkipped = 1;
+
+/// Elements of a path of length L graded from h0 to h1, as the sized forms
+/// derive them.
+bool sized_work_too_large(double L, double h0, double h1) {
+  return too_much_work(tavix::filum::detail::normalized_edge_length(L, h0, h1));
+}
+
+/// The start point of a node form, or P0.
+template <int dim>
+tavix::vector_fixed<double, dim> start_of(tavix::dense2D<double> const& pos,
+                                          tavix::vector_fixed<double, dim> const& P0,
+                                          unsigned N0, bool from_point) {
+  if (from_point || pos.rows() != static_cast<std::size_t>(dim) || N0 >= pos.cols()) return P0;
+  tavix::vector_fixed<double, dim> S;
+  for (int i = 0; i < dim; ++i) S[i] = pos(i, N0);
+  return S;
+}
 
 template <int dim>
 tavix::vector_fixed<double, dim> point(Input& in) {
@@ -21,6 +43,9 @@ int rotate(tavix::dense2D<double>& pos, tavix::vector_fixed<double, 2> const& P0
            double h1, bool even, tavix::dense1D<unsigned int, 8>& indices) {
   auto const C = point<2>(in);
   double const angle = in.real();
+  auto const S = start_of<2>(pos, P0, N0, from_point);
+  double const L = std::abs(angle) * std::hypot(S[0] - C[0], S[1] - C[1]);
+  if (by_sizes && sized_work_too_large(L, h0, h1)) return kSkipped;
   using tavix::filum::extrude_rotate;
   if (from_point)
     return by_sizes ? extrude_rotate(pos, P0, C, angle, h0, h1, even, indices)
@@ -34,6 +59,12 @@ int rotate(tavix::dense2D<double>& pos, tavix::vector_fixed<double, 3> const& P0
            double h1, bool even, tavix::dense1D<unsigned int, 8>& indices) {
   auto const C = point<3>(in);
   auto const W = point<3>(in);
+  auto const S = start_of<3>(pos, P0, N0, from_point);
+  double const d[3] = {S[0] - C[0], S[1] - C[1], S[2] - C[2]};
+  double const L = std::sqrt(std::pow(W[1] * d[2] - W[2] * d[1], 2) +
+                             std::pow(W[2] * d[0] - W[0] * d[2], 2) +
+                             std::pow(W[0] * d[1] - W[1] * d[0], 2));
+  if (by_sizes && sized_work_too_large(L, h0, h1)) return kSkipped;
   using tavix::filum::extrude_rotate;
   if (from_point)
     return by_sizes ? extrude_rotate(pos, P0, C, W, h0, h1, even, indices)
@@ -62,8 +93,12 @@ void run(Input& in, std::uint8_t form) {
   auto const kept = values(indices);
   bool const rotation = (form & 8) != 0;
   int status;
+  double length = 0;
+  for (int i = 0; i < dim; ++i) length += V[i] * V[i];
   if (rotation)
     status = rotate(pos, P0, N0, from_point, by_sizes, in, nefs, h0, h1, even, indices);
+  else if (by_sizes && sized_work_too_large(std::sqrt(length), h0, h1))
+    status = kSkipped;
   else if (from_point)
     status = by_sizes ? tavix::filum::extrude_translate(pos, P0, V, h0, h1, even, indices)
                       : tavix::filum::extrude_translate(pos, P0, V, nefs, indices);
@@ -71,6 +106,7 @@ void run(Input& in, std::uint8_t form) {
     status = by_sizes ? tavix::filum::extrude_translate(pos, N0, V, h0, h1, even, indices)
                       : tavix::filum::extrude_translate(pos, N0, V, nefs, indices);
 
+  if (status == kSkipped) return;
   // The rotation's sizes are arguments 5 and 6; its 3D node form with a
   // count of 0 is rejected with -5.
   if (by_sizes && rotation)
