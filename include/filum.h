@@ -305,10 +305,9 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 /// On a negative status `pos` (P0 taken back) and `indices` are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended to `pos` (out of memory; -1 when
-///              `pos` was empty).
-/// @retval -199 storage for the new nodes or indices could not be had, or
-///              the node indices would not fit in an unsigned int.
+/// @retval -199 storage for the new nodes or indices could not be had
+///              (reserved before P0 is appended), or the node indices would
+///              not fit in an unsigned int.
 FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
                                 tavix::vector_fixed<double, 2> const& P0,
                                 tavix::vector_fixed<double, 2> const& V,
@@ -325,7 +324,8 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
 /// non-positive one.
 /// @retval 0    success.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended (out of memory).
+/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
+///              empty).
 /// @retval -3   |V| is 0 or NaN.
 /// @retval -4   h0 is not a positive finite number.
 /// @retval -5   h1 is not a positive finite number.
@@ -396,6 +396,146 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
                                 tavix::vector_fixed<double, 3> const& V, double h0,
                                 double h1, bool force_even,
                                 tavix::dense1D<unsigned int, 8>& indices);
+
+/// Appends a circular arc of new nodes: the point P0 turned about the centre
+/// C by `angle` radians (positive from the x axis towards the y axis). P0 is
+/// appended to `pos` as node c (the column count on entry), then `nefs` nodes
+/// c+1 .. c+nefs at equal angular steps, the last one at P0 turned by the
+/// whole angle; a full turn ends on a new node on top of P0 (nodes are never
+/// merged). `indices` gains c, c+1, .., c+nefs; what it held is kept.
+/// `nefs` = 0 is nothing to do: 0, nothing changed. The arc is not checked:
+/// a zero angle or P0 = C gives `nefs` nodes on top of P0. On a negative
+/// status `pos` (P0 taken back) and `indices` are as they were.
+/// @retval 0    success, or `nefs` = 0.
+/// @retval -1   `pos` is not empty and has not 2 rows.
+/// @retval -199 storage for the new nodes or indices could not be had
+///              (reserved before P0 is appended), or the node indices would
+///              not fit in an unsigned int.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
+                             tavix::vector_fixed<double, 2> const& P0,
+                             tavix::vector_fixed<double, 2> const& C, double angle,
+                             unsigned int nefs, tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// The element count is derived from the sizes h0 at P0 and h1 at the end of
+/// the arc: the arc length |angle| |P0 - C| measured in a size varying
+/// linearly from h0 to h1, rounded at the geometric mean of the neighbouring
+/// counts (to an even count when `force_even`), at least 1; element arcs
+/// then grow geometrically. P0 is appended before the checks of the arc and
+/// the sizes and taken back when one fails. A NaN or infinite size is
+/// rejected like a non-positive one.
+/// @retval 0    success.
+/// @retval -1   `pos` is not empty and has not 2 rows.
+/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
+///              empty).
+/// @retval -3   the arc length is 0 or NaN (P0 = C, or a zero angle).
+/// @retval -5   h0 is not a positive finite number.
+/// @retval -6   h1 is not a positive finite number.
+/// @retval -199 the derived count does not fit in an unsigned int, or
+///              storage for the new nodes or indices could not be had.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
+                             tavix::vector_fixed<double, 2> const& P0,
+                             tavix::vector_fixed<double, 2> const& C, double angle,
+                             double h0, double h1, bool force_even,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the point start with a count: P0 is turned about the axis
+/// through C along the rotation vector W, by |W| radians, right-handed;
+/// `pos` has 3 rows. `nefs` = 0 returns 0, nothing changed.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
+                             tavix::vector_fixed<double, 3> const& P0,
+                             tavix::vector_fixed<double, 3> const& C,
+                             tavix::vector_fixed<double, 3> const& W, unsigned int nefs,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the point start with sizes: the arc length is |W x (P0 - C)|,
+/// the angle times the distance of P0 from the axis; -3 when it is 0 or NaN
+/// (P0 on the axis, or a zero W).
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
+                             tavix::vector_fixed<double, 3> const& P0,
+                             tavix::vector_fixed<double, 3> const& C,
+                             tavix::vector_fixed<double, 3> const& W, double h0,
+                             double h1, bool force_even,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// Starts from the existing node N0 of `pos`, which is not copied: `indices`
+/// gains N0, c, .., c+nefs-1, with c the column count on entry.
+/// @retval 0    success, or `nefs` = 0 (nothing changed).
+/// @retval -1   `pos` has not 2 rows (an empty 0 x 0 `pos` included).
+/// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -199 storage could not be had, or the node indices would not fit.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
+                             tavix::vector_fixed<double, 2> const& C, double angle,
+                             unsigned int nefs, tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// Starts from the existing node N0, count derived from h0 and h1 as in the
+/// point form with sizes.
+/// @retval 0    success.
+/// @retval -1   `pos` has not 2 rows.
+/// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -3   the arc length is 0 or NaN.
+/// @retval -5   h0 is not a positive finite number.
+/// @retval -6   h1 is not a positive finite number.
+/// @retval -199 the derived count does not fit in an unsigned int, or
+///              storage could not be had.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
+                             tavix::vector_fixed<double, 2> const& C, double angle,
+                             double h0, double h1, bool force_even,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the node start with a count; unlike every other count form, a
+/// count of 0 is rejected.
+/// @retval 0    success.
+/// @retval -5   `nefs` is 0 (checked first, nothing changed).
+/// @retval -1   `pos` has not 3 rows.
+/// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -199 storage could not be had, or the node indices would not fit.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
+                             tavix::vector_fixed<double, 3> const& C,
+                             tavix::vector_fixed<double, 3> const& W, unsigned int nefs,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the node start with sizes: `pos` has 3 rows; the arc length is
+/// |W x (node N0 - C)|; statuses as in the 2D node form with sizes.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
+                             tavix::vector_fixed<double, 3> const& C,
+                             tavix::vector_fixed<double, 3> const& W, double h0,
+                             double h1, bool force_even,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// Re-meshes a line known only by a parameter and a size per point. Point k
+/// of the point set is entry k of `params` and of `sizes` (sizes in parameter
+/// units); `indices` lists the points of the line in order. The line is
+/// measured in its local size (linear between neighbouring points) and the
+/// element count is that measure rounded at the geometric mean of the
+/// neighbouring counts (to a multiple of 2 when `force_even`), at least 1,
+/// then kept within [`nefs_min`, `nefs_max`]; `round_up` adds one element
+/// when the count falls short of the measure, and `force_even` one more when
+/// it is still odd, both possibly passing `nefs_max`. The count - 1 new
+/// points, at equal steps of the measure, are appended to `params` and
+/// `sizes` as entries p, p+1, .. (p the size of `params` on entry), and
+/// `out_indices` gains `indices`[0], those entries, and the last entry of
+/// `indices`; the interior points of the input line are not part of the new
+/// line. Parameters may decrease along the line. On a negative status
+/// `params`, `sizes` and `out_indices` are as they were.
+/// @retval 0    success.
+/// @retval -2   `indices` has fewer than 2 entries; or an entry of `indices`
+///              is not below the size of `params`; or `sizes` is shorter
+///              than `params`.
+/// @retval -6   `nefs_min` is 0 or greater than `nefs_max`.
+/// @retval -199 storage for the work arrays or the new entries could not be
+///              had, or the new entries could not be numbered by an
+///              unsigned int.
+FILUM_API int subdivide(tavix::dense1D<double, 8>& params, tavix::dense1D<double, 8>& sizes,
+                        tavix::dense1D<unsigned int, 8> const& indices, bool round_up,
+                        bool force_even, unsigned int nefs_min, unsigned int nefs_max,
+                        tavix::dense1D<unsigned int, 8>& out_indices);
 
 // ---------------------------------------------------------------------------
 // Metrics
