@@ -164,6 +164,12 @@ std::vector<T> values(tavix::dense2D<T> const& m) {
     for (std::size_t i = 0; i < m.rows(); ++i) out.push_back(m(i, j));
   return out;
 }
+/// Bit-for-bit equality (NaN equals itself).
+template <class T>
+bool same_bits(std::vector<T> const& a, std::vector<T> const& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
 /// The first before.size() / rows columns of `m` are as they were.
 template <class T>
 bool columns_kept(tavix::dense2D<T> const& m, std::vector<T> const& before,
