@@ -33,6 +33,135 @@ FILUM_API char const* version();
 
 // @@ frame: connectivity conversions, flip, reorientation, sort, length @@
 
+/// Turns the line `indices` into its n - 1 consecutive 2-node edges
+/// (indices[k], indices[k+1]), appended as new columns of `connectE2`. The
+/// node indices themselves are not validated.
+/// @param[in]     indices    n node indices in order along the line.
+/// @param[in,out] connectE2  2 x c; grows to 2 x (c + n - 1), existing columns
+///                           kept. c is the column count even when the matrix
+///                           has no rows.
+/// @retval 0     success; an empty `indices` appends nothing
+/// @retval -1    `indices` holds a single node
+/// @retval -2    `connectE2` has entries and not 2 rows
+/// @retval -199  `connectE2` could not grow
+/// On any negative status `connectE2` is left as it was.
+FILUM_API int indices_to_connectE2(dense1D<unsigned int, 8> const& indices,
+                                   dense2D<unsigned int>& connectE2);
+
+/// Turns the line `indices` (n odd, n >= 3) into its (n-1)/2 3-node edges
+/// (indices[2e], indices[2e+2], indices[2e+1]): the two end nodes, then the
+/// middle node, appended as new columns of `connectE3` (3 rows).
+/// @retval 0     success; an empty `indices` appends nothing
+/// @retval -1    n is 1, 2 or even
+/// @retval -2    `connectE3` has entries and not 3 rows
+/// @retval -199  `connectE3` could not grow
+/// On any negative status `connectE3` is left as it was.
+FILUM_API int indices_to_connectE3(dense1D<unsigned int, 8> const& indices,
+                                   dense2D<unsigned int>& connectE3);
+
+/// Splits every 3-node edge (a, b, mid) of `connectE3` into the 2-node edges
+/// (a, mid) and (mid, b), appended in that order as new columns of
+/// `connectE2`: m edges give 2m columns.
+/// @retval 0     success; a `connectE3` without columns appends nothing
+/// @retval -1    `connectE3` has not 3 rows
+/// @retval -2    `connectE2` has entries and not 2 rows
+/// @retval -199  `connectE2` could not grow
+/// On any negative status `connectE2` is left as it was.
+FILUM_API int E3_to_2E2(dense2D<unsigned int> const& connectE3,
+                        dense2D<unsigned int>& connectE2);
+
+/// Inserts `extra_nodes` evenly spaced nodes into every 2-node edge. With p
+/// the column count of `pos` and m edges, edge j gets the new nodes
+/// q = p + j*extra_nodes + k (k = 0 .. extra_nodes-1) at
+/// pos(a) + (k+1)/(extra_nodes+1) * (pos(b) - pos(a)), appended to `pos`;
+/// `connectE2` becomes (extra_nodes + 2) x m, rows 0 and 1 keeping the end
+/// nodes and rows 2 .. holding the new nodes from the start node towards the
+/// end node. Inserted nodes are never shared between edges.
+/// @param[in,out] pos        dim x p coordinates (dim 2 or 3).
+/// @param[in,out] connectE2  at least 2 rows; rows 0 and 1 are the edges.
+/// @retval 0     success; also when `connectE2` has no columns or
+///               `extra_nodes` is 0 (nothing changes)
+/// @retval -1    `pos` has neither 2 nor 3 rows (checked first, also when
+///               there is nothing to do)
+/// @retval -2    an edge node is not a column of `pos`, or `connectE2` has
+///               columns but fewer than 2 rows
+/// @retval -199  `pos` or `connectE2` could not grow, or the new nodes would
+///               not all have an unsigned int index
+/// On any negative status `pos` and `connectE2` keep their shapes and values.
+FILUM_API int convert_E2(dense2D<double>& pos, dense2D<unsigned int>& connectE2,
+                         unsigned int extra_nodes);
+
+/// Reverses every 2-node edge in place: swaps rows 0 and 1 of each column.
+/// @retval 0   success; also for a matrix without columns
+/// @retval -1  `connectE2` has columns and not 2 rows
+/// On a negative status `connectE2` is left as it was.
+FILUM_API int flip(dense2D<unsigned int>& connectE2);
+
+/// Orients the 2-node edges consistently along their chains, so that the
+/// end node of an edge is the start node of the next, taking edge `start` as
+/// the reference: a breadth-first walk over `neighbors` (as built by
+/// tavix::retis::get_neighbors: row 0 the edge across the end node, row 1 the
+/// edge across the start node, a value not below the edge count n for none)
+/// reverses every reached edge that disagrees with the already oriented edge
+/// that reaches it, and swaps that edge's two `neighbors` entries with it.
+/// @param[in,out] connectE2     2 x n edges, rewritten in place.
+/// @param[in,out] neighbors     2 x n adjacency, kept in step with the edges.
+/// @param[in]     start         the reference edge; it is never reversed.
+/// @param[in]     all_components  0: only the part reached from `start`;
+///                otherwise further parts too, each seeded by its lowest
+///                not yet visited edge above `start` (a part whose edges all
+///                lie below `start` is reached only through adjacency).
+/// @return the number of edges reversed (0 or more) on success; 0 for n = 0
+/// @retval -1  an edge node equals 4294967295, or `connectE2` has columns
+///             but fewer than 2 rows
+/// @retval -2  `neighbors` has another row or column count than `connectE2`
+/// @retval -3  `start` is not below n
+/// These checks run in this order and change nothing.
+/// @retval -2  (after the walk) a `neighbors` entry named an edge that does
+///             not contain the shared node. The walk goes on regardless, an
+///             expanded edge then stopping after the first neighbour it
+///             orients, and edges already reversed stay reversed.
+/// The walk state lives in standard containers, whose allocation failure
+/// leaves the call as std::bad_alloc.
+FILUM_API int mesh_reorient(dense2D<unsigned int>& connectE2,
+                            dense2D<unsigned int>& neighbors, unsigned int start,
+                            int all_components);
+
+/// Sorts the records (keys[i], values[i]) in place in ascending order of the
+/// pair (key, value); both vectors keep their size and storage. NaN keys
+/// sort after every number, +infinity included, in order of their values;
+/// -0 and +0 are equal keys (ordered by value, -0 first for equal values).
+/// @retval 0     success; also for empty vectors
+/// @retval -1    `keys` and `values` differ in size
+/// @retval -199  the record buffer could not be had (the buffer's block
+///               object itself comes from operator new, whose failure leaves
+///               as std::bad_alloc)
+/// On any negative status both vectors are left as they were.
+FILUM_API int sort(dense1D<double, 8>& keys, dense1D<unsigned int, 8>& values);
+
+/// Total length of the polyline `indices`: the sum of the distances between
+/// consecutive nodes, every segment counted, also when the line goes back
+/// and forth.
+/// @param[in]  pos      dim x p coordinates (dim 2 or 3).
+/// @param[in]  indices  at least 2 node indices.
+/// @param[out] len      set to 0 before any check, then the length.
+/// @retval 0   success
+/// @retval -1  `pos` has neither 2 nor 3 rows
+/// @retval -2  fewer than 2 indices, or an index is not a column of `pos`;
+///             `len` then holds the length of the segments before the first
+///             such index
+FILUM_API int length(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                     double& len);
+
+/// \overload
+/// Total length of the 2-node edges of `connectE2` (rows 0 and 1), each
+/// column counted once, in column order; shared nodes and repeated edges are
+/// not detected. No edges give 0.
+/// @retval -2  an edge node is not a column of `pos`, or `connectE2` has
+///             columns but fewer than 2 rows (`len` is then 0)
+FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2,
+                     double& len);
+
 // ---------------------------------------------------------------------------
 // Line meshing
 // ---------------------------------------------------------------------------
@@ -83,6 +212,28 @@ FILUM_API int parametric_curvatures(dense1D<double, 8> const& params,
                                     dense2D<double> const& derivatives,
                                     dense1D<double, 8>& node_curvatures);
 
+/// Normal vector at every node (column) of a 2D `pos`, from the edges of
+/// `connectE2` (rows 0 and 1: start and end node; further rows are ignored).
+/// Each edge of length L > 0 has the unit normal of its direction turned a
+/// quarter turn counter-clockwise; zero-length edges are ignored. With p =
+/// `weight_exponent`: p = DBL_MAX gives each node the normal of its longest
+/// edge, p = -DBL_MAX that of its shortest (the first edge wins ties), and
+/// any other p the average of its edges' normals weighted by L^p, rescaled
+/// to length 1 when `unit_length` is set (the selection modes ignore
+/// `unit_length`). A node that no edge touches gets (0, 0).
+/// `node_normals` is emptied on entry and, on success, becomes 2 x (columns
+/// of `pos`).
+/// @retval 0     success, also when `pos` or `connectE2` is empty (the output
+///               stays empty)
+/// @retval -1    `pos` does not have 2 rows
+/// @retval -2    `connectE2` has fewer than 2 rows, or an edge node is not a
+///               column of `pos` (checked before any coordinate is read)
+/// @retval -199  the output or the working weights could not be sized
+/// On a negative status `node_normals` is empty.
+FILUM_API int normals(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2,
+                      double weight_exponent, bool unit_length,
+                      dense2D<double>& node_normals);
+
 /// Places nodes on a polyline by parameter. The polyline is the chain of
 /// columns `indices` of `pos` with the non-decreasing parameters `params`;
 /// each column `new_indices`[k] of `pos` is overwritten, every row, with the
@@ -110,6 +261,35 @@ FILUM_API int interpolate_coordinates(dense2D<double>& pos,
 
 // @@ spline: spline_point, mesh_spline, normals @@
 
+/// Evaluates the spline through a chain of nodes on one segment: the cubic
+/// from node `i1` to node `i2` of `pos` whose tangents at its ends are the
+/// chords (`i2` - `i0`) and (`i3` - `i1`) rescaled to the chord length
+/// |`i2` - `i1`|. `i0` == `i1` leaves the start free and `i3` == `i2` the end
+/// (the segment is then a quadratic, or a line when both are free); an end is
+/// also free when its tangent's dot product with the chord is at most 1e-4
+/// times the squared chord length. Coincident end nodes give that node for
+/// every t. `t` in [0, 1] runs from `i1` to `i2`; other values extrapolate the
+/// same polynomial. Nothing is allocated.
+/// @param[in]  pos    2 x n coordinates.
+/// @param[in]  i0, i1, i2, i3  node before, start, end and node after.
+/// @param[in]  t      the segment's local parameter.
+/// @param[out] point  every component overwritten with the point at `t`.
+/// @retval 0   success
+/// @retval -1  `pos` does not have 2 rows
+/// @retval -2  `i0` is not a column of `pos`
+/// @retval -3  `i1` is not a column of `pos`
+/// @retval -4  `i2` is not a column of `pos`
+/// @retval -5  `i3` is not a column of `pos`
+/// On a negative status `point` is unchanged.
+FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned int i1,
+                           unsigned int i2, unsigned int i3, double t,
+                           vector_fixed<double, 2>& point);
+/// \overload
+/// 3D: `pos` must have 3 rows (else -1).
+FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned int i1,
+                           unsigned int i2, unsigned int i3, double t,
+                           vector_fixed<double, 3>& point);
+
 // ---------------------------------------------------------------------------
 // Extrusion and subdivision
 // ---------------------------------------------------------------------------
@@ -125,10 +305,9 @@ FILUM_API int interpolate_coordinates(dense2D<double>& pos,
 /// On a negative status `pos` (P0 taken back) and `indices` are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended to `pos` (out of memory; -1 when
-///              `pos` was empty).
-/// @retval -199 storage for the new nodes or indices could not be had, or
-///              the node indices would not fit in an unsigned int.
+/// @retval -199 storage for the new nodes or indices could not be had
+///              (reserved before P0 is appended), or the node indices would
+///              not fit in an unsigned int.
 FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
                                 tavix::vector_fixed<double, 2> const& P0,
                                 tavix::vector_fixed<double, 2> const& V,
@@ -145,7 +324,8 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
 /// non-positive one.
 /// @retval 0    success.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended (out of memory).
+/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
+///              empty).
 /// @retval -3   |V| is 0 or NaN.
 /// @retval -4   h0 is not a positive finite number.
 /// @retval -5   h1 is not a positive finite number.
@@ -216,6 +396,146 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
                                 tavix::vector_fixed<double, 3> const& V, double h0,
                                 double h1, bool force_even,
                                 tavix::dense1D<unsigned int, 8>& indices);
+
+/// Appends a circular arc of new nodes: the point P0 turned about the centre
+/// C by `angle` radians (positive from the x axis towards the y axis). P0 is
+/// appended to `pos` as node c (the column count on entry), then `nefs` nodes
+/// c+1 .. c+nefs at equal angular steps, the last one at P0 turned by the
+/// whole angle; a full turn ends on a new node on top of P0 (nodes are never
+/// merged). `indices` gains c, c+1, .., c+nefs; what it held is kept.
+/// `nefs` = 0 is nothing to do: 0, nothing changed. The arc is not checked:
+/// a zero angle or P0 = C gives `nefs` nodes on top of P0. On a negative
+/// status `pos` (P0 taken back) and `indices` are as they were.
+/// @retval 0    success, or `nefs` = 0.
+/// @retval -1   `pos` is not empty and has not 2 rows.
+/// @retval -199 storage for the new nodes or indices could not be had
+///              (reserved before P0 is appended), or the node indices would
+///              not fit in an unsigned int.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
+                             tavix::vector_fixed<double, 2> const& P0,
+                             tavix::vector_fixed<double, 2> const& C, double angle,
+                             unsigned int nefs, tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// The element count is derived from the sizes h0 at P0 and h1 at the end of
+/// the arc: the arc length |angle| |P0 - C| measured in a size varying
+/// linearly from h0 to h1, rounded at the geometric mean of the neighbouring
+/// counts (to an even count when `force_even`), at least 1; element arcs
+/// then grow geometrically. P0 is appended before the checks of the arc and
+/// the sizes and taken back when one fails. A NaN or infinite size is
+/// rejected like a non-positive one.
+/// @retval 0    success.
+/// @retval -1   `pos` is not empty and has not 2 rows.
+/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
+///              empty).
+/// @retval -3   the arc length is 0 or NaN (P0 = C, or a zero angle).
+/// @retval -5   h0 is not a positive finite number.
+/// @retval -6   h1 is not a positive finite number.
+/// @retval -199 the derived count does not fit in an unsigned int, or
+///              storage for the new nodes or indices could not be had.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
+                             tavix::vector_fixed<double, 2> const& P0,
+                             tavix::vector_fixed<double, 2> const& C, double angle,
+                             double h0, double h1, bool force_even,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the point start with a count: P0 is turned about the axis
+/// through C along the rotation vector W, by |W| radians, right-handed;
+/// `pos` has 3 rows. `nefs` = 0 returns 0, nothing changed.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
+                             tavix::vector_fixed<double, 3> const& P0,
+                             tavix::vector_fixed<double, 3> const& C,
+                             tavix::vector_fixed<double, 3> const& W, unsigned int nefs,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the point start with sizes: the arc length is |W x (P0 - C)|,
+/// the angle times the distance of P0 from the axis; -3 when it is 0 or NaN
+/// (P0 on the axis, or a zero W).
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
+                             tavix::vector_fixed<double, 3> const& P0,
+                             tavix::vector_fixed<double, 3> const& C,
+                             tavix::vector_fixed<double, 3> const& W, double h0,
+                             double h1, bool force_even,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// Starts from the existing node N0 of `pos`, which is not copied: `indices`
+/// gains N0, c, .., c+nefs-1, with c the column count on entry.
+/// @retval 0    success, or `nefs` = 0 (nothing changed).
+/// @retval -1   `pos` has not 2 rows (an empty 0 x 0 `pos` included).
+/// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -199 storage could not be had, or the node indices would not fit.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
+                             tavix::vector_fixed<double, 2> const& C, double angle,
+                             unsigned int nefs, tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// Starts from the existing node N0, count derived from h0 and h1 as in the
+/// point form with sizes.
+/// @retval 0    success.
+/// @retval -1   `pos` has not 2 rows.
+/// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -3   the arc length is 0 or NaN.
+/// @retval -5   h0 is not a positive finite number.
+/// @retval -6   h1 is not a positive finite number.
+/// @retval -199 the derived count does not fit in an unsigned int, or
+///              storage could not be had.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
+                             tavix::vector_fixed<double, 2> const& C, double angle,
+                             double h0, double h1, bool force_even,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the node start with a count; unlike every other count form, a
+/// count of 0 is rejected.
+/// @retval 0    success.
+/// @retval -5   `nefs` is 0 (checked first, nothing changed).
+/// @retval -1   `pos` has not 3 rows.
+/// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -199 storage could not be had, or the node indices would not fit.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
+                             tavix::vector_fixed<double, 3> const& C,
+                             tavix::vector_fixed<double, 3> const& W, unsigned int nefs,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// \overload
+/// 3D form of the node start with sizes: `pos` has 3 rows; the arc length is
+/// |W x (node N0 - C)|; statuses as in the 2D node form with sizes.
+FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
+                             tavix::vector_fixed<double, 3> const& C,
+                             tavix::vector_fixed<double, 3> const& W, double h0,
+                             double h1, bool force_even,
+                             tavix::dense1D<unsigned int, 8>& indices);
+
+/// Re-meshes a line known only by a parameter and a size per point. Point k
+/// of the point set is entry k of `params` and of `sizes` (sizes in parameter
+/// units); `indices` lists the points of the line in order. The line is
+/// measured in its local size (linear between neighbouring points) and the
+/// element count is that measure rounded at the geometric mean of the
+/// neighbouring counts (to a multiple of 2 when `force_even`), at least 1,
+/// then kept within [`nefs_min`, `nefs_max`]; `round_up` adds one element
+/// when the count falls short of the measure, and `force_even` one more when
+/// it is still odd, both possibly passing `nefs_max`. The count - 1 new
+/// points, at equal steps of the measure, are appended to `params` and
+/// `sizes` as entries p, p+1, .. (p the size of `params` on entry), and
+/// `out_indices` gains `indices`[0], those entries, and the last entry of
+/// `indices`; the interior points of the input line are not part of the new
+/// line. Parameters may decrease along the line. On a negative status
+/// `params`, `sizes` and `out_indices` are as they were.
+/// @retval 0    success.
+/// @retval -2   `indices` has fewer than 2 entries; or an entry of `indices`
+///              is not below the size of `params`; or `sizes` is shorter
+///              than `params`.
+/// @retval -6   `nefs_min` is 0 or greater than `nefs_max`.
+/// @retval -199 storage for the work arrays or the new entries could not be
+///              had, or the new entries could not be numbered by an
+///              unsigned int.
+FILUM_API int subdivide(tavix::dense1D<double, 8>& params, tavix::dense1D<double, 8>& sizes,
+                        tavix::dense1D<unsigned int, 8> const& indices, bool round_up,
+                        bool force_even, unsigned int nefs_min, unsigned int nefs_max,
+                        tavix::dense1D<unsigned int, 8>& out_indices);
 
 // ---------------------------------------------------------------------------
 // Metrics

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "frame/status.h"
+#include "metric/detail/metric_algebra.h"
 
 namespace tavix::filum::detail {
 
@@ -34,6 +35,21 @@ int for_each_curvature_size(dense2D<double> const& coordinates,
   return status;
 }
 
+/// Bounds metric columns from above in size: no least size, greatest size h.
+template <std::size_t packed, bool (*clamp)(double*, double, double)>
+int limit_metrics_by_curvature(dense2D<double> const& coordinates,
+                               dense1D<unsigned int, 8> const& chain,
+                               dense2D<double>& metrics, double chordal_error,
+                               double min_size) {
+  // A matrix of another row count holds no metric of this dimension, so no
+  // chain position has a column to bound.
+  std::size_t const entries = metrics.rows() == packed ? metrics.cols() : 0;
+  return for_each_curvature_size(coordinates, chain, entries, chordal_error, min_size,
+                                 [&metrics](unsigned int entry, double h) {
+                                   (void)clamp(metrics.col(entry), 0.0, h);
+                                 });
+}
+
 }  // namespace
 
 int limit_sizes_by_curvature_iso(dense2D<double> const& coordinates,
@@ -44,6 +60,22 @@ int limit_sizes_by_curvature_iso(dense2D<double> const& coordinates,
                                  [&sizes](unsigned int entry, double h) {
                                    if (h < sizes[entry]) sizes[entry] = h;
                                  });
+}
+
+int limit_sizes_by_curvature_aniso2d(dense2D<double> const& coordinates,
+                                     dense1D<unsigned int, 8> const& chain,
+                                     dense2D<double>& metrics, double chordal_error,
+                                     double min_size) {
+  return limit_metrics_by_curvature<3, clamp_metric_2d>(coordinates, chain, metrics,
+                                                        chordal_error, min_size);
+}
+
+int limit_sizes_by_curvature_aniso3d(dense2D<double> const& coordinates,
+                                     dense1D<unsigned int, 8> const& chain,
+                                     dense2D<double>& metrics, double chordal_error,
+                                     double min_size) {
+  return limit_metrics_by_curvature<6, clamp_metric_3d>(coordinates, chain, metrics,
+                                                        chordal_error, min_size);
 }
 
 }  // namespace tavix::filum::detail

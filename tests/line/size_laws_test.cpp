@@ -52,6 +52,10 @@ TEST(SizeLaws, RoundToMultipleSaturates) {
   EXPECT_EQ(round_to_multiple(std::nan(""), 1), top);
   EXPECT_EQ(round_to_multiple(1e300, 2), top - 1);
   EXPECT_EQ(round_to_multiple(-3, 1), 0u);
+  // Just below the limit the rounding rule still applies.
+  EXPECT_EQ(round_to_multiple(4294967294.2, 1), top - 1u);
+  EXPECT_EQ(round_to_multiple(4294967294.9, 1), top);
+  EXPECT_EQ(round_to_multiple(4294967293.5, 2), top - 1u);
 }
 
 TEST(SizeLaws, MetricForms) {
@@ -61,4 +65,26 @@ TEST(SizeLaws, MetricForms) {
   EXPECT_DOUBLE_EQ(edge_metric_length_2d(u, S, S), 2);
   EXPECT_EQ(edge_metric_length_2d(u, Z, I), 0);
   EXPECT_DOUBLE_EQ(metric_fraction_to_edge_position_2d(u, 0.37, S, S), 0.37);
+}
+
+TEST(SizeLaws, MetricFormsFollowTheSizeLaw) {
+  // Size 1 at the start and 4 at the end along x: the metric forms give the
+  // same answers as the isotropic law, in the same argument order.
+  double const u[2] = {3, 0};
+  double const A[3] = {1, 0, 1}, B[3] = {1.0 / 16, 0, 1};
+  EXPECT_DOUBLE_EQ(edge_metric_length_2d(u, A, B), normalized_edge_length(3, 1, 4));
+  EXPECT_DOUBLE_EQ(metric_fraction_to_edge_position_2d(u, 0.5, A, B), 1.0 / 3);
+  EXPECT_DOUBLE_EQ(metric_fraction_to_edge_position_2d(u, 0.5, B, A), 2.0 / 3);
+  double const Z[3] = {0, 0, 1};  // prescribes nothing along u
+  EXPECT_EQ(metric_fraction_to_edge_position_2d(u, 0.5, A, Z), 0);
+
+  // 3D with every packed entry in play: u^T M u for u = (1, 2, 3) and
+  // M = [[2, 0.5, 0.1], [0.5, 3, 0.2], [0.1, 0.2, 4]].
+  double const v[3] = {1, 2, 3};
+  double const M[6] = {2, 0.5, 3, 0.1, 0.2, 4};
+  double const q = 2 + 2 * 0.5 * 2 + 3 * 4 + 2 * 0.1 * 3 + 2 * 0.2 * 6 + 4 * 9;
+  EXPECT_DOUBLE_EQ(edge_metric_length_3d(v, M, M), std::sqrt(q));
+  double const N[6] = {8, 2, 12, 0.4, 0.8, 16};  // 4 M: sizes halve at the end
+  EXPECT_DOUBLE_EQ(metric_fraction_to_edge_position_3d(v, 0.5, M, N),
+                   geometric_sum(0.5, 1, 0.5));
 }

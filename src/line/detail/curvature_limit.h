@@ -22,4 +22,20 @@ int limit_sizes_by_curvature_iso(dense2D<double> const& coordinates,
                                  dense1D<double, 8>& sizes, double chordal_error,
                                  double min_size);
 
+/// The anisotropic forms: the metric of chain position k, column chain[k] of
+/// `metrics` (3 rows in 2D, 6 in 3D), is bounded so that the size it
+/// prescribes in any direction does not exceed the limit h (the least size
+/// `min_size` included): every eigenvalue below 1/h^2 is raised to 1/h^2, the
+/// directions where the metric asks for smaller elements are kept. Where the
+/// curvature is 0, h is the largest double and a valid metric keeps its
+/// values. Same status and entry rules as the isotropic form.
+int limit_sizes_by_curvature_aniso2d(dense2D<double> const& coordinates,
+                                     dense1D<unsigned int, 8> const& chain,
+                                     dense2D<double>& metrics, double chordal_error,
+                                     double min_size);
+int limit_sizes_by_curvature_aniso3d(dense2D<double> const& coordinates,
+                                     dense1D<unsigned int, 8> const& chain,
+                                     dense2D<double>& metrics, double chordal_error,
+                                     double min_size);
+
 }  // namespace tavix::filum::detail

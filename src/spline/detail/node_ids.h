@@ -1,29 +1,31 @@
 // Validation of node indices read from the caller, done before any column of
-// a coordinates matrix is touched.
+// a coordinates matrix is touched, with the mesh-tools index check.
 #pragma once
 
 #include <tavix/dense.h>
+#include <tavix/retis.h>
 
 #include <cstddef>
+#include <limits>
 
 namespace tavix::filum::detail {
 
+/// A column count as an index limit, capped at the largest index value.
+inline unsigned int index_limit(std::size_t cols) {
+  std::size_t const most = std::numeric_limits<unsigned int>::max();
+  return static_cast<unsigned int>(cols < most ? cols : most);
+}
+
 /// True when every index of `ids` is below `limit` (a column count).
 inline bool ids_below(dense1D<unsigned int, 8> const& ids, std::size_t limit) {
-  for (std::size_t i = 0; i < ids.size(); ++i)
-    if (ids[i] >= limit) return false;
-  return true;
+  return retis::check_IDs(ids, index_limit(limit));
 }
 
 /// True when both end nodes (rows 0 and 1) of every edge are below `limit`;
 /// false for a non-empty connectivity with fewer than two rows, whose edges
 /// have no end node to read.
 inline bool edge_ids_below(dense2D<unsigned int> const& connectE2, std::size_t limit) {
-  if (connectE2.empty()) return true;
-  if (connectE2.rows() < 2) return false;
-  for (std::size_t e = 0; e < connectE2.cols(); ++e)
-    if (connectE2(0, e) >= limit || connectE2(1, e) >= limit) return false;
-  return true;
+  return retis::check_IDs(connectE2, retis::EDGE2, index_limit(limit));
 }
 
 }  // namespace tavix::filum::detail

@@ -1,0 +1,128 @@
+// Circular arcs of new nodes: a start point rotated about a centre (2D) or
+// about an axis (3D), evenly spaced for a given count or graded between two
+// end sizes measured along the arc.
+#include <filum.h>
+
+#include <cmath>
+
+#include "extrude/detail/extrude_line.h"
+#include "extrude/detail/rotation_matrix.h"
+
+namespace tavix::filum {
+namespace {
+
+using detail::extrusion_size_codes;
+using V2 = vector_fixed<double, 2>;
+using V3 = vector_fixed<double, 3>;
+using Ids = dense1D<unsigned int, 8>;
+
+// The centre or axis point and the angle or rotation vector take positions 3
+// and 4, so the sizes are arguments 5 and 6.
+constexpr extrusion_size_codes kRotateCodes{-3, -5, -6};
+
+template <int dim>
+vector_fixed<double, dim> offset_from(vector_fixed<double, dim> const& S,
+                                      vector_fixed<double, dim> const& C) {
+  vector_fixed<double, dim> d;
+  for (int k = 0; k < dim; ++k) d[k] = S[k] - C[k];
+  return d;
+}
+
+/// Appends the arc that turns node N0 by `angle` about C.
+int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V2 const& C, double angle,
+                        double h0, double h1, unsigned nefs, bool force_even,
+                        Ids& indices) {
+  auto arc_length = [&](V2 const& S) {
+    V2 const d = offset_from<2>(S, C);
+    return std::abs(angle) * std::sqrt(d[0] * d[0] + d[1] * d[1]);
+  };
+  auto point_at = [&](V2 const& S, double t) {
+    V2 const d = offset_from<2>(S, C);
+    double const theta = t * angle;
+    double const c = std::cos(theta), s = std::sin(theta);
+    return V2(C[0] + (d[0] * c - d[1] * s), C[1] + (d[0] * s + d[1] * c));
+  };
+  return detail::extrude_line<2>(pos, N0, h0, h1, nefs, force_even, kRotateCodes,
+                                 indices, arc_length, point_at);
+}
+
+/// Appends the arc that turns node N0 by |W| about the axis through C along W.
+int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V3 const& C, V3 const& W,
+                        double h0, double h1, unsigned nefs, bool force_even,
+                        Ids& indices) {
+  // |W x d|: the total angle times the distance of the start from the axis.
+  auto arc_length = [&](V3 const& S) {
+    V3 const d = offset_from<3>(S, C);
+    double const x = W[1] * d[2] - W[2] * d[1];
+    double const y = W[2] * d[0] - W[0] * d[2];
+    double const z = W[0] * d[1] - W[1] * d[0];
+    return std::sqrt(x * x + y * y + z * z);
+  };
+  auto point_at = [&](V3 const& S, double t) {
+    V3 const d = offset_from<3>(S, C);
+    detail::matrix3 const R = detail::rotation_matrix(V3(t * W[0], t * W[1], t * W[2]));
+    V3 P;
+    for (int i = 0; i < 3; ++i)
+      P[i] = C[i] + (R[3 * i] * d[0] + R[3 * i + 1] * d[1] + R[3 * i + 2] * d[2]);
+    return P;
+  };
+  return detail::extrude_line<3>(pos, N0, h0, h1, nefs, force_even, kRotateCodes,
+                                 indices, arc_length, point_at);
+}
+
+}  // namespace
+
+int extrude_rotate(dense2D<double>& pos, V2 const& P0, V2 const& C, double angle,
+                   unsigned int nefs, Ids& indices) {
+  if (nefs == 0) return status::ok;
+  return detail::extrude_from_point<2>(pos, P0, nefs, [&](unsigned c) {
+    return extrude_rotate_core(pos, c, C, angle, 0, 0, nefs, false, indices);
+  });
+}
+
+int extrude_rotate(dense2D<double>& pos, V2 const& P0, V2 const& C, double angle,
+                   double h0, double h1, bool force_even, Ids& indices) {
+  return detail::extrude_from_point<2>(pos, P0, 0, [&](unsigned c) {
+    return extrude_rotate_core(pos, c, C, angle, h0, h1, 0, force_even, indices);
+  });
+}
+
+int extrude_rotate(dense2D<double>& pos, V3 const& P0, V3 const& C, V3 const& W,
+                   unsigned int nefs, Ids& indices) {
+  if (nefs == 0) return status::ok;
+  return detail::extrude_from_point<3>(pos, P0, nefs, [&](unsigned c) {
+    return extrude_rotate_core(pos, c, C, W, 0, 0, nefs, false, indices);
+  });
+}
+
+int extrude_rotate(dense2D<double>& pos, V3 const& P0, V3 const& C, V3 const& W,
+                   double h0, double h1, bool force_even, Ids& indices) {
+  return detail::extrude_from_point<3>(pos, P0, 0, [&](unsigned c) {
+    return extrude_rotate_core(pos, c, C, W, h0, h1, 0, force_even, indices);
+  });
+}
+
+int extrude_rotate(dense2D<double>& pos, unsigned int N0, V2 const& C, double angle,
+                   unsigned int nefs, Ids& indices) {
+  if (nefs == 0) return status::ok;
+  return extrude_rotate_core(pos, N0, C, angle, 0, 0, nefs, false, indices);
+}
+
+int extrude_rotate(dense2D<double>& pos, unsigned int N0, V2 const& C, double angle,
+                   double h0, double h1, bool force_even, Ids& indices) {
+  return extrude_rotate_core(pos, N0, C, angle, h0, h1, 0, force_even, indices);
+}
+
+int extrude_rotate(dense2D<double>& pos, unsigned int N0, V3 const& C, V3 const& W,
+                   unsigned int nefs, Ids& indices) {
+  // Unlike the other count forms, a count of 0 is rejected here (argument 5).
+  if (nefs == 0) return status::bad_argument(5);
+  return extrude_rotate_core(pos, N0, C, W, 0, 0, nefs, false, indices);
+}
+
+int extrude_rotate(dense2D<double>& pos, unsigned int N0, V3 const& C, V3 const& W,
+                   double h0, double h1, bool force_even, Ids& indices) {
+  return extrude_rotate_core(pos, N0, C, W, h0, h1, 0, force_even, indices);
+}
+
+}  // namespace tavix::filum
