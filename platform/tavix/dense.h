@@ -199,15 +199,18 @@ class dense2D {
   bool resize(std::size_t r, std::size_t c) noexcept { return resize(r, c, T()); }
   bool resize(std::size_t r, std::size_t c, T const& v) noexcept {
     if (r != 0 && c > block_type::max_elements() / r) return false;
+    // An empty matrix has nothing to keep and adopts the new row count as its
+    // leading dimension; the shape only changes once storage is had.
+    std::size_t const ld = empty() && r > ld_ ? r : ld_;
     if (r * c == 0) {
-      if (empty() && r > ld_) ld_ = r;
+      ld_ = ld;
       rows_ = r;
       cols_ = c;
       return true;
     }
-    if (empty() && r > ld_) ld_ = r;  // nothing to keep: adopt the new rows
-    if (r > ld_) return relayout(r, c, r, c, v);
-    if (!ensure_cols(c)) return false;
+    if (r > ld) return relayout(r, c, r, c, v);
+    if (!ensure_cols(c, ld)) return false;
+    ld_ = ld;
     std::size_t const keep_cols = cols_ < c ? cols_ : c;
     if (r > rows_)
       for (std::size_t j = 0; j < keep_cols; ++j)
@@ -220,9 +223,11 @@ class dense2D {
   /// Makes room for r rows by c columns without changing the shape.
   bool reserve(std::size_t r, std::size_t c) noexcept {
     if (r != 0 && c > block_type::max_elements() / r) return false;
-    if (empty() && r > ld_) ld_ = r;
-    if (r > ld_) return relayout(rows_, cols_, r, c, T());
-    return ensure_cols(c);
+    std::size_t const ld = empty() && r > ld_ ? r : ld_;
+    if (r > ld) return relayout(rows_, cols_, r, c, T());
+    if (!ensure_cols(c, ld)) return false;
+    ld_ = ld;
+    return true;
   }
   void clear() noexcept { rows_ = cols_ = ld_ = 0; }
 
@@ -268,10 +273,10 @@ class dense2D {
   block_type const* storage() const noexcept { return block_.get(); }
 
  private:
-  // Storage for c columns of the current leading dimension.
-  bool ensure_cols(std::size_t c) noexcept {
-    if (ld_ != 0 && c > (block_type::max_elements() - offset_) / ld_) return false;
-    std::size_t const needed = offset_ + ld_ * c;
+  // Storage for c columns of leading dimension ld from the offset on.
+  bool ensure_cols(std::size_t c, std::size_t ld) noexcept {
+    if (ld != 0 && c > (block_type::max_elements() - offset_) / ld) return false;
+    std::size_t const needed = offset_ + ld * c;
     if (!block_) {
       if (needed == 0) return true;
       block_type* b = block_type::create(needed);
