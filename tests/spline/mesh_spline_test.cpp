@@ -354,11 +354,20 @@ TEST(MeshSpline, BackgroundSizeNeedsAPositiveGradation) {
 }
 
 TEST(MeshSpline, DeviationIsZeroForStraightChainsAndPositiveForTurningOnes) {
+  // Random straight runs with unequal forward steps: 0 up to rounding (the
+  // axis-aligned chain of CollinearChainEndToEnd gives 0 exactly). Moving the
+  // middle node off the line makes the spline depart from its chords.
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> u(-2, 2), step(0.1, 3);
+  auto chain_of = [](std::vector<double> const& xy) {
+    Call c;
+    c.pos = matrix(2, xy);
+    c.indices = ids({0, 1, 2, 3, 4, 5});
+    c.sizes = Vec(6, 0.3);
+    return c;
+  };
   for (int trial = 0; trial < 20; ++trial) {
     SCOPED_TRACE(trial);
-    // A straight run with unequal, forward steps along a random direction.
     double const dx = u(rng), dy = u(rng);
     std::vector<double> xy;
     double s = 0;
@@ -367,24 +376,15 @@ TEST(MeshSpline, DeviationIsZeroForStraightChainsAndPositiveForTurningOnes) {
       xy.push_back(-1 + s * dy);
       s += step(rng);
     }
-    Call straight;
-    straight.pos = matrix(2, xy);
-    straight.indices = ids({0, 1, 2, 3, 4, 5});
-    straight.sizes = Vec(6, 0.3);
+    Call straight = chain_of(xy);
     ASSERT_EQ(straight.iso(), 0);
-    EXPECT_LT(straight.max_deviation, 1e-12 * s * std::hypot(dx, dy));
+    EXPECT_LT(straight.max_deviation, 1e-14 * s * std::hypot(dx, dy));
 
-    // Bend the middle node off the line.
-    Call bent = straight;
-    bent.pos.copy(straight.pos);
-    bent.out_indices = Ids();
-    bent.out_params = Vec();
-    bent.out_sizes = Vec();
-    bent.pos(0, 2) += 0.5 * dy;
-    bent.pos(1, 2) -= 0.5 * dx;
-    bent.pos.resize(2, 6);
+    xy[4] += 0.5 * dy;
+    xy[5] -= 0.5 * dx;
+    Call bent = chain_of(xy);
     ASSERT_EQ(bent.iso(), 0);
-    EXPECT_GT(bent.max_deviation, 0);
+    EXPECT_GT(bent.max_deviation, 1e-3 * std::hypot(dx, dy));
   }
 }
 
