@@ -290,6 +290,82 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
                            unsigned int i2, unsigned int i3, double t,
                            vector_fixed<double, 3>& point);
 
+/// Meshes the spline through a chain of nodes under one size per chain node.
+/// The spline is the curve of `spline_point` over consecutive entries of
+/// `indices` (nI entries): entries 0 and nI-1 only steer the end tangents
+/// (repeating entry 1 in entry 0, or entry nI-2 in entry nI-1, leaves that end
+/// free) and the line runs from `indices`[1] to `indices`[nI-2]. The spline is
+/// sampled into a dense polyline (with a tenth of the chordal error, never
+/// closer than half `min_size`); the chain's sizes are carried onto the
+/// samples, capped by the chordal size of the spline's curvature, graded, and
+/// the new nodes are placed on the sample polyline by the linear size law.
+/// @param[in,out] pos     2 x N or 3 x N coordinates; the m new nodes are
+///                        appended as columns N .. N+m-1, in order along the line.
+/// @param[in]  indices    the chain, at least 4 node indices.
+/// @param[in]  sizes      at least nI sizes; entry k belongs to chain position
+///                        k (entries 0 and nI-1 are validated but not used).
+/// @param[in]  force_even, nefs_min, nefs_max  element-count control: the
+///                        count is rounded, raised to `nefs_min`, lowered to
+///                        `nefs_max`, then made even when asked.
+/// @param[in]  chordal_error  the largest distance between the spline and the
+///                        new chords when positive; when negative, minus that
+///                        distance as a fraction of the local radius of
+///                        curvature; 0 or -DBL_MAX set no limit.
+/// @param[in]  min_size   least size the curvature limit may impose (>= 0).
+/// @param[in]  background_size  when positive and `max_gradation` positive,
+///                        the size of the curve between the chain's nodes
+///                        before grading; otherwise the sizes are interpolated
+///                        between the chain's nodes along the parameter.
+/// @param[in]  max_gradation  gradation bound, applied when in [0, DBL_MAX).
+/// @param[out] out_indices  appended: `indices`[1], N .. N+m-1, `indices`[nI-2].
+///                        Every interior node is new, even where it falls on
+///                        an input node.
+/// @param[out] out_params   appended: 0, the parameter of each new node, 1.
+/// @param[out] out_sizes    appended: the size of each node of the new line;
+///                        the ends get the sizes of the first and last samples
+///                        after capping and grading.
+/// @param[out] max_deviation  set to 0 on entry; on success the largest
+///                        distance of a spline sample from the chord of its
+///                        segment (0 for a chain of straight segments).
+/// @retval 0     success
+/// @retval -1    `pos` does not have 2 or 3 rows
+/// @retval -2    fewer than 4 chain entries, an entry that is not a column of
+///               `pos`, or a chain node with a NaN or infinite coordinate
+/// @retval -3    fewer than nI sizes, or an invalid size among the first nI
+/// @retval -5    `nefs_min` is 0 or above `nefs_max`
+/// @retval -8    `min_size` is negative or NaN
+/// @retval -199  storage could not be had; also when the sampling would need
+///               more than 16777216 samples (a tight chordal error with a
+///               small `min_size`), or when the line's element count cannot be
+///               represented (a size-measured length that overflows)
+/// On a negative status `max_deviation` is 0 and every other output holds the
+/// entries it had (on -199 an output's capacity may have grown).
+FILUM_API int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
+                          dense1D<double, 8> const& sizes, bool force_even,
+                          unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                          double min_size, double background_size, double max_gradation,
+                          dense1D<unsigned int, 8>& out_indices,
+                          dense1D<double, 8>& out_params, dense1D<double, 8>& out_sizes,
+                          double& max_deviation);
+/// \overload
+/// Metrics instead of sizes: `metrics` holds one packed metric per chain
+/// position as a column (3 rows in 2D, 6 in 3D) and `out_metrics` receives one
+/// column per node of the new line. The curvature cap bounds each sample's
+/// metric so that no size it prescribes, in any direction, exceeds the
+/// chordal size there. When the metrics of two neighbouring samples cannot be
+/// interpolated the line gets no interior node (status 0).
+/// @retval -3    `metrics` has fewer than nI columns, an invalid metric among
+///               the first nI, or not 3 (2D) / 6 (3D) rows
+/// @retval -13   `out_metrics` is not empty and has not 3 (2D) / 6 (3D) rows
+///               (checked after -8)
+FILUM_API int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
+                          dense2D<double> const& metrics, bool force_even,
+                          unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                          double min_size, double background_size, double max_gradation,
+                          dense1D<unsigned int, 8>& out_indices,
+                          dense1D<double, 8>& out_params, dense2D<double>& out_metrics,
+                          double& max_deviation);
+
 // ---------------------------------------------------------------------------
 // Extrusion and subdivision
 // ---------------------------------------------------------------------------
@@ -536,5 +612,138 @@ FILUM_API int subdivide(tavix::dense1D<double, 8>& params, tavix::dense1D<double
 // ---------------------------------------------------------------------------
 
 // @@ metric: interpolate_metrics, metrics_gen_aniso2d, metrics_gen_aniso3d @@
+
+/// Sizes known at the parameters `params` (one size per parameter, the
+/// parameters non-decreasing), carried to the parameters `target_params`:
+/// entry i of `target_sizes` receives the size at `target_params`[i],
+/// linear between the two known nodes around it. The search for each target
+/// starts where the previous one ended (the order of the targets is not
+/// checked): its interval ends at the first parameter from there on that is
+/// not below the target. A target at or below `params`[0] takes the first
+/// size, a target equal to a parameter the size of the first node with that
+/// parameter, a target above the last parameter the last size; two
+/// parameters closer than 1e-12 count as one point (the lower node's size).
+/// A target searched from beyond its own interval extrapolates linearly.
+/// `target_sizes` is resized to the number of targets when it is shorter
+/// (a longer one keeps its extra entries).
+/// @retval 0     success, also when `target_params` is empty (nothing written)
+/// @retval -1    `params` and `sizes` differ in size, or targets are given but
+///               `params` is empty
+/// @retval -199  `target_sizes` could not grow
+/// On a negative status `target_sizes` is unchanged.
+FILUM_API int interpolate_metrics(dense1D<double, 8> const& params,
+                                  dense1D<double, 8> const& sizes,
+                                  dense1D<double, 8> const& target_params,
+                                  dense1D<double, 8>& target_sizes);
+
+/// \overload
+/// Metrics (columns of `metrics`: 3 rows in 2D, 6 in 3D) instead of sizes.
+/// Targets find their interval as above; between two nodes the metric is
+/// interpolated in the basis that diagonalizes both metrics, the size along
+/// each common direction varying linearly. A target within 1e-12 of either
+/// end of its interval (in fraction of the interval) takes that node's
+/// metric as it is; a pair of metrics that cannot be interpolated (not
+/// positive definite) gives the zero metric. Column i of `target_metrics`
+/// receives the metric at `target_params`[i], every row. `target_metrics`
+/// is resized to the rows of `metrics` and the number of targets when it
+/// has fewer columns, or when it is empty and has other rows (a wider one
+/// keeps its extra columns). With 0 rows nothing is written.
+/// @retval 0     success, also when `target_params` is empty (nothing written)
+/// @retval -1    `params` and the columns of `metrics` differ in number,
+///               `params` decreases somewhere, or targets are given but
+///               `params` is empty
+/// @retval -2    `metrics` has neither 0, 3 nor 6 rows
+/// @retval -3    `target_params` decreases somewhere
+/// @retval -4    `target_metrics` is not empty and its rows differ from
+///               those of `metrics`
+/// @retval -199  `target_metrics` could not grow
+/// On a negative status `target_metrics` is unchanged.
+FILUM_API int interpolate_metrics(dense1D<double, 8> const& params,
+                                  dense2D<double> const& metrics,
+                                  dense1D<double, 8> const& target_params,
+                                  dense2D<double>& target_metrics);
+
+/// Anisotropic metrics from a direction per node (2D). For each entry n of
+/// `indices`, in order, with u = column n of `directions` and u' = u turned
+/// a quarter turn counter-clockwise, the metric u u^T / size_along^2 +
+/// u' u'^T / size_across^2 (with a unit u: `size_along` along u and
+/// `size_across` across it; a longer u divides both sizes by its length) is
+/// intersected with column n of `metrics`, which keeps in every direction
+/// the smaller size of the two (a zero column prescribes nothing and takes
+/// the new metric). `metrics` (one packed 2D metric per node, 3 rows) grows
+/// to 3 rows and at least largest index + 1 columns, new entries 0; existing
+/// columns stay and are merged into.
+/// @retval 0     success, also when `indices` is empty (nothing is examined)
+/// @retval -1    `directions` does not have 2 rows
+/// @retval -2    an index is not a column of `directions`
+/// @retval -3    `size_along` is not greater than 0 (NaN included)
+/// @retval -4    `size_across` is not greater than 0 (NaN included)
+/// @retval -5    `metrics` is not empty and does not have 3 rows
+/// @retval -199  `metrics` could not grow
+/// On a negative status `metrics` is unchanged.
+FILUM_API int metrics_gen_aniso2d(dense2D<double> const& directions,
+                                  dense1D<unsigned int, 8> const& indices, double size_along,
+                                  double size_across, dense2D<double>& metrics);
+
+/// \overload
+/// Metrics from the edges of a 2D line mesh (rows 0 and 1 of each column of
+/// `connectE2`: start and end node, columns of `pos`; only the first two
+/// rows of `pos` are read). Each edge of length L > 0 (finite) asks for L
+/// along itself and, across it, the size read from `normal_size`: a positive
+/// value is a size, a negative one a multiple |normal_size| L of the edge
+/// length, 0 the edge length itself. Its metric is merged into its start
+/// node, then its end node, as above; edges of zero or non-finite length add
+/// nothing.
+/// @retval 0     success, also when `connectE2` has no entries
+/// @retval -1    `pos` has fewer than 2 rows
+/// @retval -2    `connectE2` does not have 2 rows, or an entry is not a
+///               column of `pos`
+/// @retval -4    `metrics` is not empty and does not have 3 rows
+/// @retval -199  `metrics` could not grow
+/// On a negative status `metrics` is unchanged.
+FILUM_API int metrics_gen_aniso2d(dense2D<double> const& pos,
+                                  dense2D<unsigned int> const& connectE2, double normal_size,
+                                  dense2D<double>& metrics);
+
+/// Metrics from the edges of a 3D line mesh: as the edge overload of
+/// metrics_gen_aniso2d, with the size across the edge on every direction
+/// normal to it, packed 3D metrics (6 rows) in `metrics`, and `pos` read on
+/// its first three rows.
+/// @retval 0     success, also when `connectE2` has no entries
+/// @retval -1    `pos` has fewer than 3 rows
+/// @retval -2    `connectE2` does not have 2 rows, or an entry is not a
+///               column of `pos`
+/// @retval -4    `metrics` is not empty and does not have 6 rows
+/// @retval -199  `metrics` could not grow
+/// On a negative status `metrics` is unchanged.
+FILUM_API int metrics_gen_aniso3d(dense2D<double> const& pos,
+                                  dense2D<unsigned int> const& connectE2, double normal_size,
+                                  dense2D<double>& metrics);
+
+/// \overload
+/// Follows the bending plane of the line: at each end of an edge, the edge
+/// across that node (the one arriving at the start node, the one leaving the
+/// end node, from the edge adjacency of `connectE2`) decides whether the
+/// line bends there (2 |e - f| / (L + Lf), with e and f the two edge vectors
+/// and L and Lf their lengths, is above 1e-12 (L + Lf)). Where it bends,
+/// `normal_size` applies within the bending plane, perpendicular to the
+/// edge, and `binormal_size` perpendicular to that plane; collinear edges of
+/// unequal length count as a bend with an axis-chosen plane. Where it does
+/// not, or at an end of the line, `normal_size` applies in every direction
+/// normal to the edge. `binormal_size` is read like `normal_size`, except
+/// that the sign of `normal_size` selects the relative reading: 0 gives the
+/// edge length; otherwise a multiple |binormal_size| L of the edge length
+/// when `normal_size` is negative, else the size |binormal_size|.
+/// @retval 0     success, also when `connectE2` has no entries
+/// @retval -1    `pos` has fewer than 3 rows
+/// @retval -2    `connectE2` does not have 2 rows, or an entry is not a
+///               column of `pos`
+/// @retval -4    `metrics` is not empty and does not have 6 rows
+/// @retval -199  the edge adjacency could not be built or `metrics` could not
+///               grow (the adjacency is built first)
+/// On a negative status `metrics` is unchanged.
+FILUM_API int metrics_gen_aniso3d(dense2D<double> const& pos,
+                                  dense2D<unsigned int> const& connectE2, double normal_size,
+                                  double binormal_size, dense2D<double>& metrics);
 
 }  // namespace tavix::filum
