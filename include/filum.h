@@ -381,9 +381,8 @@ FILUM_API int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& 
 /// On a negative status `pos` (P0 taken back) and `indices` are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -199 storage for the new nodes or indices could not be had
-///              (reserved before P0 is appended), or the node indices would
-///              not fit in an unsigned int.
+/// @retval -199 storage for P0, the new nodes or indices could not be had,
+///              or the node indices would not fit in an unsigned int.
 FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
                                 tavix::vector_fixed<double, 2> const& P0,
                                 tavix::vector_fixed<double, 2> const& V,
@@ -395,19 +394,17 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
 /// the length |V| measured in a size varying linearly from h0 to h1, rounded
 /// at the geometric mean of the neighbouring counts (to an even count when
 /// `force_even`), at least 1; element lengths then grow geometrically from
-/// about h0 to about h1. P0 is appended before the checks of V, h0 and h1
-/// and taken back when one fails. A NaN or infinite size is rejected like a
-/// non-positive one.
+/// about h0 to about h1. V, h0 and h1 are checked before P0 is appended, so
+/// a rejected call leaves `pos` and its storage untouched. A NaN or infinite
+/// size is rejected like a non-positive one.
 /// @retval 0    success.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
-///              empty).
 /// @retval -3   |V| is 0 or NaN.
 /// @retval -4   h0 is not a positive finite number.
 /// @retval -5   h1 is not a positive finite number.
 /// @retval -199 the derived count does not fit in an unsigned int (for
-///              example |V| = 1 with sizes of 1e-300), or storage for the
-///              new nodes or indices could not be had.
+///              example |V| = 1 with sizes of 1e-300), or storage for P0,
+///              the new nodes or indices could not be had.
 FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
                                 tavix::vector_fixed<double, 2> const& P0,
                                 tavix::vector_fixed<double, 2> const& V, double h0,
@@ -484,9 +481,8 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
 /// status `pos` (P0 taken back) and `indices` are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -199 storage for the new nodes or indices could not be had
-///              (reserved before P0 is appended), or the node indices would
-///              not fit in an unsigned int.
+/// @retval -199 storage for P0, the new nodes or indices could not be had,
+///              or the node indices would not fit in an unsigned int.
 FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
                              tavix::vector_fixed<double, 2> const& P0,
                              tavix::vector_fixed<double, 2> const& C, double angle,
@@ -497,18 +493,16 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
 /// the arc: the arc length |angle| |P0 - C| measured in a size varying
 /// linearly from h0 to h1, rounded at the geometric mean of the neighbouring
 /// counts (to an even count when `force_even`), at least 1; element arcs
-/// then grow geometrically. P0 is appended before the checks of the arc and
-/// the sizes and taken back when one fails. A NaN or infinite size is
-/// rejected like a non-positive one.
+/// then grow geometrically. The arc and the sizes are checked before P0 is
+/// appended, so a rejected call leaves `pos` and its storage untouched. A NaN
+/// or infinite size is rejected like a non-positive one.
 /// @retval 0    success.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
-///              empty).
 /// @retval -3   the arc length is 0 or NaN (P0 = C, or a zero angle).
 /// @retval -5   h0 is not a positive finite number.
 /// @retval -6   h1 is not a positive finite number.
 /// @retval -199 the derived count does not fit in an unsigned int, or
-///              storage for the new nodes or indices could not be had.
+///              storage for P0, the new nodes or indices could not be had.
 FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
                              tavix::vector_fixed<double, 2> const& P0,
                              tavix::vector_fixed<double, 2> const& C, double angle,
