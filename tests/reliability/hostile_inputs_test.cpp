@@ -363,3 +363,128 @@ TEST(HostileInputs, Subdivide) {
   };
   run_rows(rows);
 }
+
+// ---------------------------------------------------------------------------
+// mesh_spline
+// ---------------------------------------------------------------------------
+
+struct SplineArgs {
+  tavix::dense2D<double> pos = matrix(2, {0, 0, 1, 0, 2, 1, 3, 3});
+  tavix::dense1D<unsigned int, 8> chain = ids({0, 0, 1, 2, 3, 3});
+  tavix::dense1D<double, 8> sizes = vec<double>({0.5, 0.5, 0.4, 0.3, 0.5, 0.5});
+  tavix::dense2D<double> metrics = matrix(3, {4, 0, 4, 4, 0, 4, 4, 0, 9, 4, 0, 4, 4, 0, 4, 4, 0, 4});
+  bool even = false;
+  unsigned nefs_min = 1, nefs_max = 1000;
+  double chordal = 0, min_size = 0, background = 0, gradation = -1;
+  tavix::dense1D<unsigned int, 8> out_indices = ids({42});
+  tavix::dense1D<double, 8> out_params = vec<double>({-1});
+  tavix::dense1D<double, 8> out_sizes = vec<double>({-2});
+  tavix::dense2D<double> out_metrics = matrix(3, {1, 0, 1});
+  double deviation = -1;
+
+  int sized() {
+    return tavix::filum::mesh_spline(pos, chain, sizes, even, nefs_min, nefs_max, chordal,
+                                     min_size, background, gradation, out_indices, out_params,
+                                     out_sizes, deviation);
+  }
+  int metric() {
+    return tavix::filum::mesh_spline(pos, chain, metrics, even, nefs_min, nefs_max, chordal,
+                                     min_size, background, gradation, out_indices, out_params,
+                                     out_metrics, deviation);
+  }
+};
+
+TEST(HostileInputs, MeshSpline) {
+  struct Row {
+    std::string name;
+    std::function<void(SplineArgs&)> mutate;
+    int sized, metric;  // expected status of each overload
+  };
+  std::vector<Row> const rows = {
+      {"three chain entries", [](SplineArgs& a) { a.chain = ids({0, 1, 2}); }, -2, -2},
+      {"chain entry 2^32 - 1", [](SplineArgs& a) { a.chain[3] = 4294967295u; }, -2, -2},
+      {"NaN coordinate on the chain", [](SplineArgs& a) { a.pos(1, 2) = kNaN; }, -2, -2},
+      {"NaN size and metric",
+       [](SplineArgs& a) {
+         a.sizes[2] = kNaN;
+         a.metrics(0, 2) = kNaN;
+       },
+       -3, -3},
+      {"one size short",
+       [](SplineArgs& a) {
+         a.sizes = a.sizes.sub_vector(0, 5);
+         a.metrics = a.metrics.sub_matrix(0, 0, 3, 5);
+       },
+       -3, -3},
+      {"metrics of 6 rows in 2D", [](SplineArgs& a) { a.metrics = tavix::dense2D<double>(6, 6, 1.0); },
+       0, -3},
+      {"nefs_min 0", [](SplineArgs& a) { a.nefs_min = 0; }, -5, -5},
+      {"nefs_min above nefs_max", [](SplineArgs& a) { a.nefs_min = 9, a.nefs_max = 8; }, -5, -5},
+      {"negative min_size", [](SplineArgs& a) { a.min_size = -1; }, -8, -8},
+      {"NaN min_size", [](SplineArgs& a) { a.min_size = kNaN; }, -8, -8},
+      {"output metrics of 6 rows", [](SplineArgs& a) { a.out_metrics = tavix::dense2D<double>(6, 1); },
+       0, -13},
+      {"sizes of 1e-300 with no upper bound",
+       [](SplineArgs& a) {
+         for (double& h : a.sizes) h = 1e-300;
+         for (std::size_t j = 0; j < a.metrics.cols(); ++j) a.metrics(0, j) = a.metrics(2, j) = 1e100;
+         a.nefs_max = 4294967295u;
+       },
+       -199, -199},
+      {"chordal error of 1e-300", [](SplineArgs& a) { a.chordal = 1e-300; }, -199, -199},
+      {"2^32 - 1 elements asked for",
+       [](SplineArgs& a) { a.nefs_min = a.nefs_max = 4294967295u; }, -199, -199},
+      {"inputs as views",
+       [](SplineArgs& a) {
+         a.pos = as_view(a.pos);
+         a.metrics = as_view(a.metrics);
+         tavix::dense1D<double, 8> base = vec<double>({9, 0.5, 0.5, 0.4, 0.3, 0.5, 0.5});
+         a.sizes = base.sub_vector(1, 6);
+       },
+       0, 0},
+  };
+  for (Row const& row : rows)
+    for (bool aniso : {false, true}) {
+      SCOPED_TRACE(row.name + (aniso ? " (metrics)" : " (sizes)"));
+      SplineArgs a;
+      row.mutate(a);
+      Outputs snap(a.pos, a.out_indices, a.out_params, a.out_sizes, a.out_metrics);
+      int const expected = aniso ? row.metric : row.sized;
+      EXPECT_EQ(aniso ? a.metric() : a.sized(), expected);
+      if (expected < 0) {
+        EXPECT_EQ(a.deviation, 0.0);
+        if (expected != -199) {
+          EXPECT_TRUE(snap.unchanged());
+        }
+      }
+    }
+}
+
+TEST(HostileInputs, MeshSplineOnCoincidentNodesKeepsValidSizes) {
+  // Found by fuzzing: a chain whose nodes all lie on one point has no length,
+  // and capping its sizes at that length left every sample a size of 0; with
+  // nefs_min above 1 the new nodes then got NaN coordinates, parameters and
+  // sizes.
+  for (bool aniso : {false, true}) {
+    SCOPED_TRACE(aniso ? "metrics" : "sizes");
+    SplineArgs a;
+    a.pos = matrix(2, {1, 1});
+    a.chain = ids({0, 0, 0, 0});
+    a.even = true;
+    a.nefs_min = 8;
+    a.chordal = 9.97;
+    ASSERT_EQ(aniso ? a.metric() : a.sized(), 0);
+    ASSERT_EQ(a.out_indices.size(), 1u + 9u);
+    for (std::size_t j = 1; j < a.pos.cols(); ++j) {
+      EXPECT_EQ(a.pos(0, j), 1.0);
+      EXPECT_EQ(a.pos(1, j), 1.0);
+    }
+    for (std::size_t k = 1; k < a.out_params.size(); ++k)
+      EXPECT_TRUE(a.out_params[k] >= a.out_params[k - 1]) << k;
+    if (aniso) {
+      for (std::size_t j = 1; j < a.out_metrics.cols(); ++j) EXPECT_GT(a.out_metrics(0, j), 0.0);
+    } else {
+      for (std::size_t k = 1; k < a.out_sizes.size(); ++k) EXPECT_GT(a.out_sizes[k], 0.0);
+    }
+  }
+}
