@@ -33,6 +33,135 @@ FILUM_API char const* version();
 
 // @@ frame: connectivity conversions, flip, reorientation, sort, length @@
 
+/// Turns the line `indices` into its n - 1 consecutive 2-node edges
+/// (indices[k], indices[k+1]), appended as new columns of `connectE2`. The
+/// node indices themselves are not validated.
+/// @param[in]     indices    n node indices in order along the line.
+/// @param[in,out] connectE2  2 x c; grows to 2 x (c + n - 1), existing columns
+///                           kept. c is the column count even when the matrix
+///                           has no rows.
+/// @retval 0     success; an empty `indices` appends nothing
+/// @retval -1    `indices` holds a single node
+/// @retval -2    `connectE2` has entries and not 2 rows
+/// @retval -199  `connectE2` could not grow
+/// On any negative status `connectE2` is left as it was.
+FILUM_API int indices_to_connectE2(dense1D<unsigned int, 8> const& indices,
+                                   dense2D<unsigned int>& connectE2);
+
+/// Turns the line `indices` (n odd, n >= 3) into its (n-1)/2 3-node edges
+/// (indices[2e], indices[2e+2], indices[2e+1]): the two end nodes, then the
+/// middle node, appended as new columns of `connectE3` (3 rows).
+/// @retval 0     success; an empty `indices` appends nothing
+/// @retval -1    n is 1, 2 or even
+/// @retval -2    `connectE3` has entries and not 3 rows
+/// @retval -199  `connectE3` could not grow
+/// On any negative status `connectE3` is left as it was.
+FILUM_API int indices_to_connectE3(dense1D<unsigned int, 8> const& indices,
+                                   dense2D<unsigned int>& connectE3);
+
+/// Splits every 3-node edge (a, b, mid) of `connectE3` into the 2-node edges
+/// (a, mid) and (mid, b), appended in that order as new columns of
+/// `connectE2`: m edges give 2m columns.
+/// @retval 0     success; a `connectE3` without columns appends nothing
+/// @retval -1    `connectE3` has not 3 rows
+/// @retval -2    `connectE2` has entries and not 2 rows
+/// @retval -199  `connectE2` could not grow
+/// On any negative status `connectE2` is left as it was.
+FILUM_API int E3_to_2E2(dense2D<unsigned int> const& connectE3,
+                        dense2D<unsigned int>& connectE2);
+
+/// Inserts `extra_nodes` evenly spaced nodes into every 2-node edge. With p
+/// the column count of `pos` and m edges, edge j gets the new nodes
+/// q = p + j*extra_nodes + k (k = 0 .. extra_nodes-1) at
+/// pos(a) + (k+1)/(extra_nodes+1) * (pos(b) - pos(a)), appended to `pos`;
+/// `connectE2` becomes (extra_nodes + 2) x m, rows 0 and 1 keeping the end
+/// nodes and rows 2 .. holding the new nodes from the start node towards the
+/// end node. Inserted nodes are never shared between edges.
+/// @param[in,out] pos        dim x p coordinates (dim 2 or 3).
+/// @param[in,out] connectE2  at least 2 rows; rows 0 and 1 are the edges.
+/// @retval 0     success; also when `connectE2` has no columns or
+///               `extra_nodes` is 0 (nothing changes)
+/// @retval -1    `pos` has neither 2 nor 3 rows (checked first, also when
+///               there is nothing to do)
+/// @retval -2    an edge node is not a column of `pos`, or `connectE2` has
+///               columns but fewer than 2 rows
+/// @retval -199  `pos` or `connectE2` could not grow, or the new nodes would
+///               not all have an unsigned int index
+/// On any negative status `pos` and `connectE2` keep their shapes and values.
+FILUM_API int convert_E2(dense2D<double>& pos, dense2D<unsigned int>& connectE2,
+                         unsigned int extra_nodes);
+
+/// Reverses every 2-node edge in place: swaps rows 0 and 1 of each column.
+/// @retval 0   success; also for a matrix without columns
+/// @retval -1  `connectE2` has columns and not 2 rows
+/// On a negative status `connectE2` is left as it was.
+FILUM_API int flip(dense2D<unsigned int>& connectE2);
+
+/// Orients the 2-node edges consistently along their chains, so that the
+/// end node of an edge is the start node of the next, taking edge `start` as
+/// the reference: a breadth-first walk over `neighbors` (as built by
+/// tavix::retis::get_neighbors: row 0 the edge across the end node, row 1 the
+/// edge across the start node, a value not below the edge count n for none)
+/// reverses every reached edge that disagrees with the already oriented edge
+/// that reaches it, and swaps that edge's two `neighbors` entries with it.
+/// @param[in,out] connectE2     2 x n edges, rewritten in place.
+/// @param[in,out] neighbors     2 x n adjacency, kept in step with the edges.
+/// @param[in]     start         the reference edge; it is never reversed.
+/// @param[in]     all_components  0: only the part reached from `start`;
+///                otherwise further parts too, each seeded by its lowest
+///                not yet visited edge above `start` (a part whose edges all
+///                lie below `start` is reached only through adjacency).
+/// @return the number of edges reversed (0 or more) on success; 0 for n = 0
+/// @retval -1  an edge node equals 4294967295, or `connectE2` has columns
+///             but fewer than 2 rows
+/// @retval -2  `neighbors` has another row or column count than `connectE2`
+/// @retval -3  `start` is not below n
+/// These checks run in this order and change nothing.
+/// @retval -2  (after the walk) a `neighbors` entry named an edge that does
+///             not contain the shared node. The walk goes on regardless, an
+///             expanded edge then stopping after the first neighbour it
+///             orients, and edges already reversed stay reversed.
+/// The walk state lives in standard containers, whose allocation failure
+/// leaves the call as std::bad_alloc.
+FILUM_API int mesh_reorient(dense2D<unsigned int>& connectE2,
+                            dense2D<unsigned int>& neighbors, unsigned int start,
+                            int all_components);
+
+/// Sorts the records (keys[i], values[i]) in place in ascending order of the
+/// pair (key, value); both vectors keep their size and storage. NaN keys
+/// sort after every number, +infinity included, in order of their values;
+/// -0 and +0 are equal keys (ordered by value, -0 first for equal values).
+/// @retval 0     success; also for empty vectors
+/// @retval -1    `keys` and `values` differ in size
+/// @retval -199  the record buffer could not be had (the buffer's block
+///               object itself comes from operator new, whose failure leaves
+///               as std::bad_alloc)
+/// On any negative status both vectors are left as they were.
+FILUM_API int sort(dense1D<double, 8>& keys, dense1D<unsigned int, 8>& values);
+
+/// Total length of the polyline `indices`: the sum of the distances between
+/// consecutive nodes, every segment counted, also when the line goes back
+/// and forth.
+/// @param[in]  pos      dim x p coordinates (dim 2 or 3).
+/// @param[in]  indices  at least 2 node indices.
+/// @param[out] len      set to 0 before any check, then the length.
+/// @retval 0   success
+/// @retval -1  `pos` has neither 2 nor 3 rows
+/// @retval -2  fewer than 2 indices, or an index is not a column of `pos`;
+///             `len` then holds the length of the segments before the first
+///             such index
+FILUM_API int length(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                     double& len);
+
+/// \overload
+/// Total length of the 2-node edges of `connectE2` (rows 0 and 1), each
+/// column counted once, in column order; shared nodes and repeated edges are
+/// not detected. No edges give 0.
+/// @retval -2  an edge node is not a column of `pos`, or `connectE2` has
+///             columns but fewer than 2 rows (`len` is then 0)
+FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2,
+                     double& len);
+
 // ---------------------------------------------------------------------------
 // Line meshing
 // ---------------------------------------------------------------------------
@@ -176,10 +305,9 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 /// On a negative status `pos` (P0 taken back) and `indices` are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended to `pos` (out of memory; -1 when
-///              `pos` was empty).
-/// @retval -199 storage for the new nodes or indices could not be had, or
-///              the node indices would not fit in an unsigned int.
+/// @retval -199 storage for the new nodes or indices could not be had
+///              (reserved before P0 is appended), or the node indices would
+///              not fit in an unsigned int.
 FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
                                 tavix::vector_fixed<double, 2> const& P0,
                                 tavix::vector_fixed<double, 2> const& V,
@@ -196,7 +324,8 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
 /// non-positive one.
 /// @retval 0    success.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended (out of memory).
+/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
+///              empty).
 /// @retval -3   |V| is 0 or NaN.
 /// @retval -4   h0 is not a positive finite number.
 /// @retval -5   h1 is not a positive finite number.
@@ -279,10 +408,9 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
 /// status `pos` (P0 taken back) and `indices` are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended to `pos` (out of memory; -1 when
-///              `pos` was empty).
-/// @retval -199 storage for the new nodes or indices could not be had, or
-///              the node indices would not fit in an unsigned int.
+/// @retval -199 storage for the new nodes or indices could not be had
+///              (reserved before P0 is appended), or the node indices would
+///              not fit in an unsigned int.
 FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
                              tavix::vector_fixed<double, 2> const& P0,
                              tavix::vector_fixed<double, 2> const& C, double angle,
@@ -298,7 +426,8 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
 /// rejected like a non-positive one.
 /// @retval 0    success.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended (out of memory).
+/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
+///              empty).
 /// @retval -3   the arc length is 0 or NaN (P0 = C, or a zero angle).
 /// @retval -5   h0 is not a positive finite number.
 /// @retval -6   h1 is not a positive finite number.
@@ -380,10 +509,171 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
                              double h1, bool force_even,
                              tavix::dense1D<unsigned int, 8>& indices);
 
+/// Re-meshes a line known only by a parameter and a size per point. Point k
+/// of the point set is entry k of `params` and of `sizes` (sizes in parameter
+/// units); `indices` lists the points of the line in order. The line is
+/// measured in its local size (linear between neighbouring points) and the
+/// element count is that measure rounded at the geometric mean of the
+/// neighbouring counts (to a multiple of 2 when `force_even`), at least 1,
+/// then kept within [`nefs_min`, `nefs_max`]; `round_up` adds one element
+/// when the count falls short of the measure, and `force_even` one more when
+/// it is still odd, both possibly passing `nefs_max`. The count - 1 new
+/// points, at equal steps of the measure, are appended to `params` and
+/// `sizes` as entries p, p+1, .. (p the size of `params` on entry), and
+/// `out_indices` gains `indices`[0], those entries, and the last entry of
+/// `indices`; the interior points of the input line are not part of the new
+/// line. Parameters may decrease along the line. On a negative status
+/// `params`, `sizes` and `out_indices` are as they were.
+/// @retval 0    success.
+/// @retval -2   `indices` has fewer than 2 entries; or an entry of `indices`
+///              is not below the size of `params`; or `sizes` is shorter
+///              than `params`.
+/// @retval -6   `nefs_min` is 0 or greater than `nefs_max`.
+/// @retval -199 storage for the work arrays or the new entries could not be
+///              had, or the new entries could not be numbered by an
+///              unsigned int.
+FILUM_API int subdivide(tavix::dense1D<double, 8>& params, tavix::dense1D<double, 8>& sizes,
+                        tavix::dense1D<unsigned int, 8> const& indices, bool round_up,
+                        bool force_even, unsigned int nefs_min, unsigned int nefs_max,
+                        tavix::dense1D<unsigned int, 8>& out_indices);
+
 // ---------------------------------------------------------------------------
 // Metrics
 // ---------------------------------------------------------------------------
 
 // @@ metric: interpolate_metrics, metrics_gen_aniso2d, metrics_gen_aniso3d @@
+
+/// Sizes known at the parameters `params` (one size per parameter, the
+/// parameters non-decreasing), carried to the parameters `target_params`:
+/// entry i of `target_sizes` receives the size at `target_params`[i],
+/// linear between the two known nodes around it. The search for each target
+/// starts where the previous one ended (the order of the targets is not
+/// checked): its interval ends at the first parameter from there on that is
+/// not below the target. A target at or below `params`[0] takes the first
+/// size, a target equal to a parameter the size of the first node with that
+/// parameter, a target above the last parameter the last size; two
+/// parameters closer than 1e-12 count as one point (the lower node's size).
+/// A target searched from beyond its own interval extrapolates linearly.
+/// `target_sizes` is resized to the number of targets when it is shorter
+/// (a longer one keeps its extra entries).
+/// @retval 0     success, also when `target_params` is empty (nothing written)
+/// @retval -1    `params` and `sizes` differ in size, or targets are given but
+///               `params` is empty
+/// @retval -199  `target_sizes` could not grow
+/// On a negative status `target_sizes` is unchanged.
+FILUM_API int interpolate_metrics(dense1D<double, 8> const& params,
+                                  dense1D<double, 8> const& sizes,
+                                  dense1D<double, 8> const& target_params,
+                                  dense1D<double, 8>& target_sizes);
+
+/// \overload
+/// Metrics (columns of `metrics`: 3 rows in 2D, 6 in 3D) instead of sizes.
+/// Targets find their interval as above; between two nodes the metric is
+/// interpolated in the basis that diagonalizes both metrics, the size along
+/// each common direction varying linearly. A target within 1e-12 of either
+/// end of its interval (in fraction of the interval) takes that node's
+/// metric as it is; a pair of metrics that cannot be interpolated (not
+/// positive definite) gives the zero metric. Column i of `target_metrics`
+/// receives the metric at `target_params`[i], every row. `target_metrics`
+/// is resized to the rows of `metrics` and the number of targets when it
+/// has fewer columns, or when it is empty and has other rows (a wider one
+/// keeps its extra columns). With 0 rows nothing is written.
+/// @retval 0     success, also when `target_params` is empty (nothing written)
+/// @retval -1    `params` and the columns of `metrics` differ in number,
+///               `params` decreases somewhere, or targets are given but
+///               `params` is empty
+/// @retval -2    `metrics` has neither 0, 3 nor 6 rows
+/// @retval -3    `target_params` decreases somewhere
+/// @retval -4    `target_metrics` is not empty and its rows differ from
+///               those of `metrics`
+/// @retval -199  `target_metrics` could not grow
+/// On a negative status `target_metrics` is unchanged.
+FILUM_API int interpolate_metrics(dense1D<double, 8> const& params,
+                                  dense2D<double> const& metrics,
+                                  dense1D<double, 8> const& target_params,
+                                  dense2D<double>& target_metrics);
+
+/// Anisotropic metrics from a direction per node (2D). For each entry n of
+/// `indices`, in order, with u = column n of `directions` and u' = u turned
+/// a quarter turn counter-clockwise, the metric u u^T / size_along^2 +
+/// u' u'^T / size_across^2 (with a unit u: `size_along` along u and
+/// `size_across` across it; a longer u divides both sizes by its length) is
+/// intersected with column n of `metrics`, which keeps in every direction
+/// the smaller size of the two (a zero column prescribes nothing and takes
+/// the new metric). `metrics` (one packed 2D metric per node, 3 rows) grows
+/// to 3 rows and at least largest index + 1 columns, new entries 0; existing
+/// columns stay and are merged into.
+/// @retval 0     success, also when `indices` is empty (nothing is examined)
+/// @retval -1    `directions` does not have 2 rows
+/// @retval -2    an index is not a column of `directions`
+/// @retval -3    `size_along` is not greater than 0 (NaN included)
+/// @retval -4    `size_across` is not greater than 0 (NaN included)
+/// @retval -5    `metrics` is not empty and does not have 3 rows
+/// @retval -199  `metrics` could not grow
+/// On a negative status `metrics` is unchanged.
+FILUM_API int metrics_gen_aniso2d(dense2D<double> const& directions,
+                                  dense1D<unsigned int, 8> const& indices, double size_along,
+                                  double size_across, dense2D<double>& metrics);
+
+/// \overload
+/// Metrics from the edges of a 2D line mesh (rows 0 and 1 of each column of
+/// `connectE2`: start and end node, columns of `pos`; only the first two
+/// rows of `pos` are read). Each edge of length L > 0 (finite) asks for L
+/// along itself and, across it, the size read from `normal_size`: a positive
+/// value is a size, a negative one a multiple |normal_size| L of the edge
+/// length, 0 the edge length itself. Its metric is merged into its start
+/// node, then its end node, as above; edges of zero or non-finite length add
+/// nothing.
+/// @retval 0     success, also when `connectE2` has no entries
+/// @retval -1    `pos` has fewer than 2 rows
+/// @retval -2    `connectE2` does not have 2 rows, or an entry is not a
+///               column of `pos`
+/// @retval -4    `metrics` is not empty and does not have 3 rows
+/// @retval -199  `metrics` could not grow
+/// On a negative status `metrics` is unchanged.
+FILUM_API int metrics_gen_aniso2d(dense2D<double> const& pos,
+                                  dense2D<unsigned int> const& connectE2, double normal_size,
+                                  dense2D<double>& metrics);
+
+/// Metrics from the edges of a 3D line mesh: as the edge overload of
+/// metrics_gen_aniso2d, with the size across the edge on every direction
+/// normal to it, packed 3D metrics (6 rows) in `metrics`, and `pos` read on
+/// its first three rows.
+/// @retval 0     success, also when `connectE2` has no entries
+/// @retval -1    `pos` has fewer than 3 rows
+/// @retval -2    `connectE2` does not have 2 rows, or an entry is not a
+///               column of `pos`
+/// @retval -4    `metrics` is not empty and does not have 6 rows
+/// @retval -199  `metrics` could not grow
+/// On a negative status `metrics` is unchanged.
+FILUM_API int metrics_gen_aniso3d(dense2D<double> const& pos,
+                                  dense2D<unsigned int> const& connectE2, double normal_size,
+                                  dense2D<double>& metrics);
+
+/// \overload
+/// Follows the bending plane of the line: at each end of an edge, the edge
+/// across that node (the one arriving at the start node, the one leaving the
+/// end node, from the edge adjacency of `connectE2`) decides whether the
+/// line bends there (2 |e - f| / (L + Lf), with e and f the two edge vectors
+/// and L and Lf their lengths, is above 1e-12 (L + Lf)). Where it bends,
+/// `normal_size` applies within the bending plane, perpendicular to the
+/// edge, and `binormal_size` perpendicular to that plane; collinear edges of
+/// unequal length count as a bend with an axis-chosen plane. Where it does
+/// not, or at an end of the line, `normal_size` applies in every direction
+/// normal to the edge. `binormal_size` is read like `normal_size`, except
+/// that the sign of `normal_size` selects the relative reading: 0 gives the
+/// edge length; otherwise a multiple |binormal_size| L of the edge length
+/// when `normal_size` is negative, else the size |binormal_size|.
+/// @retval 0     success, also when `connectE2` has no entries
+/// @retval -1    `pos` has fewer than 3 rows
+/// @retval -2    `connectE2` does not have 2 rows, or an entry is not a
+///               column of `pos`
+/// @retval -4    `metrics` is not empty and does not have 6 rows
+/// @retval -199  the edge adjacency could not be built or `metrics` could not
+///               grow (the adjacency is built first)
+/// On a negative status `metrics` is unchanged.
+FILUM_API int metrics_gen_aniso3d(dense2D<double> const& pos,
+                                  dense2D<unsigned int> const& connectE2, double normal_size,
+                                  double binormal_size, dense2D<double>& metrics);
 
 }  // namespace tavix::filum

@@ -35,23 +35,17 @@ class dense1D {
   bool empty() const noexcept { return size_ == 0; }
   std::size_t offset() const noexcept { return offset_; }
   /// Elements the storage can hold from this vector's first element on.
-  std::size_t capacity() const noexcept {
-    return block_ ? block_->capacity() - offset_ : 0;
-  }
+  std::size_t capacity() const noexcept { return block_ ? block_->capacity() - offset_ : 0; }
 
   T* data() noexcept { return block_ ? block_->data() + offset_ : nullptr; }
-  T const* data() const noexcept {
-    return block_ ? block_->data() + offset_ : nullptr;
-  }
+  T const* data() const noexcept { return block_ ? block_->data() + offset_ : nullptr; }
   T* begin() noexcept { return data(); }
   T* end() noexcept { return data() + size_; }
   T const* begin() const noexcept { return data(); }
   T const* end() const noexcept { return data() + size_; }
 
   T& operator[](std::size_t i) noexcept { return block_->data()[offset_ + i]; }
-  T const& operator[](std::size_t i) const noexcept {
-    return block_->data()[offset_ + i];
-  }
+  T const& operator[](std::size_t i) const noexcept { return block_->data()[offset_ + i]; }
   T& back() noexcept { return (*this)[size_ - 1]; }
   T const& back() const noexcept { return (*this)[size_ - 1]; }
 
@@ -68,9 +62,7 @@ class dense1D {
   }
   /// Makes room for n elements without changing the size. The second argument
   /// is the growth factor and is always 1.
-  bool reserve(std::size_t n, std::size_t /*factor*/ = 1) noexcept {
-    return ensure(n, 1);
-  }
+  bool reserve(std::size_t n, std::size_t /*factor*/ = 1) noexcept { return ensure(n, 1); }
   void clear() noexcept { size_ = 0; }
 
   /// Appends v, doubling the storage when it is full; false when it could not.
@@ -179,24 +171,16 @@ class dense2D {
   bool empty() const noexcept { return rows_ * cols_ == 0; }
   std::size_t offset() const noexcept { return offset_; }
   /// Elements the storage can hold from this matrix's first element on.
-  std::size_t capacity() const noexcept {
-    return block_ ? block_->capacity() - offset_ : 0;
-  }
+  std::size_t capacity() const noexcept { return block_ ? block_->capacity() - offset_ : 0; }
   /// Columns of the current leading dimension that the storage can hold.
-  std::size_t capacity_cols() const noexcept {
-    return ld_ == 0 ? 0 : capacity() / ld_;
-  }
+  std::size_t capacity_cols() const noexcept { return ld_ == 0 ? 0 : capacity() / ld_; }
 
   T* data() noexcept { return block_ ? block_->data() + offset_ : nullptr; }
-  T const* data() const noexcept {
-    return block_ ? block_->data() + offset_ : nullptr;
-  }
+  T const* data() const noexcept { return block_ ? block_->data() + offset_ : nullptr; }
   /// First element of column j. A matrix without storage (0 rows, or never
   /// given any) has no elements to reach: its columns are all nullptr.
   T* col(std::size_t j) noexcept { return block_ ? data() + ld_ * j : nullptr; }
-  T const* col(std::size_t j) const noexcept {
-    return block_ ? data() + ld_ * j : nullptr;
-  }
+  T const* col(std::size_t j) const noexcept { return block_ ? data() + ld_ * j : nullptr; }
 
   T& operator()(std::size_t i, std::size_t j) noexcept {
     return block_->data()[offset_ + ld_ * j + i];
@@ -210,19 +194,21 @@ class dense2D {
   bool resize(std::size_t r, std::size_t c) noexcept { return resize(r, c, T()); }
   bool resize(std::size_t r, std::size_t c, T const& v) noexcept {
     if (r != 0 && c > block_type::max_elements() / r) return false;
+    // An empty matrix has nothing to keep and adopts the new row count as its
+    // leading dimension; the shape only changes once storage is had.
+    std::size_t const ld = empty() && r > ld_ ? r : ld_;
     if (r * c == 0) {
-      if (empty() && r > ld_) ld_ = r;
+      ld_ = ld;
       rows_ = r;
       cols_ = c;
       return true;
     }
-    if (empty() && r > ld_) ld_ = r;  // nothing to keep: adopt the new rows
-    if (r > ld_) return relayout(r, c, r, c, v);
-    if (!ensure_cols(c)) return false;
+    if (r > ld) return relayout(r, c, r, c, v);
+    if (!ensure_cols(c, ld)) return false;
+    ld_ = ld;
     std::size_t const keep_cols = cols_ < c ? cols_ : c;
     if (r > rows_)
-      for (std::size_t j = 0; j < keep_cols; ++j)
-        detail::fill_n(col(j) + rows_, r - rows_, v);
+      for (std::size_t j = 0; j < keep_cols; ++j) detail::fill_n(col(j) + rows_, r - rows_, v);
     for (std::size_t j = keep_cols; j < c; ++j) detail::fill_n(col(j), r, v);
     rows_ = r;
     cols_ = c;
@@ -231,9 +217,11 @@ class dense2D {
   /// Makes room for r rows by c columns without changing the shape.
   bool reserve(std::size_t r, std::size_t c) noexcept {
     if (r != 0 && c > block_type::max_elements() / r) return false;
-    if (empty() && r > ld_) ld_ = r;
-    if (r > ld_) return relayout(rows_, cols_, r, c, T());
-    return ensure_cols(c);
+    std::size_t const ld = empty() && r > ld_ ? r : ld_;
+    if (r > ld) return relayout(rows_, cols_, r, c, T());
+    if (!ensure_cols(c, ld)) return false;
+    ld_ = ld;
+    return true;
   }
   void clear() noexcept { rows_ = cols_ = ld_ = 0; }
 
@@ -279,8 +267,7 @@ class dense2D {
   }
   /// A view of rows i0 .. i0+m-1 and columns j0 .. j0+n-1, same ld, sharing
   /// this matrix's storage (clipped to the matrix's shape).
-  dense2D sub_matrix(std::size_t i0, std::size_t j0, std::size_t m,
-                     std::size_t n) const noexcept {
+  dense2D sub_matrix(std::size_t i0, std::size_t j0, std::size_t m, std::size_t n) const noexcept {
     dense2D v(*this);
     if (i0 > rows_) i0 = rows_;
     if (j0 > cols_) j0 = cols_;
@@ -295,10 +282,10 @@ class dense2D {
   block_type const* storage() const noexcept { return block_.get(); }
 
  private:
-  // Storage for c columns of the current leading dimension.
-  bool ensure_cols(std::size_t c) noexcept {
-    if (ld_ != 0 && c > (block_type::max_elements() - offset_) / ld_) return false;
-    std::size_t const needed = offset_ + ld_ * c;
+  // Storage for c columns of leading dimension ld from the offset on.
+  bool ensure_cols(std::size_t c, std::size_t ld) noexcept {
+    if (ld != 0 && c > (block_type::max_elements() - offset_) / ld) return false;
+    std::size_t const needed = offset_ + ld * c;
     if (!block_) {
       if (needed == 0) return true;
       block_type* b = block_type::create(needed);
@@ -311,8 +298,8 @@ class dense2D {
 
   // Moves the matrix into a new block with leading dimension new_ld and room
   // for cap_cols columns, then takes the shape r x c (new elements v).
-  bool relayout(std::size_t r, std::size_t c, std::size_t new_ld,
-                std::size_t cap_cols, T const& v) noexcept {
+  bool relayout(std::size_t r, std::size_t c, std::size_t new_ld, std::size_t cap_cols,
+                T const& v) noexcept {
     if (cap_cols < c) cap_cols = c;
     if (cap_cols < cols_) cap_cols = cols_;
     std::size_t const cap = new_ld * cap_cols;
@@ -350,8 +337,7 @@ template <class T, int N>
 class vector_fixed {
  public:
   vector_fixed() noexcept = default;
-  template <class... U,
-            class = typename std::enable_if<sizeof...(U) == N && (N > 1)>::type>
+  template <class... U, class = typename std::enable_if<sizeof...(U) == N && (N > 1)>::type>
   vector_fixed(U... u) noexcept : v_{static_cast<T>(u)...} {}
 
   T& operator[](std::size_t i) noexcept { return v_[i]; }
@@ -383,9 +369,7 @@ class symmetric_fixed {
   T const& operator[](std::size_t k) const noexcept { return v_[k]; }
   /// Entry (i, j), either triangle.
   T& operator()(std::size_t i, std::size_t j) noexcept { return v_[index(i, j)]; }
-  T const& operator()(std::size_t i, std::size_t j) const noexcept {
-    return v_[index(i, j)];
-  }
+  T const& operator()(std::size_t i, std::size_t j) const noexcept { return v_[index(i, j)]; }
   symmetric_fixed& operator=(T const& s) noexcept {
     for (T& x : v_) x = s;
     return *this;

@@ -30,23 +30,46 @@ FILUM_API bool are_valid_metrics(dense1D<double, 8> const& sizes);
 FILUM_API bool are_valid_metrics(dense2D<double> const& metrics);
 
 /// Brings the sizes that M prescribes into [hmin, hmax]: its eigenvalues into
-/// [1/hmax^2, 1/hmin^2]; hmin <= 0 sets no least size. Returns 0, or -1 when M
-/// cannot be decomposed (M unchanged).
+/// [1/hmax^2, 1/hmin^2], each first lowered to the upper bound, then raised
+/// to the lower one (so hmax wins when hmin > hmax); hmin <= 0 sets no least
+/// size and hmax <= 0 no greatest size. M is rebuilt from its eigenpairs only
+/// when an eigenvalue moved. Returns 0, or -1 when M cannot be decomposed
+/// (its eigenvalues are not finite, as with a NaN entry; M unchanged).
 FILUM_API int bound_metric(symmetric_fixed<double, 2>& M, double hmin, double hmax);
 FILUM_API int bound_metric(symmetric_fixed<double, 3>& M, double hmin, double hmax);
 
 /// Clamps each size into [lo, hi] (lo <= hi); a NaN size stays NaN. Returns 0.
 FILUM_API int bound_metrics(dense1D<double, 8>& sizes, double lo, double hi);
 
-/// Limits the growth of a size field along edges so that along an edge of
-/// length d the size grows at most linearly with slope `gradation`: for an
-/// edge (i, j), h_j <= h_i + gradation * d. For metrics the analogue holds in
-/// metric space: each node's metric is intersected with its neighbour's
-/// metric grown by the factor (1 + gradation * metric length of the edge).
-/// It only ever reduces sizes. `fixed` lists nodes whose fields must not
-/// change when `keep_fixed` is true. `max_passes` bounds the number of sweeps
-/// (0: until nothing changes). Returns 0, or -199 when working storage fails
-/// (the field is then as it was).
+/// Limits the growth of a size field along the edges of an EDGE2
+/// connectivity (rows 0 and 1 of each column: the two nodes, indices into
+/// both `pos` and the field) so that along an edge of length d the size grows
+/// at most linearly with slope `gradation`: for each edge (i, j) and either
+/// direction, h_j <= h_i + gradation * d, d the Euclidean distance of the two
+/// nodes over the rows of `pos`. For metrics (3 rows: 2D, 6 rows: 3D; `pos`
+/// needs at least 2 or 3 rows) the analogue holds in metric space: the metric
+/// of node j is intersected (see minimum_metric) with the metric of node i
+/// whose sizes are multiplied by 1 + gradation * l, l the length of the edge
+/// measured in the metric of node i. A zero metric prescribes nothing and
+/// limits nothing; a zero metric next to a non-zero one receives the grown
+/// one. A node whose metric cannot be reduced with its neighbour's is left
+/// alone by that edge. The field only ever tightens: sizes never grow.
+/// When `keep_fixed` is true, the nodes listed in `fixed` keep their fields
+/// (they still limit their neighbours); when it is false `fixed` is not read.
+/// Each pass relaxes every edge both ways in order, then again in reverse
+/// order, so on a chain whose edges are listed in order one pass reaches the
+/// fixed point; other edge sets need more passes. `max_passes` > 0 bounds the
+/// passes; 0 or less repeats them until nothing changes (at most one pass per
+/// node, plus one). For metrics, a change below a relative 1e-12 of an
+/// eigenvalue does not count as a change.
+/// Checks, in this order: -1 a metric field whose `pos` has too few rows for
+/// its dimension (with edges present); -2 `connect` with columns but fewer
+/// than two rows, or a node not below both the column count of `pos` and the
+/// field's node count; -3 `kind` not EDGE2; -4 with `keep_fixed`, a listed
+/// node not below the field's node count; -7 `gradation` negative or NaN;
+/// -8 a non-empty metric field whose row count is not 3 or 6. Returns 0, or
+/// -199 when working storage fails. On a negative status the field is as it
+/// was.
 FILUM_API int bound_metric_gradations(dense2D<double> const& pos,
                                       dense2D<unsigned int> const& connect,
                                       element_type kind,
@@ -70,8 +93,10 @@ FILUM_API int metrics_iso_to_aniso3d(dense1D<double, 8> const& sizes,
 
 /// The intersection of two metrics: C prescribes in every direction the
 /// smaller of the sizes of A and B, computed in the basis that diagonalises
-/// both. A zero B gives C = A and a zero A gives C = B. False when the pair
-/// cannot be reduced (C = A then).
+/// both (the reduction factors A, or B when A cannot be factored). A zero B
+/// gives C = A and a zero A gives C = B (exact copies). False when neither
+/// can be factored or the pair cannot be reduced (C = A then). C may be the
+/// same object as A or B.
 FILUM_API bool minimum_metric(symmetric_fixed<double, 2> const& A,
                               symmetric_fixed<double, 2> const& B,
                               symmetric_fixed<double, 2>& C);

@@ -9,6 +9,7 @@
 
 #include "frame/detail/append_node.h"
 #include "line/detail/size_laws.h"
+#include "metric/detail/metric_pair.h"
 
 namespace tavix::filum::detail {
 namespace {
@@ -45,6 +46,57 @@ class iso_field {
 
  private:
   dense1D<double, 8> const& sizes_;
+};
+
+// One metric per chain position, as a packed column. Along a segment the
+// size in the segment's direction follows the linear law; the metric of a
+// new node comes from the interpolation prepared once per segment.
+template <int dim>
+class aniso_field {
+ public:
+  using output = dense2D<double>;
+  static constexpr std::size_t packed = dim * (dim + 1) / 2;
+
+  explicit aniso_field(dense2D<double> const& metrics) : metrics_(metrics) {}
+
+  double segment_length(double const* a, double const* b, std::size_t k) const {
+    double u[dim];
+    for (int i = 0; i < dim; ++i) u[i] = b[i] - a[i];
+    if constexpr (dim == 2) {
+      return edge_metric_length_2d(u, metrics_.col(k), metrics_.col(k + 1));
+    } else {
+      return edge_metric_length_3d(u, metrics_.col(k), metrics_.col(k + 1));
+    }
+  }
+  double position(double const* a, double const* b, double x, std::size_t s) const {
+    double u[dim];
+    for (int i = 0; i < dim; ++i) u[i] = b[i] - a[i];
+    if constexpr (dim == 2) {
+      return metric_fraction_to_edge_position_2d(u, x, metrics_.col(s),
+                                                 metrics_.col(s + 1));
+    } else {
+      return metric_fraction_to_edge_position_3d(u, x, metrics_.col(s),
+                                                 metrics_.col(s + 1));
+    }
+  }
+  bool enter_segment(std::size_t s) {
+    return prepare_metric_pair<dim>(pair_, metrics_.col(s), metrics_.col(s + 1));
+  }
+  static void clear(output& out) { out.clear(); }
+  static bool reserve(output& out, std::size_t count) {
+    return out.reserve(packed, count);
+  }
+  bool append(output& out, std::size_t /*s*/, double w) const {
+    std::size_t const c = out.cols();
+    if (!out.resize(packed, c + 1)) return false;
+    // A prepared pair has valid eigenvalues, so the interpolation succeeds.
+    (void)interpolate_metric_pair<dim>(pair_, w, out.col(c));
+    return true;
+  }
+
+ private:
+  dense2D<double> const& metrics_;
+  metric_pair<dim> pair_{};
 };
 
 // The element count of a chain of size-measured length `total`; 0 when it
@@ -140,6 +192,17 @@ double place_iso(dense2D<double> const& pos, dense1D<unsigned int, 8> const& ind
                                nefs_max, new_pos, new_sizes, new_params, status);
 }
 
+template <int dim>
+double place_aniso(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                   dense1D<double, 8> const& params, dense2D<double> const& metrics,
+                   bool force_even, unsigned nefs_min, unsigned nefs_max,
+                   dense2D<double>& new_pos, dense2D<double>& new_metrics,
+                   dense1D<double, 8>& new_params, int& status) {
+  aniso_field<dim> field(metrics);
+  return place_line_nodes<dim>(pos, indices, params, field, force_even, nefs_min,
+                               nefs_max, new_pos, new_metrics, new_params, status);
+}
+
 }  // namespace
 
 double place_line_nodes_iso2d(dense2D<double> const& pos,
@@ -186,6 +249,52 @@ double place_line_nodes_iso3d(dense2D<double> const& pos,
   int status = placement_ok;
   return place_iso<3>(pos, indices, params, sizes, force_even, nefs_min, nefs_max,
                       new_pos, new_sizes, new_params, status);
+}
+
+double place_line_nodes_aniso2d(dense2D<double> const& pos,
+                                dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params,
+                                dense2D<double> const& metrics, bool force_even,
+                                unsigned nefs_min, unsigned nefs_max,
+                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
+                                dense1D<double, 8>& new_params, int& status) {
+  return place_aniso<2>(pos, indices, params, metrics, force_even, nefs_min, nefs_max,
+                        new_pos, new_metrics, new_params, status);
+}
+
+double place_line_nodes_aniso3d(dense2D<double> const& pos,
+                                dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params,
+                                dense2D<double> const& metrics, bool force_even,
+                                unsigned nefs_min, unsigned nefs_max,
+                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
+                                dense1D<double, 8>& new_params, int& status) {
+  return place_aniso<3>(pos, indices, params, metrics, force_even, nefs_min, nefs_max,
+                        new_pos, new_metrics, new_params, status);
+}
+
+double place_line_nodes_aniso2d(dense2D<double> const& pos,
+                                dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params,
+                                dense2D<double> const& metrics, bool force_even,
+                                unsigned nefs_min, unsigned nefs_max,
+                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
+                                dense1D<double, 8>& new_params) {
+  int status = placement_ok;
+  return place_aniso<2>(pos, indices, params, metrics, force_even, nefs_min, nefs_max,
+                        new_pos, new_metrics, new_params, status);
+}
+
+double place_line_nodes_aniso3d(dense2D<double> const& pos,
+                                dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params,
+                                dense2D<double> const& metrics, bool force_even,
+                                unsigned nefs_min, unsigned nefs_max,
+                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
+                                dense1D<double, 8>& new_params) {
+  int status = placement_ok;
+  return place_aniso<3>(pos, indices, params, metrics, force_even, nefs_min, nefs_max,
+                        new_pos, new_metrics, new_params, status);
 }
 
 }  // namespace tavix::filum::detail

@@ -201,3 +201,78 @@ TEST(PlacementCore, AllocatesOnlyUpFront) {
   }
   EXPECT_EQ(counts[0], counts[1]);
 }
+
+TEST(PlacementCore, IsotropicMetricsReproduceSizes) {
+  // Metrics (1/h^2) I give the nodes of sizes h, and the metric of each new
+  // node is the isotropic metric of its size.
+  for (int dim : {2, 3}) {
+    SCOPED_TRACE(dim);
+    std::size_t const rows = dim == 2 ? 3 : 6;
+    tavix::dense2D<double> metrics(rows, 2, 0.0);
+    for (int c = 0; c < 2; ++c) {
+      double const h = c == 0 ? 1 : 3;
+      metrics(0, c) = metrics(2, c) = 1 / (h * h);
+      if (dim == 3) metrics(5, c) = 1 / (h * h);
+    }
+    tavix::dense2D<double> pos(dim, 2, 0.0);
+    pos(dim - 1, 1) = 10;  // along y in 2D, along z in 3D
+    tavix::dense2D<double> new_pos, new_metrics;
+    tavix::dense1D<double, 8> new_params;
+    int status = 1;
+    double const total =
+        dim == 2 ? place_line_nodes_aniso2d(pos, ids({0, 1}), vec<double>({0, 1}), metrics,
+                                            false, 1, 100, new_pos, new_metrics,
+                                            new_params, status)
+                 : place_line_nodes_aniso3d(pos, ids({0, 1}), vec<double>({0, 1}), metrics,
+                                            false, 1, 100, new_pos, new_metrics,
+                                            new_params, status);
+    EXPECT_EQ(status, placement_ok);
+    EXPECT_NEAR(total, 5.49306, 1e-5);
+    double const at[] = {1.0047, 2.2112, 3.6603, 5.4004, 7.4902};
+    ASSERT_EQ(new_pos.cols(), 5u);
+    ASSERT_EQ(new_metrics.rows(), rows);
+    ASSERT_EQ(new_metrics.cols(), 5u);
+    for (unsigned j = 0; j < 5; ++j) {
+      EXPECT_NEAR(new_pos(dim - 1, j), at[j], 1e-4);
+      double const h = std::pow(3.0, (j + 1) / 6.0);
+      EXPECT_NEAR(new_metrics(0, j), 1 / (h * h), 1e-9);
+      EXPECT_NEAR(new_metrics(1, j), 0, 1e-12);
+      EXPECT_NEAR(new_params[j], at[j] / 10, 1e-5);
+    }
+  }
+}
+
+TEST(PlacementCore, AnisotropicMetricReadsTheSegmentDirection) {
+  // Size 0.5 along x and 1 along y: a unit segment along x gets 2 elements,
+  // one along y gets 1.
+  auto const metrics = matrix(3, {4, 0, 1, 4, 0, 1});
+  tavix::dense2D<double> new_pos, new_metrics;
+  tavix::dense1D<double, 8> new_params;
+  EXPECT_DOUBLE_EQ(place_line_nodes_aniso2d(matrix(2, {0, 0, 1, 0}), ids({0, 1}),
+                                            vec<double>({0, 1}), metrics, false, 1, 100,
+                                            new_pos, new_metrics, new_params),
+                   2);
+  EXPECT_EQ(new_pos.cols(), 1u);
+  EXPECT_DOUBLE_EQ(place_line_nodes_aniso2d(matrix(2, {0, 0, 0, 1}), ids({0, 1}),
+                                            vec<double>({0, 1}), metrics, false, 1, 100,
+                                            new_pos, new_metrics, new_params),
+                   1);
+  EXPECT_EQ(new_pos.cols(), 0u);
+}
+
+TEST(PlacementCore, UnpreparableMetricPairDropsTheWholeLine) {
+  // The second metric is indefinite: the segment can be measured along x but
+  // the pair cannot be interpolated; nodes already placed are dropped.
+  auto const metrics = matrix(3, {1, 0, 1, 1, 0, 1, 1, 0, -1});
+  tavix::dense2D<double> new_pos, new_metrics;
+  tavix::dense1D<double, 8> new_params;
+  int status = 0;
+  double const total = place_line_nodes_aniso2d(
+      matrix(2, {0, 0, 3, 0, 6, 0}), ids({0, 1, 2}), vec<double>({0, 0.5, 1}), metrics,
+      false, 1, 100, new_pos, new_metrics, new_params, status);
+  EXPECT_EQ(status, placement_bad_metric_pair);
+  EXPECT_EQ(total, 0);
+  EXPECT_EQ(new_pos.cols(), 0u);
+  EXPECT_EQ(new_metrics.cols(), 0u);
+  EXPECT_TRUE(new_params.empty());
+}

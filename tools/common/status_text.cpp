@@ -94,25 +94,25 @@ constexpr StatusEntry kEntries[] = {
     {Call::extrude_translate_sizes, -2, "P0", "the start point could not be stored"},
     {Call::extrude_translate_sizes, -3, "V",
      "the translation vector has zero length, so no count follows from the sizes"},
-    {Call::extrude_translate_sizes, -4, "h0", "the start size is not positive"},
-    {Call::extrude_translate_sizes, -5, "h1", "the end size is not positive"},
+    {Call::extrude_translate_sizes, -4, "h0", "the start size is not a positive finite number"},
+    {Call::extrude_translate_sizes, -5, "h1", "the end size is not a positive finite number"},
 
     {Call::extrude_rotate_count_2d, -1, "pos", "holds points of another dimension"},
     {Call::extrude_rotate_count_2d, -2, "P0", "the start point could not be stored"},
     {Call::extrude_rotate_sizes_2d, -1, "pos", "holds points of another dimension"},
     {Call::extrude_rotate_sizes_2d, -2, "P0", "the start point could not be stored"},
-    {Call::extrude_rotate_sizes_2d, -3, "P0",
+    {Call::extrude_rotate_sizes_2d, -3, "C",
      "the arc has zero length: the start point is the centre, or the angle is 0"},
-    {Call::extrude_rotate_sizes_2d, -5, "h0", "the start size is not positive"},
-    {Call::extrude_rotate_sizes_2d, -6, "h1", "the end size is not positive"},
+    {Call::extrude_rotate_sizes_2d, -5, "h0", "the start size is not a positive finite number"},
+    {Call::extrude_rotate_sizes_2d, -6, "h1", "the end size is not a positive finite number"},
     {Call::extrude_rotate_count_3d, -1, "pos", "holds points of another dimension"},
     {Call::extrude_rotate_count_3d, -2, "P0", "the start point could not be stored"},
     {Call::extrude_rotate_sizes_3d, -1, "pos", "holds points of another dimension"},
     {Call::extrude_rotate_sizes_3d, -2, "P0", "the start point could not be stored"},
-    {Call::extrude_rotate_sizes_3d, -3, "P0",
+    {Call::extrude_rotate_sizes_3d, -3, "C",
      "the arc has zero length: the start point is on the axis, or the rotation is 0"},
-    {Call::extrude_rotate_sizes_3d, -5, "h0", "the start size is not positive"},
-    {Call::extrude_rotate_sizes_3d, -6, "h1", "the end size is not positive"},
+    {Call::extrude_rotate_sizes_3d, -5, "h0", "the start size is not a positive finite number"},
+    {Call::extrude_rotate_sizes_3d, -6, "h1", "the end size is not a positive finite number"},
 
     {Call::metrics_gen_aniso3d, -1, "pos", "has fewer than 3 rows"},
     {Call::metrics_gen_aniso3d, -2, "connectE2",
@@ -159,7 +159,8 @@ std::string rejected_argument(Call call, int status) {
 std::string describe_status(Call call, int status) {
   std::string const name = function_name(call);
   if (status == 0) return "";
-  if (status == -199) return name + " ran out of memory";
+  if (status == -199)
+    return name + " could not get storage (out of memory, or too many nodes for the sizes)";
   if (StatusEntry const* e = find_entry(call, status))
     return name + " rejected argument " + std::to_string(std::abs(status)) + " (" +
            e->argument + "): " + e->problem;

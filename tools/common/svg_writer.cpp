@@ -144,8 +144,11 @@ ColourScale size_scale(LineMesh const& mesh, bool sizes) {
     for (double s : mesh.sizes) take(s);
   ColourScale c;
   if (hi <= 0) return c;
-  c.lo = lo;
-  c.hi = hi;
+  // Differences of rounding size alone would show as strong colours: the
+  // scale spans at least a tenth of the largest value.
+  double const mid = 0.5 * (lo + hi), half = std::max(0.5 * (hi - lo), 0.05 * hi);
+  c.lo = std::max(0.0, mid - half);
+  c.hi = mid + half;
   return c;
 }
 

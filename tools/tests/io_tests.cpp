@@ -198,7 +198,7 @@ TEST(StatusText, NamesTheArgumentAndTheProblem) {
   EXPECT_EQ(rejected_argument(Call::mesh_line_sizes_params, -4), "sizes");
   EXPECT_EQ(rejected_argument(Call::mesh_spline_sizes, -8), "min_size");
   EXPECT_EQ(rejected_argument(Call::extrude_rotate_sizes_2d, -6), "h1");
-  EXPECT_EQ(describe_status(Call::mesh_straight_sizes, -199), "mesh_straight ran out of memory");
+  EXPECT_EQ(describe_status(Call::mesh_straight_sizes, -199).rfind("mesh_straight could not get storage", 0), 0u);
   EXPECT_EQ(describe_status(Call::mesh_line_metrics, -7),
             "mesh_line returned the unexpected status -7");
   EXPECT_EQ(describe_status(Call::mesh_line_metrics, 0), "");

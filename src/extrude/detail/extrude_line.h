@@ -15,8 +15,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
+#include "extrude/detail/index_range.h"
 #include "frame/detail/append_node.h"
 #include "frame/status.h"
 #include "line/detail/size_laws.h"
@@ -35,12 +35,6 @@ struct extrusion_size_codes {
 /// size is rejected like a non-positive one instead of reaching the count.
 inline bool is_usable_size(double h) { return h > 0 && h <= DBL_MAX; }
 
-/// Node indices are unsigned int: the columns c .. c + n - 1 must all be
-/// numbered by one.
-inline bool node_indices_fit(std::size_t c, std::uint64_t n) {
-  std::uint64_t const numbered = std::uint64_t(std::numeric_limits<unsigned>::max()) + 1;
-  return c <= numbered && n <= numbered - c;
-}
 
 /// Element count of a path of length L graded from h0 to h1: the length
 /// measured in the linear size law, rounded to a multiple of 2 when
@@ -95,7 +89,7 @@ int extrude_line(dense2D<double>& pos, unsigned N0, double h0, double h1,
     if (st != status::ok) return st;
   }
   std::size_t const c = pos.cols();
-  if (!node_indices_fit(c, nefs)) return status::out_of_memory;
+  if (!fits_unsigned_indices(c, nefs)) return status::out_of_memory;
   if (!pos.reserve(dim, c + nefs)) return status::out_of_memory;
   if (!indices.reserve(indices.size() + 1 + std::size_t(nefs), 1)) return status::out_of_memory;
 
@@ -127,7 +121,7 @@ int extrude_from_point(dense2D<double>& pos, vector_fixed<double, dim> const& P0
   if (!pos.empty() && pos.rows() != static_cast<std::size_t>(dim))
     return status::bad_argument(1);
   std::size_t const c = pos.cols();
-  if (!node_indices_fit(c, 1)) return status::out_of_memory;
+  if (!fits_unsigned_indices(c, 1)) return status::out_of_memory;
   // Shares the storage, so assigning it back restores rows, columns and
   // leading dimension exactly, and drops any block that the append created.
   dense2D<double> const on_entry(pos);

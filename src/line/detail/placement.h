@@ -70,4 +70,34 @@ double place_line_nodes_iso3d(dense2D<double> const& pos,
                               dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
                               dense1D<double, 8>& new_params);
 
+double place_line_nodes_aniso2d(dense2D<double> const& pos,
+                                dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params,
+                                dense2D<double> const& metrics, bool force_even,
+                                unsigned nefs_min, unsigned nefs_max,
+                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
+                                dense1D<double, 8>& new_params, int& status);
+double place_line_nodes_aniso3d(dense2D<double> const& pos,
+                                dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params,
+                                dense2D<double> const& metrics, bool force_even,
+                                unsigned nefs_min, unsigned nefs_max,
+                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
+                                dense1D<double, 8>& new_params, int& status);
+
+double place_line_nodes_aniso2d(dense2D<double> const& pos,
+                                dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params,
+                                dense2D<double> const& metrics, bool force_even,
+                                unsigned nefs_min, unsigned nefs_max,
+                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
+                                dense1D<double, 8>& new_params);
+double place_line_nodes_aniso3d(dense2D<double> const& pos,
+                                dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params,
+                                dense2D<double> const& metrics, bool force_even,
+                                unsigned nefs_min, unsigned nefs_max,
+                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
+                                dense1D<double, 8>& new_params);
+
 }  // namespace tavix::filum::detail

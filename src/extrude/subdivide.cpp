@@ -1,0 +1,140 @@
+// Re-meshing of a line known only by a parameter and a size at each point:
+// the line is measured in units of its local size and new points are placed
+// at equal steps of that measure, by the same laws as the line meshers.
+#include <filum.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "extrude/detail/index_range.h"
+#include "frame/status.h"
+#include "line/detail/size_laws.h"
+
+namespace tavix::filum {
+namespace {
+
+using Reals = dense1D<double, 8>;
+using Ids = dense1D<unsigned int, 8>;
+
+/// The line to subdivide, gathered from the whole point set: parameter P,
+/// size S and cumulative size-measured length A of each of its n points, in
+/// one local block.
+class gathered_line {
+ public:
+  bool gather(Reals const& params, Reals const& sizes, Ids const& indices) {
+    n_ = indices.size();
+    if (!work_.resize(3 * n_)) return false;
+    for (std::size_t k = 0; k < n_; ++k) {
+      P()[k] = params[indices[k]];
+      S()[k] = sizes[indices[k]];
+    }
+    return true;
+  }
+  std::size_t size() const { return n_; }
+  double* P() { return work_.data(); }
+  double* S() { return work_.data() + n_; }
+  double* A() { return work_.data() + 2 * n_; }
+
+ private:
+  Reals work_;
+  std::size_t n_ = 0;
+};
+
+/// Fills the cumulative table A (A[0] = 0) and returns the total T: each
+/// segment's parameter length divided by the logarithmic mean of its end
+/// sizes, 0 for a segment whose mean size is not positive.
+double cumulative_lengths(gathered_line& line) {
+  double const* P = line.P();
+  double const* S = line.S();
+  double* A = line.A();
+  A[0] = 0;
+  for (std::size_t k = 1; k < line.size(); ++k)
+    A[k] = A[k - 1] + detail::normalized_edge_length(std::abs(P[k] - P[k - 1]), S[k - 1], S[k]);
+  return A[line.size() - 1];
+}
+
+/// Element count of a line of size-measured length T: rounded at the
+/// geometric mean (to a multiple of 2 when even is asked), at least 1, within
+/// [nefs_min, nefs_max], then raised by one when `round_up` and it falls
+/// short of T, and by one more when `force_even` and it is odd. Kept in 64
+/// bits, since the last two steps may pass the largest unsigned.
+std::uint64_t subdivision_count(double T, bool round_up, bool force_even,
+                                unsigned nefs_min, unsigned nefs_max) {
+  std::uint64_t ne = detail::round_to_multiple(T, force_even ? 2 : 1);
+  if (ne < 1) ne = 1;
+  if (ne < nefs_min) ne = nefs_min;
+  if (ne > nefs_max) ne = nefs_max;
+  if (round_up && static_cast<double>(ne) < T) ++ne;
+  if (force_even && ne % 2 == 1) ++ne;
+  return ne;
+}
+
+/// Appends the ne - 1 interior points of the new line to `params` and
+/// `sizes`, which have room for them: point j at j/ne of the total measure,
+/// placed inside its segment by the inverse of the size law. The segment
+/// search sweeps forward once over the table and never leaves the line.
+void append_subdivision_points(gathered_line& line, std::uint64_t ne, Reals& params,
+                               Reals& sizes) {
+  double const* P = line.P();
+  double const* S = line.S();
+  double const* A = line.A();
+  std::size_t const last = line.size() - 1;
+  double const d = A[last] / static_cast<double>(ne);
+  std::size_t e = 1;
+  for (std::uint64_t j = 1; j < ne; ++j) {
+    double const target = static_cast<double>(j) * d;
+    while (e < last && !(A[e] >= target)) ++e;
+    double const w = A[e - 1] < A[e] ? (target - A[e - 1]) / (A[e] - A[e - 1]) : 0;
+    double const u = detail::geometric_sum(w, S[e - 1], S[e]);
+    (void)params.push_back(P[e - 1] + (P[e] - P[e - 1]) * u);
+    (void)sizes.push_back(S[e - 1] + (S[e] - S[e - 1]) * u);
+  }
+}
+
+/// The largest entry of a non-empty index vector.
+unsigned largest_index(Ids const& indices) {
+  unsigned top = indices[0];
+  for (unsigned i : indices) top = i > top ? i : top;
+  return top;
+}
+
+}  // namespace
+
+int subdivide(Reals& params, Reals& sizes, Ids const& indices, bool round_up,
+              bool force_even, unsigned int nefs_min, unsigned int nefs_max,
+              Ids& out_indices) {
+  if (indices.size() < 2) return status::bad_argument(2);
+  if (largest_index(indices) >= params.size()) return status::bad_argument(2);
+  // Sizes are read at the same entries as parameters, and new points get the
+  // same entry in both: a shorter size vector cannot serve.
+  if (sizes.size() < params.size()) return status::bad_argument(2);
+  if (nefs_min == 0 || nefs_min > nefs_max) return status::bad_argument(6);
+
+  unsigned const first = indices[0];
+  unsigned const last = indices[indices.size() - 1];
+  gathered_line line;
+  if (!line.gather(params, sizes, indices)) return status::out_of_memory;
+  double const T = cumulative_lengths(line);
+  std::uint64_t const ne = subdivision_count(T, round_up, force_even, nefs_min, nefs_max);
+  std::uint64_t const r = ne - 1;  // new points
+
+  // Room for everything first, so that a failure changes no output's
+  // contents and nothing below can fail.
+  std::size_t const p = params.size();
+  if (!detail::fits_unsigned_indices(p, r)) return status::out_of_memory;
+  if (!params.reserve(p + r, 1) || !sizes.reserve(sizes.size() + r, 1) ||
+      !out_indices.reserve(out_indices.size() + r + 2, 1))
+    return status::out_of_memory;
+
+  (void)out_indices.push_back(first);
+  if (r > 0) {
+    append_subdivision_points(line, ne, params, sizes);
+    for (std::uint64_t k = 0; k < r; ++k)
+      (void)out_indices.push_back(static_cast<unsigned>(p + k));
+  }
+  (void)out_indices.push_back(last);
+  return status::ok;
+}
+
+}  // namespace tavix::filum

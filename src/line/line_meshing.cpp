@@ -1,0 +1,517 @@
+// The line-meshing driver, the chordal refinement and the workers, each one
+// template over the dimension and the kind of size field.
+#include "line/detail/line_meshing.h"
+
+#include <filum.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "frame/status.h"
+#include "line/detail/curvature_limit.h"
+#include "line/detail/line_field.h"
+#include "line/detail/placement.h"
+
+namespace tavix::filum::detail {
+namespace {
+
+using index_vector = dense1D<unsigned int, 8>;
+using param_vector = dense1D<double, 8>;
+using field::metrics_t;
+using field::sizes_t;
+
+constexpr int out_of_memory = status::out_of_memory;
+constexpr unsigned no_greatest_count = std::numeric_limits<unsigned>::max();
+
+/// True when `count` new nodes appended after column `c0` can all be named
+/// by an unsigned int.
+bool numbers_fit(std::size_t c0, std::size_t count) {
+  std::size_t const columns = std::size_t{std::numeric_limits<unsigned>::max()} + 1;
+  return c0 <= columns && count <= columns - c0;
+}
+
+// The placement core and the curvature limit of each variant.
+template <int dim, class F>
+struct variant;
+
+template <int dim>
+struct variant<dim, sizes_t> {
+  static void place(dense2D<double> const& A, index_vector const& S,
+                    param_vector const& P, sizes_t const& C, bool force_even,
+                    unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
+                    sizes_t& new_sizes, param_vector& new_params, int& status) {
+    if constexpr (dim == 2) {
+      place_line_nodes_iso2d(A, S, P, C, force_even, nefs_min, nefs_max, new_pos,
+                             new_sizes, new_params, status);
+    } else {
+      place_line_nodes_iso3d(A, S, P, C, force_even, nefs_min, nefs_max, new_pos,
+                             new_sizes, new_params, status);
+    }
+  }
+  static void limit(dense2D<double> const& A, index_vector const& S, sizes_t& C,
+                    double chordal_error, double min_size) {
+    // The limit only ever lowers sizes; a polyline whose curvatures cannot
+    // be computed keeps its sizes.
+    (void)limit_sizes_by_curvature_iso(A, S, C, chordal_error, min_size);
+  }
+};
+
+template <int dim>
+double distance(double const* a, double const* b) {
+  double s = 0;
+  for (int i = 0; i < dim; ++i) s += (b[i] - a[i]) * (b[i] - a[i]);
+  return std::sqrt(s);
+}
+
+template <int dim>
+void copy_column(double const* from, double* to) {
+  std::memcpy(to, from, dim * sizeof(double));
+}
+
+/// `out` becomes the columns `cols` of `pos`, in order.
+template <int dim>
+bool gather_columns(dense2D<double> const& pos, index_vector const& cols,
+                    dense2D<double>& out) {
+  if (!out.resize(dim, cols.size())) return false;
+  for (std::size_t j = 0; j < cols.size(); ++j)
+    copy_column<dim>(pos.col(cols[j]), out.col(j));
+  return true;
+}
+
+/// 0, 1, ..., n-1.
+bool identity(index_vector& v, std::size_t n) {
+  if (!v.resize(n)) return false;
+  for (std::size_t k = 0; k < n; ++k) v[k] = static_cast<unsigned>(k);
+  return true;
+}
+
+bool assign(param_vector& dst, param_vector const& src) {
+  return field::assign_range(dst, src, 0, src.size());
+}
+
+// Runs of equal input parameters that span a segment of positive length. A
+// new node carrying such a run's parameter cannot be placed by parameter (the
+// whole run sits at one parameter), so it keeps where the placement core put
+// it; everywhere else the parameter decides.
+template <int dim>
+class stretched_runs {
+ public:
+  stretched_runs(dense2D<double> const& A, param_vector const& params)
+      : A_(A), params_(params) {}
+
+  bool any() const {
+    for (std::size_t k = 0; k + 1 < params_.size(); ++k)
+      if (params_[k] == params_[k + 1] && segment_has_length(k)) return true;
+    return false;
+  }
+
+  bool contains(double u) {
+    std::size_t const n = params_.size();
+    std::size_t const k =
+        static_cast<std::size_t>(std::lower_bound(params_.begin(), params_.end(), u) -
+                                 params_.begin());
+    if (k + 1 >= n || !(params_[k] == u) || !(params_[k + 1] == u)) return false;
+    // New nodes come in parameter order, so each run is scanned once.
+    if (k == cached_run_) return cached_answer_;
+    bool stretched = false;
+    for (std::size_t r = k; r + 1 < n && params_[r + 1] == u && !stretched; ++r)
+      stretched = segment_has_length(r);
+    cached_run_ = k;
+    cached_answer_ = stretched;
+    return stretched;
+  }
+
+ private:
+  bool segment_has_length(std::size_t k) const {
+    return distance<dim>(A_.col(k), A_.col(k + 1)) > 0;
+  }
+
+  dense2D<double> const& A_;
+  param_vector const& params_;
+  std::size_t cached_run_ = static_cast<std::size_t>(-1);
+  bool cached_answer_ = false;
+};
+
+/// Moves the new nodes S[1 .. m] of the chain onto the input polyline (the
+/// first n columns of A) at their parameters P[1 .. m]. The chain's end
+/// nodes are the input's own end columns and stay where they are.
+template <int dim>
+bool move_onto_polyline(dense2D<double>& A, index_vector const& R,
+                        param_vector const& params, index_vector const& S,
+                        param_vector const& P, std::size_t m, bool has_stretched_runs,
+                        index_vector& moved, param_vector& moved_params) {
+  if (m == 0) return true;
+  if (!has_stretched_runs) {
+    (void)interpolate_coordinates(A, R, params, S.sub_vector(1, m), P.sub_vector(1, m));
+    return true;
+  }
+  if (!moved.resize(m) || !moved_params.resize(m)) return false;
+  stretched_runs<dim> runs(A, params);
+  std::size_t count = 0;
+  for (std::size_t i = 1; i <= m; ++i) {
+    if (runs.contains(P[i])) continue;
+    moved[count] = S[i];
+    moved_params[count] = P[i];
+    ++count;
+  }
+  (void)interpolate_coordinates(A, R, params, moved.sub_vector(0, count),
+                                moved_params.sub_vector(0, count));
+  return true;
+}
+
+template <int dim, class F>
+int remesh_line(dense2D<double>& pos, index_vector const& indices,
+                param_vector const& params, F const& field_in, bool force_even,
+                unsigned nefs_min, unsigned nefs_max, double chordal_error,
+                double min_size, index_vector& out_indices, param_vector& out_params,
+                F& out_field) {
+  std::size_t const c0 = pos.cols();
+  std::size_t const n = indices.size();
+  out_indices.clear();
+  out_params.clear();
+  field::clear(out_field);
+
+  // A: the input polyline (columns 0 .. n-1, never moved) followed by the
+  // current pass's new nodes; S, P, C: the current chain, its parameters and
+  // its sizes or metrics.
+  dense2D<double> A;
+  index_vector R, S;
+  param_vector P;
+  F C, last;
+  if (!gather_columns<dim>(pos, indices, A) || !identity(R, n) || !S.copy(R) ||
+      !field::assign_range(P, params, 0, n) || !field::assign_range(C, field_in, 0, n))
+    return out_of_memory;
+  if (chordal_error < 0) variant<dim, F>::limit(A, S, C, chordal_error, min_size);
+  if (!field::assign_range(last, C, n - 1, 1)) return out_of_memory;
+  std::size_t const rows = field::rows(C);
+  bool const has_stretched_runs = stretched_runs<dim>(A, params).any();
+
+  dense2D<double> new_pos;
+  F new_field;
+  param_vector new_params, moved_params;
+  index_vector moved;
+  std::size_t prev = static_cast<std::size_t>(-1);
+  std::size_t m = 0;
+  for (unsigned pass = 0;; ++pass) {
+    int placed = placement_ok;
+    variant<dim, F>::place(A, S, P, C, force_even, nefs_min, nefs_max, new_pos, new_field,
+                           new_params, placed);
+    // A segment whose metrics cannot be interpolated leaves the pass without
+    // new nodes; storage that cannot be had ends the call.
+    if (placed == placement_no_storage) return out_of_memory;
+    m = new_pos.cols();
+    if (!A.resize(dim, n + m) || !S.resize(m + 2) || !P.resize(m + 2) ||
+        !field::resize(C, m + 2, rows))
+      return out_of_memory;
+    S[0] = 0;
+    P[0] = params[0];
+    for (std::size_t i = 0; i < m; ++i) {
+      copy_column<dim>(new_pos.col(i), A.col(n + i));
+      S[i + 1] = static_cast<unsigned>(n + i);
+      P[i + 1] = new_params[i];
+      field::copy_entry(new_field, i, C, i + 1);
+    }
+    S[m + 1] = static_cast<unsigned>(n - 1);
+    P[m + 1] = params[n - 1];
+    field::copy_entry(last, 0, C, m + 1);
+
+    if (n == 2) break;
+    // The first pass placed its nodes on the polyline's own segments; later
+    // passes place them on chords, which are moved back by parameter.
+    if (pass >= 1 && !move_onto_polyline<dim>(A, R, params, S, P, m, has_stretched_runs,
+                                              moved, moved_params))
+      return out_of_memory;
+    if (n + m >= prev) break;
+    if (m + 1 == nefs_min) break;
+    prev = n + m;
+  }
+
+  // The outputs first and `pos` last, so that a failure leaves `pos` as it was.
+  if (!numbers_fit(c0, m) || !out_indices.resize(m + 2) || !assign(out_params, P) ||
+      !field::assign_range(out_field, C, 0, m + 2) || !pos.resize(dim, c0 + m))
+    return out_of_memory;
+  out_indices[0] = indices[0];
+  for (std::size_t i = 0; i < m; ++i) {
+    out_indices[i + 1] = static_cast<unsigned>(c0 + i);
+    copy_column<dim>(A.col(n + i), pos.col(c0 + i));
+  }
+  out_indices[m + 1] = indices[n - 1];
+  return status::ok;
+}
+
+// ---------------------------------------------------------------------------
+// Chordal refinement
+// ---------------------------------------------------------------------------
+
+/// Distance from q to the straight line through a and b; the numerator alone
+/// when a and b coincide (it is then 0).
+template <int dim>
+double deviation(double const* q, double const* a, double const* b) {
+  double ab[3] = {0, 0, 0}, aq[3] = {0, 0, 0};
+  for (int i = 0; i < dim; ++i) {
+    ab[i] = b[i] - a[i];
+    aq[i] = q[i] - a[i];
+  }
+  double cross;
+  if constexpr (dim == 2) {
+    cross = std::fabs(aq[0] * ab[1] - aq[1] * ab[0]);
+  } else {
+    double const cx = aq[1] * ab[2] - aq[2] * ab[1];
+    double const cy = aq[2] * ab[0] - aq[0] * ab[2];
+    double const cz = aq[0] * ab[1] - aq[1] * ab[0];
+    cross = std::sqrt(cx * cx + cy * cy + cz * cz);
+  }
+  double const len = distance<dim>(a, b);
+  return len > 0 ? cross / len : cross;
+}
+
+struct measurement {
+  double max_dev = 0;
+  double mean_dev = 0;
+  std::size_t worst = 0;  // input position of the split candidate
+  bool has_candidate = false;
+};
+
+/// Deviation of the interior input nodes a+1 .. b-1 of the polyline from a
+/// line over input positions a .. b. Input position k is column input_cols[k]
+/// of X, and so is every entry of `line`.
+template <int dim>
+measurement measure(dense2D<double> const& X, index_vector const& input_cols,
+                    param_vector const& params, std::size_t a, std::size_t b,
+                    index_vector const& line, param_vector const& line_params) {
+  measurement r;
+  double const p0 = params[a];
+  double const p1 = params[b];
+  double sum = 0;
+  double best = 0;  // only a positive weighted deviation makes a candidate
+  std::size_t const size = line_params.size();
+  std::size_t j = 0;
+  for (std::size_t k = a + 1; k < b; ++k) {
+    double const t = params[k];
+    // Parameters grow along both lines: the search range only moves forward.
+    j = static_cast<std::size_t>(
+        std::lower_bound(line_params.begin() + j, line_params.end(), t) -
+        line_params.begin());
+    if (j >= size) j = size - 1;
+    double const* lo = X.col(line[j == 0 ? 0 : j - 1]);
+    double const* hi = X.col(line[j]);
+    double const dev = deviation<dim>(X.col(input_cols[k]), lo, hi);
+    if (dev > r.max_dev) r.max_dev = dev;
+    sum += dev;
+    double const u = (t - p0) / (p1 - p0);
+    // Weight 1 at the ends of the part and 2 in its middle: splits favour
+    // the middle, which keeps the parts balanced.
+    double const weighted = dev * (1 + 4 * u * (1 - u));
+    if (weighted > best) {
+      best = weighted;
+      r.worst = k;
+      r.has_candidate = true;
+    }
+  }
+  std::size_t const interior = b - a - 1;
+  r.mean_dev = interior > 0 ? sum / static_cast<double>(interior) : 0;
+  return r;
+}
+
+enum class step { keep, remesh_whole, split };
+
+struct decision {
+  step what;
+  unsigned least_count;
+};
+
+decision decide(measurement const& m, std::size_t ne, bool force_even,
+                double chordal_error, unsigned whole_remeshes) {
+  if (m.max_dev < chordal_error && (!force_even || ne % 2 == 0)) return {step::keep, 0};
+  std::size_t const ne2 = force_even ? (ne / 2 + 1) * 2 : ne + 1;
+  double const ratio = static_cast<double>(ne) / static_cast<double>(ne2);
+  // An excess spread along the part, which one more element brings within
+  // tolerance since the chordal error falls with the square of the size.
+  if (m.max_dev * 0.5 < m.mean_dev && m.max_dev * ratio * ratio < chordal_error &&
+      whole_remeshes < max_whole_line_remeshes && ne2 <= no_greatest_count)
+    return {step::remesh_whole, static_cast<unsigned>(ne2)};
+  if (m.has_candidate) return {step::split, 1};
+  // No node to split at: meshing the same part with the same count again
+  // would give the same line.
+  return {step::keep, 0};
+}
+
+/// The line of one part of the input polyline, in the refinement's local
+/// numbering: an entry below n is an input position, any other a column of
+/// the local coordinates.
+template <class F>
+struct part_line {
+  index_vector indices;
+  param_vector params;
+  F field;
+};
+
+template <class F>
+bool append_line(part_line<F>& to, part_line<F> const& from) {
+  if (!to.indices.empty()) {
+    // The part's first node is the previous part's last node.
+    to.indices.pop_back();
+    to.params.pop_back();
+    if (!field::resize(to.field, field::count(to.field) - 1, field::rows(to.field)))
+      return false;
+  }
+  return field::append_range(to.indices, from.indices, 0, from.indices.size()) &&
+         field::append_range(to.params, from.params, 0, from.params.size()) &&
+         field::append_range(to.field, from.field, 0, field::count(from.field));
+}
+
+template <int dim, class F>
+int refine_line(dense2D<double>& pos, index_vector const& indices,
+                param_vector const& params, F const& field_in, bool force_even,
+                double chordal_error, double min_size, std::size_t c0,
+                index_vector& out_indices, param_vector& out_params, F& out_field) {
+  std::size_t const n = indices.size();
+  measurement m = measure<dim>(pos, indices, params, 0, n - 1, out_indices, out_params);
+  decision d = decide(m, out_indices.size() - 1, force_even, chordal_error, 0);
+  if (d.what == step::keep) return status::ok;
+
+  // Parts are meshed on a local copy L of the polyline (columns 0 .. n-1)
+  // to which the drivers append; `pos` is touched once, at the end.
+  dense2D<double> L;
+  index_vector I;
+  if (!gather_columns<dim>(pos, indices, L) || !identity(I, n)) return out_of_memory;
+
+  part_line<F> result, line;
+  // Parts still to be meshed, as pairs (first, last input position); the
+  // last pair pushed is the next part along the line.
+  dense1D<std::size_t, 8> pending;
+  std::size_t a = 0, b = n - 1;
+  unsigned least_count = 1, whole_remeshes = 0;
+  for (bool first = true;; first = false) {
+    if (!first) {
+      std::size_t const mark = L.cols();
+      std::size_t const len = b - a + 1;
+      int const status =
+          remesh_line<dim, F>(L, I.sub_vector(a, len), params.sub_vector(a, len),
+                              field::view(field_in, a, len), force_even, least_count,
+                              no_greatest_count, chordal_error, min_size, line.indices,
+                              line.params, line.field);
+      if (status != status::ok) return status;
+      m = measure<dim>(L, I, params, a, b, line.indices, line.params);
+      d = decide(m, line.indices.size() - 1, force_even, chordal_error, whole_remeshes);
+      if (d.what == step::keep) {
+        if (!append_line(result, line)) return out_of_memory;
+        if (pending.empty()) break;
+        b = pending.back();
+        pending.pop_back();
+        a = pending.back();
+        pending.pop_back();
+        least_count = 1;
+        whole_remeshes = 0;
+        continue;
+      }
+      // This part's line is about to be replaced: drop its nodes.
+      (void)L.resize(dim, mark);
+    }
+    if (d.what == step::remesh_whole) {
+      least_count = d.least_count;
+      ++whole_remeshes;
+    } else {
+      if (!pending.push_back(m.worst) || !pending.push_back(b)) return out_of_memory;
+      b = m.worst;
+      least_count = 1;
+      whole_remeshes = 0;
+    }
+  }
+
+  // Renumber: input positions become their input nodes, local columns new
+  // nodes of `pos` numbered from c0 in line order. Everything that can fail
+  // is reserved before `pos` or an output changes.
+  std::size_t const count = result.indices.size();
+  std::size_t fresh = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    if (result.indices[i] >= n) ++fresh;
+  std::size_t const rows = field::rows(field_in);
+  if (!numbers_fit(c0, fresh) || !out_indices.reserve(count) ||
+      !out_params.reserve(count) || !field::reserve(out_field, count, rows) ||
+      !pos.reserve(dim, c0 + fresh))
+    return out_of_memory;
+  (void)pos.resize(dim, c0);
+  (void)pos.resize(dim, c0 + fresh);
+  (void)out_indices.resize(count);
+  (void)out_params.resize(count);
+  if (field::count(out_field) == 0) field::clear(out_field);
+  (void)field::resize(out_field, count, rows);
+  std::size_t next = c0;
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned const e = result.indices[i];
+    if (e < n) {
+      out_indices[i] = indices[e];
+    } else {
+      copy_column<dim>(L.col(e), pos.col(next));
+      out_indices[i] = static_cast<unsigned>(next++);
+    }
+    out_params[i] = result.params[i];
+    field::copy_entry(result.field, i, out_field, i);
+  }
+  return status::ok;
+}
+
+template <int dim, class F>
+int mesh_line_core(dense2D<double>& pos, index_vector const& indices,
+                   param_vector const& params, F const& field_in, bool force_even,
+                   unsigned nefs_min, unsigned nefs_max, double chordal_error,
+                   double min_size, index_vector& out_indices, param_vector& out_params,
+                   F& out_field) {
+  std::size_t const c0 = pos.cols();
+  int const status =
+      remesh_line<dim, F>(pos, indices, params, field_in, force_even, nefs_min, nefs_max,
+                          chordal_error, min_size, out_indices, out_params, out_field);
+  if (status != status::ok || !(chordal_error > 0) || out_indices.size() - 1 >= nefs_max)
+    return status;
+  int const refined =
+      refine_line<dim, F>(pos, indices, params, field_in, force_even, chordal_error,
+                          min_size, c0, out_indices, out_params, out_field);
+  if (refined != status::ok) (void)pos.resize(dim, c0);
+  return refined;
+}
+
+}  // namespace
+
+// The named variants.
+
+#define FILUM_LINE_VARIANTS(SUFFIX, DIM, FIELD)                                        \
+  int remesh_line_##SUFFIX(dense2D<double>& pos, index_vector const& indices,          \
+                           param_vector const& params, FIELD const& field,             \
+                           bool force_even, unsigned nefs_min, unsigned nefs_max,      \
+                           double chordal_error, double min_size,                      \
+                           index_vector& out_indices, param_vector& out_params,        \
+                           FIELD& out_field) {                                         \
+    return remesh_line<DIM, FIELD>(pos, indices, params, field, force_even, nefs_min,  \
+                                   nefs_max, chordal_error, min_size, out_indices,     \
+                                   out_params, out_field);                             \
+  }                                                                                    \
+  int refine_line_##SUFFIX(dense2D<double>& pos, index_vector const& indices,          \
+                           param_vector const& params, FIELD const& field,             \
+                           bool force_even, double chordal_error, double min_size,     \
+                           unsigned c0, index_vector& out_indices,                     \
+                           param_vector& out_params, FIELD& out_field) {               \
+    return refine_line<DIM, FIELD>(pos, indices, params, field, force_even,            \
+                                   chordal_error, min_size, c0, out_indices,           \
+                                   out_params, out_field);                             \
+  }                                                                                    \
+  int mesh_line_core_##SUFFIX(dense2D<double>& pos, index_vector const& indices,       \
+                              param_vector const& params, FIELD const& field,          \
+                              bool force_even, unsigned nefs_min, unsigned nefs_max,   \
+                              double chordal_error, double min_size,                   \
+                              index_vector& out_indices, param_vector& out_params,     \
+                              FIELD& out_field) {                                      \
+    return mesh_line_core<DIM, FIELD>(pos, indices, params, field, force_even,         \
+                                      nefs_min, nefs_max, chordal_error, min_size,     \
+                                      out_indices, out_params, out_field);             \
+  }
+
+FILUM_LINE_VARIANTS(iso2d, 2, sizes_t)
+FILUM_LINE_VARIANTS(iso3d, 3, sizes_t)
+
+#undef FILUM_LINE_VARIANTS
+
+}  // namespace tavix::filum::detail

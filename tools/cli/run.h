@@ -1,0 +1,104 @@
+// Shared steps of the subcommands: reading the input, building the
+// library's containers, explaining failures and writing the outputs.
+#pragma once
+
+#include "line_mesh.h"
+#include "options.h"
+#include "point_file.h"
+#include "status_text.h"
+
+#include <filum.h>
+
+#include <string>
+#include <vector>
+
+namespace filum_cli {
+
+/// Exit statuses of the tool.
+enum Exit { exit_ok = 0, exit_failure = 1, exit_usage = 2 };
+
+/// A subcommand's description: its options and help text.
+struct Command {
+  char const* name;
+  char const* synopsis;     ///< "filum line [options] POINTS"
+  char const* summary;      ///< one line for the command list
+  char const* description;  ///< paragraphs printed by --help before the options
+  std::vector<OptionSpec> options;
+};
+
+/// Options shared by the subcommands that read a point file.
+std::vector<OptionSpec> input_options();
+/// Options that write the result.
+std::vector<OptionSpec> output_options();
+/// The groups' options one after the other.
+std::vector<OptionSpec> join_options(std::vector<std::vector<OptionSpec>> const& groups);
+
+/// Prints "filum NAME: message" to standard error and returns exit_failure.
+int fail(char const* command, std::string const& message);
+/// Prints the usage error and a pointer to --help; returns exit_usage.
+int usage_error(char const* command, std::string const& message);
+
+/// The input file, read according to --columns.
+struct Input {
+  std::string path;
+  filum_tool::PointTable table;
+};
+
+/// Reads the single positional argument as a point file.
+bool load_input(Arguments const& args, Input& input, std::string& error);
+
+/// The coordinates of the table's points as a dim x count matrix.
+tavix::dense2D<double> positions(filum_tool::PointTable const& table);
+/// Sizes per point: --size when given, else the size column. False with a
+/// message when neither is there.
+bool node_sizes(Arguments const& args, Input const& input, tavix::dense1D<double, 8>& sizes,
+                std::string& error);
+/// The metric columns as a (3 or 6) x count matrix.
+tavix::dense2D<double> node_metrics(filum_tool::PointTable const& table);
+
+/// A chain of nodes of `pos` as a mesh; sizes may be empty.
+filum_tool::LineMesh chain_mesh(tavix::dense2D<double> const& pos,
+                                tavix::dense1D<unsigned int, 8> const& chain,
+                                std::vector<double> sizes = {},
+                                std::vector<double> params = {});
+/// At each node of a chain mesh, the size that a packed metric (3 or 6 rows)
+/// asks for along the chain's local direction.
+std::vector<double> sizes_along_chain(filum_tool::LineMesh const& mesh,
+                                      tavix::dense2D<double> const& metrics);
+
+/// The library's status in words, followed by where in the user's input the
+/// rejected argument came from (a file line or an option).
+std::string explain_status(filum_tool::Call call, int status, Input const* input,
+                           Arguments const& args);
+
+/// Checks that every -o file has a known extension, before any work.
+bool check_output_names(Arguments const& args, std::string& error);
+
+/// Writes every -o file (CSV to standard output without -o) and prints a
+/// summary, followed by `note` when not empty, unless --quiet. Returns an
+/// exit status.
+int write_outputs(char const* command, Arguments const& args, filum_tool::LineMesh const& mesh,
+                  filum_tool::PictureInfo const& info, std::string const& note = "");
+
+/// Reads --nefs-min, --nefs-max, --even, --chordal-error and --min-size.
+struct CountOptions {
+  bool force_even = false;
+  unsigned int nefs_min = 1;
+  unsigned int nefs_max = 4294967295u;
+  double chordal_error = 0.0;
+  double min_size = 0.0;
+};
+bool read_count_options(Arguments const& args, CountOptions& options, std::string& error);
+std::vector<OptionSpec> count_options();
+
+int run_line(Command const& command, Arguments const& args);
+int run_spline(Command const& command, Arguments const& args);
+int run_straight(Command const& command, Arguments const& args);
+int run_extrude(Command const& command, Arguments const& args);
+
+Command line_command();
+Command spline_command();
+Command straight_command();
+Command extrude_command();
+
+}  // namespace filum_cli

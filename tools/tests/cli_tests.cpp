@@ -1,0 +1,111 @@
+// The filum command run end to end on the files of tests/data.
+#include "file_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Run {
+  int status = -1;
+  std::string output;  // standard output and standard error together
+};
+
+Run run(std::string const& args) {
+  std::string const command = std::string(FILUM_CLI) + " " + args + " 2>&1";
+  Run r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
+  int const raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+[[maybe_unused]] std::string data(char const* name) { return std::string(FILUM_TEST_DATA) + "/" + name; }
+
+std::string temp(char const* name) { return ::testing::TempDir() + "filum_cli_" + name; }
+
+std::string slurp(std::string const& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Case {
+  std::string args;
+  int status;
+  std::vector<std::string> expected;  // substrings of the output
+};
+
+void check_cases(std::vector<Case> const& cases) {
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.args);
+    Run const r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    for (std::string const& e : c.expected)
+      EXPECT_NE(r.output.find(e), std::string::npos) << "missing: " << e << "\n" << r.output;
+  }
+}
+
+TEST(Cli, HelpForEveryCommand) {
+  check_cases({
+      {"--help", 0, {"usage: filum COMMAND", "line", "spline", "straight", "extrude"}},
+      {"", 2, {"usage: filum COMMAND"}},
+      {"mesh", 2, {"unknown command 'mesh'"}},
+      {"--version", 0, {"filum 4.8.0.0"}},
+      {"line --help", 0, {"usage: filum line", "--chordal-error", "--nefs-min", "--output"}},
+      {"spline -h", 0, {"usage: filum spline", "--gradation", "--tangent-ends"}},
+      {"straight --help", 0, {"usage: filum straight", "--elements"}},
+      {"extrude --help", 0, {"usage: filum extrude", "--translate", "--center", "--sizes"}},
+  });
+}
+
+TEST(Cli, ExtrudeWritesLinesAndArcs) {
+  std::string const msh = temp("arc.msh"), svg = temp("arc.svg"), vtk = temp("line.vtk");
+  check_cases({
+      {"extrude --from 1,0 --center 0,0 --angle 90 --elements 4 -o " + msh + " -o " + svg, 0,
+       {"extrude: 4 elements, 5 nodes"}},
+      {"extrude --from 0,0,0 --translate 1,0,0 --sizes 0.1,0.3 -o " + vtk, 0,
+       {"extrude: 6 elements, 7 nodes, edge length 0.1005 .. 0.251"}},
+      // Without -o the nodes go to standard output as CSV.
+      {"extrude --from 0,0 --translate 1,0 --elements 2", 0, {"x,y\n0,0\n0.5,0\n1,0\n"}},
+  });
+  filum_tool_test::MshSummary s;
+  EXPECT_EQ(filum_tool_test::check_msh(slurp(msh), &s), "");
+  EXPECT_EQ(s.elements, 4u);
+  EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
+  EXPECT_NE(slurp(vtk).find("LINES 6 18"), std::string::npos);
+}
+
+TEST(Cli, ExtrudeExplainsRejectedArguments) {
+  check_cases({
+      {"extrude --from 1,0 --center 1,0 --angle 90 --sizes 0.1", 1,
+       {"extrude_rotate rejected argument 3 (C): the arc has zero length", "check --from, --center"}},
+      {"extrude --from 0,0 --translate 1,0 --sizes 0,0.1", 1,
+       {"extrude_translate rejected argument 4 (h0)", "first value of --sizes"}},
+      {"extrude --from 1,0,0 --center 0,0,0 --axis 0,0,1 --angle 90 --sizes 0.1,-1", 1,
+       {"extrude_rotate rejected argument 6 (h1)"}},
+      {"extrude --from 0,0 --translate 0,0 --sizes 0.1", 1,
+       {"extrude_translate rejected argument 3 (V)", "check --translate"}},
+      // Usage errors are found before any call.
+      {"extrude --from 0,0 --translate 1,0,0 --elements 3", 2, {"--translate: expected 2"}},
+      {"extrude --from 0,0 --elements 3", 2, {"give either --translate"}},
+      {"extrude --from 0,0,0 --center 0,0,0 --angle 90 --elements 3", 2, {"needs --axis"}},
+      {"extrude --from 0,0 --translate 1,0 --elements -3", 2, {"--elements: '-3' is not a whole"}},
+      {"extrude --from 0,0 --translate 1,0 --elements 3 --even", 2, {"--even applies with --sizes"}},
+      {"extrude --from 0,0 --translate 1,0 --elements 3 -o a.txt", 2, {"unknown output format"}},
+      {"extrude --from 0,0 --translate 1,0 --elements 3 --bogus", 2, {"unknown option '--bogus'"}},
+  });
+}
+
+}  // namespace
