@@ -8,7 +8,10 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 for cmd_pkg in cmake:cmake g++:g++ make:make pkg-config:pkg-config; do
   command -v "${cmd_pkg%%:*}" >/dev/null 2>&1 || need+=("${cmd_pkg##*:}")
 done
-for pkg in liblapack-dev libgtest-dev ${FILUM_EXTRA_PACKAGES:-}; do
+# The Python module and its tests: pybind11, NumPy and pytest for the
+# system interpreter.
+for pkg in liblapack-dev libgtest-dev python3-dev pybind11-dev python3-pybind11 python3-numpy \
+    python3-pytest ${FILUM_EXTRA_PACKAGES:-}; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 

@@ -84,6 +84,10 @@ struct Arg {
   C value;
 };
 
+/// The argument as a NumPy array (itself when it is one), for inspecting its
+/// shape before choosing a form; ValueError naming `name` when it is none.
+py::array as_array(py::handle obj, char const* name);
+
 /// (n, k) real table as a k x n matrix: (n, dim) coordinates, (n, 3) or
 /// (n, 6) metrics, (n, dim) derivatives or directions. Without a copy when
 /// the array is float64, C-contiguous and aligned. The library judges k.
@@ -141,6 +145,7 @@ void def(py::module_& m, Function const& f, Fn&& fn, Extra const&... extra) {
 void register_frame(py::module_& m);
 void register_curve(py::module_& m);
 void register_extrude(py::module_& m);
+void register_metric(py::module_& m);
 void register_testing(py::module_& m);
 
 }  // namespace filum_python

@@ -33,15 +33,6 @@ std::string shape_of(py::array const& a) {
 
 std::string dtype_of(py::array const& a) { return py::str(a.dtype()).cast<std::string>(); }
 
-py::array as_array(py::handle obj, char const* name) {
-  if (py::isinstance<py::array>(obj)) return py::reinterpret_borrow<py::array>(obj);
-  try {
-    return numpy().attr("asarray")(obj);
-  } catch (py::error_already_set& e) {
-    raise(PyExc_ValueError, std::string(name) + ": cannot be read as an array: " + e.what());
-  }
-}
-
 bool plain(py::array const& a) {
   return (a.flags() & py::array::c_style) != 0 && a.attr("flags").attr("aligned").cast<bool>();
 }
@@ -144,6 +135,15 @@ C owned_copy(C const& x) {
 }
 
 }  // namespace
+
+py::array as_array(py::handle obj, char const* name) {
+  if (py::isinstance<py::array>(obj)) return py::reinterpret_borrow<py::array>(obj);
+  try {
+    return numpy().attr("asarray")(obj);
+  } catch (py::error_already_set& e) {
+    raise(PyExc_ValueError, std::string(name) + ": cannot be read as an array: " + e.what());
+  }
+}
 
 Arg<RealTable> real_table(py::handle obj, char const* name, char const* shape) {
   return table_view<double>(real_array(obj, name, 2, shape), name);

@@ -1,4 +1,4 @@
-// Extrusion: extrude_translate, extrude_rotate (and, once there, subdivide).
+// Extrusion: extrude_translate, extrude_rotate, subdivide.
 #include "binding.h"
 
 namespace filum_python {
@@ -258,9 +258,76 @@ py::tuple extrude_rotate(py::handle pos, py::handle start, py::handle center, py
   return rotate<2>(pos, start, center, rotation, c);
 }
 
+Function const kSubdivide{
+    "subdivide",
+    R"(subdivide(params, sizes, indices, round_up=False, force_even=False, nefs_min=1, nefs_max=None) -> (params, sizes, indices)
+
+Re-meshes a line known only by a parameter and a size (in parameter units) at
+each of its points. The line is the points ``indices`` (entries of
+``params`` and ``sizes``), measured in its local size (linear between
+neighbouring points); the element count is that measure rounded at the
+geometric mean of the neighbouring counts (to a multiple of 2 with
+``force_even``), at least 1, then kept within [nefs_min, nefs_max];
+``round_up`` adds one element when the count falls short of the measure, and
+``force_even`` one more when it is still odd, both possibly passing
+``nefs_max``. The count - 1 new points, at equal steps of the measure, become
+new entries p, p+1, .. (p = len(params)). Parameters may decrease along the
+line.
+
+Parameters
+----------
+params : (p,) float64 array
+    Parameter of each point.
+sizes : (p,) float64 array
+    Size at each point.
+indices : (n,) uint32 array
+    The line's points, n >= 2.
+round_up, force_even : bool, default False
+nefs_min : int, default 1
+nefs_max : int or None, default None (no limit)
+
+Returns
+-------
+params, sizes : float64 arrays
+    The arguments followed by the new points' parameters and sizes (copies
+    when there are none).
+indices : uint32 array
+    The new line: indices[0], the new points, indices[-1] (the interior
+    points of the input line are not part of it).
+)",
+    {{"",
+      {{-2, "indices", "has fewer than 2 entries, or an entry not below len(params)"},
+       {-2, "sizes", "is shorter than params"},
+       {-6, "nefs_min", "is 0 or greater than nefs_max"},
+       {-199, "params", "the new entries could not be numbered by a 32-bit index"}}}}};
+
+py::tuple subdivide(py::handle params_in, py::handle sizes_in, py::handle indices_in,
+                    bool round_up, bool force_even, py::handle nefs_min_in, py::handle nefs_max_in) {
+  // params and sizes are only appended to: the first new entry moves each
+  // out of the caller's array.
+  auto params = real_vector(params_in, "params");
+  auto sizes = real_vector(sizes_in, "sizes");
+  auto indices = id_vector(indices_in, "indices");
+  unsigned int const nefs_min = as_uint(nefs_min_in, "nefs_min");
+  unsigned int const nefs_max = as_count_limit(nefs_max_in, "nefs_max");
+  Ids out;
+  int status;
+  {
+    py::gil_scoped_release nogil;
+    status = lib::subdivide(params.value, sizes.value, indices.value, round_up, force_even,
+                            nefs_min, nefs_max, out);
+  }
+  check(status, kSubdivide);
+  return py::make_tuple(to_numpy(std::move(params.value)), to_numpy(std::move(sizes.value)),
+                        to_numpy(std::move(out)));
+}
+
 }  // namespace
 
 void register_extrude(py::module_& m) {
+  def(m, kSubdivide, &subdivide, py::arg("params"), py::arg("sizes"), py::arg("indices"),
+      py::arg("round_up") = false, py::arg("force_even") = false, py::arg("nefs_min") = 1,
+      py::arg("nefs_max") = py::none());
   def(m, kExtrudeTranslate, &extrude_translate, py::arg("pos"), py::arg("start"),
       py::arg("vector"), py::arg("nefs") = py::none(), py::kw_only(), py::arg("h0") = py::none(),
       py::arg("h1") = py::none(), py::arg("force_even") = false);

@@ -32,6 +32,8 @@ Conventions
 
 PYBIND11_MODULE(filum, m) {
   using namespace filum_python;
+  py::options options;
+  options.disable_function_signatures();  // each docstring starts with its own
   m.doc() = kModuleDoc;
   register_error(m);
   m.def("version", [] { return std::string(tavix::filum::version()); },
@@ -39,6 +41,7 @@ PYBIND11_MODULE(filum, m) {
   register_frame(m);
   register_curve(m);
   register_extrude(m);
+  register_metric(m);
   register_testing(m);
 }
 
