@@ -1,7 +1,7 @@
 // NumPy arrays to library containers and back.
-#include "binding.h"
-
 #include <cstring>
+
+#include "binding.h"
 
 namespace filum_python {
 namespace {
@@ -52,8 +52,8 @@ py::array real_array(py::handle obj, char const* name, int ndim, char const* sha
   check_ndim(a, name, ndim, shape);
   char const kind = a.dtype().kind();
   if (a.size() != 0 && kind != 'f' && kind != 'i' && kind != 'u')
-    raise(PyExc_TypeError, std::string(name) + ": expected real numbers (float64), got dtype " +
-                               dtype_of(a));
+    raise(PyExc_TypeError,
+          std::string(name) + ": expected real numbers (float64), got dtype " + dtype_of(a));
   if (py::isinstance<py::array_t<double>>(a) && plain(a)) return a;
   return numpy().attr("ascontiguousarray")(a, py::dtype::of<double>());
 }
@@ -67,14 +67,14 @@ py::array id_array(py::handle obj, char const* name, int ndim, char const* shape
   if (a.size() != 0) {
     char const kind = a.dtype().kind();
     if (kind != 'i' && kind != 'u')
-      raise(PyExc_TypeError, std::string(name) +
-                                 ": expected integer node indices (uint32), got dtype " +
-                                 dtype_of(a));
+      raise(
+          PyExc_TypeError,
+          std::string(name) + ": expected integer node indices (uint32), got dtype " + dtype_of(a));
     py::int_ const lo = a.attr("min")(), hi = a.attr("max")();
     if (lo < py::int_(0) || hi > py::int_(kNoCountLimit))
-      raise(PyExc_ValueError, std::string(name) + ": node indices must lie in [0, 4294967295], got " +
-                                  py::repr(lo).cast<std::string>() + " .. " +
-                                  py::repr(hi).cast<std::string>());
+      raise(PyExc_ValueError,
+            std::string(name) + ": node indices must lie in [0, 4294967295], got " +
+                py::repr(lo).cast<std::string>() + " .. " + py::repr(hi).cast<std::string>());
   }
   return numpy().attr("ascontiguousarray")(a, py::dtype::of<unsigned int>());
 }
@@ -166,8 +166,8 @@ Ids owned(Ids const& v) { return owned_copy(v); }
 int point_dim(py::handle obj, char const* name) {
   py::array a = real_array(obj, name, 1, "(2,) or (3,)");
   if (a.shape(0) != 2 && a.shape(0) != 3)
-    raise(PyExc_ValueError, std::string(name) + ": expected 2 or 3 coordinates, got shape " +
-                                shape_of(a));
+    raise(PyExc_ValueError,
+          std::string(name) + ": expected 2 or 3 coordinates, got shape " + shape_of(a));
   return static_cast<int>(a.shape(0));
 }
 
@@ -188,8 +188,9 @@ unsigned int as_uint(py::handle obj, char const* name) {
   PyObject* index = PyNumber_Index(obj.ptr());
   if (index == nullptr) {
     PyErr_Clear();
-    raise(PyExc_TypeError, std::string(name) + ": expected an integer, got " +
-                               py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>());
+    raise(PyExc_TypeError,
+          std::string(name) + ": expected an integer, got " +
+              py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>());
   }
   py::int_ value = py::reinterpret_steal<py::int_>(index);
   if (value < py::int_(0) || value > py::int_(kNoCountLimit))

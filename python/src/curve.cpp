@@ -1,17 +1,16 @@
 // Splines and curve geometry: spline_point, curvatures, parametric_curvatures,
 // normals, interpolate_coordinates.
-#include "binding.h"
-
 #include <cmath>
+
+#include "binding.h"
 
 namespace filum_python {
 namespace {
 
 namespace lib = tavix::filum;
 
-Function const kCurvatures{
-    "curvatures",
-    R"(curvatures(pos, indices) -> ndarray
+Function const kCurvatures{"curvatures",
+                           R"(curvatures(pos, indices) -> ndarray
 
 Discrete curvature of the polyline ``indices`` at each of its positions:
 2 |u_prev - u| / (l_prev + l) from the unit directions and lengths of the two
@@ -32,9 +31,9 @@ Returns
 (k,) float64 array
     The curvature at each position of ``indices`` (empty for empty indices).
 )",
-    {{"",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "indices", "an index is not a node (row) of pos"}}}}};
+                           {{"",
+                             {{-1, "pos", "has neither 2 nor 3 columns"},
+                              {-2, "indices", "an index is not a node (row) of pos"}}}}};
 
 Function const kParametricCurvatures{
     "parametric_curvatures",
@@ -136,12 +135,12 @@ Returns
        {-3, "params", "decreases somewhere"},
        {-4, "new_params", "has not the length of new_indices"},
        {-5, "new_params", "decreases somewhere"},
-       {-2, "indices", "is empty while nodes are to be placed, or holds an index that is not a node (row) of pos"},
+       {-2, "indices",
+        "is empty while nodes are to be placed, or holds an index that is not a node (row) of pos"},
        {-4, "new_indices", "holds an index that is not a node (row) of pos"}}}}};
 
-Function const kSplinePoint{
-    "spline_point",
-    R"(spline_point(pos, i0, i1, i2, i3, t) -> ndarray
+Function const kSplinePoint{"spline_point",
+                            R"(spline_point(pos, i0, i1, i2, i3, t) -> ndarray
 
 Evaluates the spline through a chain of nodes on one segment: the cubic from
 node ``i1`` to node ``i2`` whose end tangents are the chords (i2 - i0) and
@@ -165,12 +164,12 @@ Returns
 -------
 (dim,) float64 array for a scalar t, (k, dim) for an array of t.
 )",
-    {{"",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "i0", "is not a node (row) of pos"},
-       {-3, "i1", "is not a node (row) of pos"},
-       {-4, "i2", "is not a node (row) of pos"},
-       {-5, "i3", "is not a node (row) of pos"}}}}};
+                            {{"",
+                              {{-1, "pos", "has neither 2 nor 3 columns"},
+                               {-2, "i0", "is not a node (row) of pos"},
+                               {-3, "i1", "is not a node (row) of pos"},
+                               {-4, "i2", "is not a node (row) of pos"},
+                               {-5, "i3", "is not a node (row) of pos"}}}}};
 
 py::array curvatures(py::handle pos_in, py::handle indices_in) {
   auto pos = real_table(pos_in, "pos", "(n, dim)");

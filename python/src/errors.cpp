@@ -1,8 +1,8 @@
 // filum.Error, the mapping of statuses to exceptions and the generated Raises
 // sections of the docstrings.
-#include "binding.h"
-
 #include <pybind11/eval.h>
+
+#include "binding.h"
 
 namespace filum_python {
 namespace {
@@ -51,7 +51,8 @@ void register_error(py::module_& m) {
 
 void check(int status, Function const& f, std::size_t variant) {
   if (status >= 0) return;
-  std::string const why = variant < f.variants.size() ? reasons_of(f.variants[variant], status) : "";
+  std::string const why =
+      variant < f.variants.size() ? reasons_of(f.variants[variant], status) : "";
   std::string message = std::string(f.name) + ": ";
   if (status == -199) {
     message += "storage could not be had";
@@ -70,8 +71,9 @@ void check(int status, Function const& f, std::size_t variant) {
 std::string docstring(Function const& f) {
   std::string doc = f.doc;
   doc += "\nRaises\n------\n";
-  doc += "filum.Error\n    An argument rejected by the library (a ValueError; ``.status`` holds\n"
-         "    the status). Checks run in this order:\n";
+  doc +=
+      "filum.Error\n    An argument rejected by the library (a ValueError; ``.status`` holds\n"
+      "    the status). Checks run in this order:\n";
   for (Variant const& v : f.variants) {
     std::string indent = "    ";
     if (v.title != nullptr && *v.title != '\0') {
@@ -84,9 +86,10 @@ std::string docstring(Function const& f) {
              r.argument + "``: " + r.text + "\n";
     }
   }
-  doc += "MemoryError\n    Storage could not be had (status -199), or a reason listed with -199.\n"
-         "TypeError, ValueError\n    An argument of a type, dtype or shape that cannot be converted\n"
-         "    (raised before the library is called).\n";
+  doc +=
+      "MemoryError\n    Storage could not be had (status -199), or a reason listed with -199.\n"
+      "TypeError, ValueError\n    An argument of a type, dtype or shape that cannot be converted\n"
+      "    (raised before the library is called).\n";
   return doc;
 }
 

@@ -52,8 +52,7 @@ indices : (k,) uint32 array
     The line's node indices, first to last.
 )",
     {{"point start, nefs",
-      {{-1, "pos", "is not empty and has not len(vector) columns"},
-       {-2, "start", kStartAppend}}},
+      {{-1, "pos", "is not empty and has not len(vector) columns"}, {-2, "start", kStartAppend}}},
      {"point start, h0 and h1",
       {{-1, "pos", "is not empty and has not len(vector) columns"},
        {-2, "start", kStartAppend},
@@ -62,8 +61,7 @@ indices : (k,) uint32 array
        {-5, "h1", "is not a positive finite number"},
        {-199, "nefs", "the derived count does not fit in 32 bits"}}},
      {"node start, nefs",
-      {{-1, "pos", "has not len(vector) columns"},
-       {-2, "start", "is not a node (row) of pos"}}},
+      {{-1, "pos", "has not len(vector) columns"}, {-2, "start", "is not a node (row) of pos"}}},
      {"node start, h0 and h1",
       {{-1, "pos", "has not len(vector) columns"},
        {-2, "start", "is not a node (row) of pos"},
@@ -117,8 +115,7 @@ indices : (k,) uint32 array
     The arc's node indices, first to last.
 )",
     {{"point start, nefs",
-      {{-1, "pos", "is not empty and has not len(center) columns"},
-       {-2, "start", kStartAppend}}},
+      {{-1, "pos", "is not empty and has not len(center) columns"}, {-2, "start", kStartAppend}}},
      {"point start, h0 and h1",
       {{-1, "pos", "is not empty and has not len(center) columns"},
        {-2, "start", kStartAppend},
@@ -127,8 +124,7 @@ indices : (k,) uint32 array
        {-6, "h1", "is not a positive finite number"},
        {-199, "nefs", "the derived count does not fit in 32 bits"}}},
      {"node start, nefs, 2D",
-      {{-1, "pos", "has not 2 columns"},
-       {-2, "start", "is not a node (row) of pos"}}},
+      {{-1, "pos", "has not 2 columns"}, {-2, "start", "is not a node (row) of pos"}}},
      {"node start, h0 and h1",
       {{-1, "pos", "has not len(center) columns"},
        {-2, "start", "is not a node (row) of pos"},
@@ -301,8 +297,8 @@ indices : uint32 array
        {-6, "nefs_min", "is 0 or greater than nefs_max"},
        {-199, "params", "the new entries could not be numbered by a 32-bit index"}}}}};
 
-py::tuple subdivide(py::handle params_in, py::handle sizes_in, py::handle indices_in,
-                    bool round_up, bool force_even, py::handle nefs_min_in, py::handle nefs_max_in) {
+py::tuple subdivide(py::handle params_in, py::handle sizes_in, py::handle indices_in, bool round_up,
+                    bool force_even, py::handle nefs_min_in, py::handle nefs_max_in) {
   // params and sizes are only appended to: the first new entry moves each
   // out of the caller's array.
   auto params = real_vector(params_in, "params");
@@ -328,8 +324,8 @@ void register_extrude(py::module_& m) {
   def(m, kSubdivide, &subdivide, py::arg("params"), py::arg("sizes"), py::arg("indices"),
       py::arg("round_up") = false, py::arg("force_even") = false, py::arg("nefs_min") = 1,
       py::arg("nefs_max") = py::none());
-  def(m, kExtrudeTranslate, &extrude_translate, py::arg("pos"), py::arg("start"),
-      py::arg("vector"), py::arg("nefs") = py::none(), py::kw_only(), py::arg("h0") = py::none(),
+  def(m, kExtrudeTranslate, &extrude_translate, py::arg("pos"), py::arg("start"), py::arg("vector"),
+      py::arg("nefs") = py::none(), py::kw_only(), py::arg("h0") = py::none(),
       py::arg("h1") = py::none(), py::arg("force_even") = false);
   def(m, kExtrudeRotate, &extrude_rotate, py::arg("pos"), py::arg("start"), py::arg("center"),
       py::arg("rotation"), py::arg("nefs") = py::none(), py::kw_only(), py::arg("h0") = py::none(),

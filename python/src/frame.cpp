@@ -6,9 +6,8 @@ namespace {
 
 namespace lib = tavix::filum;
 
-Function const kIndicesToConnectE2{
-    "indices_to_connectE2",
-    R"(indices_to_connectE2(indices) -> ndarray
+Function const kIndicesToConnectE2{"indices_to_connectE2",
+                                   R"(indices_to_connectE2(indices) -> ndarray
 
 The n - 1 consecutive edges (indices[k], indices[k+1]) of the line
 ``indices``. The node indices themselves are not validated.
@@ -23,7 +22,7 @@ Returns
 (n - 1, 2) uint32 array
     One edge (start, end) per row; (0, 2) for an empty line.
 )",
-    {{"", {{-1, "indices", "holds a single node"}}}}};
+                                   {{"", {{-1, "indices", "holds a single node"}}}}};
 
 Function const kIndicesToConnectE3{
     "indices_to_connectE3",
@@ -44,9 +43,8 @@ Returns
 )",
     {{"", {{-1, "indices", "has 1, 2 or an even number of nodes"}}}}};
 
-Function const kE3To2E2{
-    "E3_to_2E2",
-    R"(E3_to_2E2(edges3) -> ndarray
+Function const kE3To2E2{"E3_to_2E2",
+                        R"(E3_to_2E2(edges3) -> ndarray
 
 Splits every three-node edge (a, b, mid) into the edges (a, mid) and
 (mid, b), in that order.
@@ -61,7 +59,7 @@ Returns
 (2m, 2) uint32 array
     The two-node edges.
 )",
-    {{"", {{-1, "edges3", "has not 3 columns"}}}}};
+                        {{"", {{-1, "edges3", "has not 3 columns"}}}}};
 
 Function const kConvertE2{
     "convert_E2",
@@ -94,9 +92,8 @@ edges : (m, extra_nodes + 2) uint32 array
        {-2, "edges", "an edge node is not a node (row) of pos, or edges has fewer than 2 columns"},
        {-199, "extra_nodes", "the new nodes would not all have a 32-bit index"}}}}};
 
-Function const kFlip{
-    "flip",
-    R"(flip(edges) -> ndarray
+Function const kFlip{"flip",
+                     R"(flip(edges) -> ndarray
 
 Reverses every edge: swaps its start and end node.
 
@@ -109,7 +106,7 @@ Returns
 (m, 2) uint32 array
     The reversed edges (``edges`` itself is not modified).
 )",
-    {{"", {{-1, "edges", "has rows and not 2 columns"}}}}};
+                     {{"", {{-1, "edges", "has rows and not 2 columns"}}}}};
 
 Function const kMeshReorient{
     "mesh_reorient",
@@ -150,11 +147,11 @@ reversed : int
       {{-1, "edges", "an edge node equals 4294967295, or edges has rows and fewer than 2 columns"},
        {-2, "neighbors", "has another shape than edges"},
        {-3, "start", "is not below the number of edges"},
-       {-2, "neighbors", "(found during the walk) names an edge that does not contain the shared node"}}}}};
+       {-2, "neighbors",
+        "(found during the walk) names an edge that does not contain the shared node"}}}}};
 
-Function const kSort{
-    "sort",
-    R"(sort(keys, values) -> (keys, values)
+Function const kSort{"sort",
+                     R"(sort(keys, values) -> (keys, values)
 
 Sorts the records (keys[i], values[i]) in ascending order of the pair
 (key, value). NaN keys sort after every number, +inf included, in order of
@@ -171,7 +168,7 @@ keys : (n,) float64 array
 values : (n,) uint32 array
     The sorted records (the arguments are not modified).
 )",
-    {{"", {{-1, "values", "has not the length of keys"}}}}};
+                     {{"", {{-1, "values", "has not the length of keys"}}}}};
 
 Function const kLength{
     "length",
@@ -198,7 +195,8 @@ float
        {-2, "line", "has fewer than 2 nodes, or an index that is not a node (row) of pos"}}},
      {"edges",
       {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "line", "an edge node is not a node (row) of pos, or the edges have fewer than 2 columns"}}}}};
+       {-2, "line",
+        "an edge node is not a node (row) of pos, or the edges have fewer than 2 columns"}}}}};
 
 py::array indices_to_connectE2(py::handle indices_in) {
   auto indices = id_vector(indices_in, "indices");

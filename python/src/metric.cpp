@@ -40,12 +40,14 @@ Returns
     {{"sizes",
       {{-1, "field", "has not the length of params, or targets are given and params is empty"}}},
      {"metrics",
-      {{-1, "params", "differs in length from field, decreases somewhere, or is empty while targets are given"},
+      {{-1, "params",
+        "differs in length from field, decreases somewhere, or is empty while targets are given"},
        {-2, "field", "has neither 0, 3 nor 6 columns"},
        {-3, "target_params", "decreases somewhere"},
        {-4, "field", "the result's columns differ from those of field"}}}}};
 
-char const* const kMetricsGenAniso2dDoc = R"(metrics_gen_aniso2d(directions, indices, size_along, size_across, *, metrics=None) -> ndarray
+char const* const kMetricsGenAniso2dDoc =
+    R"(metrics_gen_aniso2d(directions, indices, size_along, size_across, *, metrics=None) -> ndarray
 metrics_gen_aniso2d(pos, edges, normal_size, *, metrics=None) -> ndarray
 
 Anisotropic 2D metrics (m11, m12, m22) at nodes, each new metric intersected
@@ -187,8 +189,8 @@ py::array from_directions(py::handle directions_in, py::handle indices_in, doubl
   int status;
   {
     py::gil_scoped_release nogil;
-    status = lib::metrics_gen_aniso2d(directions.value, indices.value, size_along, size_across,
-                                      metrics);
+    status =
+        lib::metrics_gen_aniso2d(directions.value, indices.value, size_along, size_across, metrics);
   }
   check(status, kMetricsGenAniso2d, 0);
   return to_numpy(std::move(metrics));
@@ -218,8 +220,9 @@ py::array from_edges_3d(py::handle pos_in, py::handle edges_in, double normal_si
   int status;
   {
     py::gil_scoped_release nogil;
-    status = plane ? lib::metrics_gen_aniso3d(pos.value, edges.value, normal_size, binormal, metrics)
-                   : lib::metrics_gen_aniso3d(pos.value, edges.value, normal_size, metrics);
+    status = plane
+                 ? lib::metrics_gen_aniso3d(pos.value, edges.value, normal_size, binormal, metrics)
+                 : lib::metrics_gen_aniso3d(pos.value, edges.value, normal_size, metrics);
   }
   check(status, kMetricsGenAniso3d, plane ? 1 : 0);
   return to_numpy(std::move(metrics));

@@ -4,7 +4,8 @@
 namespace filum_python {
 namespace {
 
-char const* const kModuleDoc = R"(One-dimensional mesh tools: meshing of polylines and splines under sizes
+char const* const kModuleDoc =
+    R"(One-dimensional mesh tools: meshing of polylines and splines under sizes
 or anisotropic metrics, extrusion of lines and arcs of nodes, curve
 quantities and metric fields.
 
@@ -36,8 +37,9 @@ PYBIND11_MODULE(filum, m) {
   options.disable_function_signatures();  // each docstring starts with its own
   m.doc() = kModuleDoc;
   register_error(m);
-  m.def("version", [] { return std::string(tavix::filum::version()); },
-        "version() -> str\n\nThe library's version string, \"4.8.0.0\".");
+  m.def(
+      "version", [] { return std::string(tavix::filum::version()); },
+      "version() -> str\n\nThe library's version string, \"4.8.0.0\".");
   register_frame(m);
   register_curve(m);
   register_extrude(m);
@@ -53,10 +55,14 @@ void register_testing(py::module_& m) {
   m.def(
       "_argument_address",
       [](py::handle obj, std::string const& kind) -> std::uintptr_t {
-        if (kind == "real_table") return reinterpret_cast<std::uintptr_t>(real_table(obj, "a").value.data());
-        if (kind == "id_table") return reinterpret_cast<std::uintptr_t>(id_table(obj, "a").value.data());
-        if (kind == "real_vector") return reinterpret_cast<std::uintptr_t>(real_vector(obj, "a").value.data());
-        if (kind == "id_vector") return reinterpret_cast<std::uintptr_t>(id_vector(obj, "a").value.data());
+        if (kind == "real_table")
+          return reinterpret_cast<std::uintptr_t>(real_table(obj, "a").value.data());
+        if (kind == "id_table")
+          return reinterpret_cast<std::uintptr_t>(id_table(obj, "a").value.data());
+        if (kind == "real_vector")
+          return reinterpret_cast<std::uintptr_t>(real_vector(obj, "a").value.data());
+        if (kind == "id_vector")
+          return reinterpret_cast<std::uintptr_t>(id_vector(obj, "a").value.data());
         throw py::value_error("unknown kind " + kind);
       },
       py::arg("array"), py::arg("kind"), "For tests: the data address seen by the library.");
