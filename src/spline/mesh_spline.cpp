@@ -83,11 +83,12 @@ struct iso_field {
                                      new_pos, new_field, new_params, status);
   }
 
+  static std::size_t count(field const& f) { return f.size(); }
   static bool reserve_more(field& out, std::size_t extra) {
     return out.reserve(out.size() + extra);
   }
   /// Within reserved capacity: cannot fail.
-  static void append(field const& from, std::size_t j, field& out) { out.push_back(from[j]); }
+  static void grow(field& out, std::size_t extra) { (void)out.resize(out.size() + extra); }
 };
 
 template <int dim>
@@ -141,12 +142,13 @@ struct aniso_field {
                                        nefs_max, new_pos, new_field, new_params, status);
   }
 
+  static std::size_t count(field const& f) { return f.cols(); }
   static bool reserve_more(field& out, std::size_t extra) {
     return out.reserve(packed, out.cols() + extra);
   }
   /// Within reserved capacity: cannot fail.
-  static void append(field const& from, std::size_t j, field& out) {
-    (void)append_column(out, from.col(j), packed);
+  static void grow(field& out, std::size_t extra) {
+    (void)out.resize(packed, out.cols() + extra);
   }
 };
 
@@ -276,9 +278,11 @@ int append_line(unsigned int first, unsigned int last, samples<Kind> const& s,
     for (std::size_t k = 0; k < m; ++k)
       for (int i = 0; i < dim; ++i) pos(i, N + k) = line.pos(i, k);
   }
-  Kind::append(s.field, 0, out_field);
-  for (std::size_t k = 0; k < m; ++k) Kind::append(line.field, k, out_field);
-  Kind::append(s.field, s.count() - 1, out_field);
+  std::size_t const base = Kind::count(out_field);
+  Kind::grow(out_field, m + 2);
+  Kind::copy_entry(s.field, 0, out_field, base);
+  for (std::size_t k = 0; k < m; ++k) Kind::copy_entry(line.field, k, out_field, base + 1 + k);
+  Kind::copy_entry(s.field, s.count() - 1, out_field, base + m + 1);
 
   out_indices.push_back(first);
   for (std::size_t k = 0; k < m; ++k) out_indices.push_back(static_cast<unsigned int>(N + k));
