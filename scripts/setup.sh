@@ -8,7 +8,10 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 for cmd_pkg in cmake:cmake g++:g++ make:make pkg-config:pkg-config; do
   command -v "${cmd_pkg%%:*}" >/dev/null 2>&1 || need+=("${cmd_pkg##*:}")
 done
-for pkg in liblapack-dev libgtest-dev ${FILUM_EXTRA_PACKAGES:-}; do
+# FILUM_BENCH=1 adds what the benchmarks of bench/ need.
+bench_pkgs=()
+if [ "${FILUM_BENCH:-0}" = 1 ]; then bench_pkgs+=(libbenchmark-dev); fi
+for pkg in liblapack-dev libgtest-dev ${bench_pkgs[@]+"${bench_pkgs[@]}"} ${FILUM_EXTRA_PACKAGES:-}; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 

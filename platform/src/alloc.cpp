@@ -1,7 +1,6 @@
 // The one allocation function of the storage blocks, with the accounting and
 // the fault switch that the tests use.
 #include <tavix/numera.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,11 +46,9 @@ void* __vector_num_alloc(std::size_t bytes) noexcept {
   void* raw = std::malloc(bytes + kHeader);
   if (raw == nullptr) return nullptr;
   *static_cast<std::size_t*>(raw) = bytes;
-  std::uint64_t const now =
-      g_in_use.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+  std::uint64_t const now = g_in_use.fetch_add(bytes, std::memory_order_relaxed) + bytes;
   std::uint64_t peak = g_peak.load(std::memory_order_relaxed);
-  while (now > peak &&
-         !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
   }
   return static_cast<char*>(raw) + kHeader;
 }
@@ -71,13 +68,9 @@ void fail_allocation_at(std::uint64_t k, bool sticky) noexcept {
   g_fail_at.store(k, std::memory_order_relaxed);
 }
 
-std::uint64_t allocation_count() noexcept {
-  return g_attempts.load(std::memory_order_relaxed);
-}
+std::uint64_t allocation_count() noexcept { return g_attempts.load(std::memory_order_relaxed); }
 
-std::uint64_t bytes_in_use() noexcept {
-  return g_in_use.load(std::memory_order_relaxed);
-}
+std::uint64_t bytes_in_use() noexcept { return g_in_use.load(std::memory_order_relaxed); }
 
 std::uint64_t peak_bytes() noexcept { return g_peak.load(std::memory_order_relaxed); }
 

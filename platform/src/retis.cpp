@@ -40,8 +40,8 @@ bool is_spd_3d(double const* m) {
   double const a11 = m[0] / s, a12 = m[1] / s, a22 = m[2] / s;
   double const a13 = m[3] / s, a23 = m[4] / s, a33 = m[5] / s;
   if (!(a11 > 0) || !(a11 * a22 - a12 * a12 > 0)) return false;
-  double const det = a11 * (a22 * a33 - a23 * a23) - a12 * (a12 * a33 - a23 * a13) +
-                     a13 * (a12 * a23 - a22 * a13);
+  double const det =
+      a11 * (a22 * a33 - a23 * a23) - a12 * (a12 * a33 - a23 * a13) + a13 * (a12 * a23 - a22 * a13);
   return det > 0;
 }
 
@@ -88,21 +88,20 @@ void sort_by_node(dense1D<incidence, 8>& a, dense1D<incidence, 8>& tmp) {
 struct first_two {
   std::size_t edge[2] = {SIZE_MAX, SIZE_MAX};
   void add(std::size_t e) {
-    if (edge[0] == SIZE_MAX) edge[0] = e;
-    else if (edge[1] == SIZE_MAX) edge[1] = e;
+    if (edge[0] == SIZE_MAX)
+      edge[0] = e;
+    else if (edge[1] == SIZE_MAX)
+      edge[1] = e;
   }
   // The first of them that is not `self`.
-  std::size_t other_than(std::size_t self) const {
-    return edge[0] != self ? edge[0] : edge[1];
-  }
+  std::size_t other_than(std::size_t self) const { return edge[0] != self ? edge[0] : edge[1]; }
 };
 
 // Writes the neighbours of every incidence of one node group [b, e).
 void link_group(dense1D<incidence, 8> const& inc, std::size_t b, std::size_t e,
                 dense2D<unsigned int>& neighbors) {
   first_two starts, ends;  // edges that start at the node, edges that end there
-  for (std::size_t i = b; i < e; ++i)
-    (side_of(inc[i]) == 0 ? starts : ends).add(edge_of(inc[i]));
+  for (std::size_t i = b; i < e; ++i) (side_of(inc[i]) == 0 ? starts : ends).add(edge_of(inc[i]));
   for (std::size_t i = b; i < e; ++i) {
     std::size_t const self = edge_of(inc[i]);
     bool const at_end = side_of(inc[i]) == 1;
@@ -111,8 +110,7 @@ void link_group(dense1D<incidence, 8> const& inc, std::size_t b, std::size_t e,
     first_two const& other_way = at_end ? ends : starts;
     std::size_t nb = same_way.other_than(self);
     if (nb == SIZE_MAX) nb = other_way.other_than(self);
-    neighbors(at_end ? 0 : 1, self) =
-        nb == SIZE_MAX ? kNoNeighbor : static_cast<unsigned int>(nb);
+    neighbors(at_end ? 0 : 1, self) = nb == SIZE_MAX ? kNoNeighbor : static_cast<unsigned int>(nb);
   }
 }
 
@@ -124,8 +122,7 @@ bool check_IDs(dense1D<unsigned int, 8> const& ids, unsigned int limit) {
   return true;
 }
 
-bool check_IDs(dense2D<unsigned int> const& connect, element_type kind,
-               unsigned int limit) {
+bool check_IDs(dense2D<unsigned int> const& connect, element_type kind, unsigned int limit) {
   if (kind != EDGE2) return false;
   std::size_t const m = connect.cols();
   if (m == 0) return true;
@@ -145,9 +142,12 @@ bool are_valid_metrics(dense1D<double, 8> const& sizes) {
 bool are_valid_metrics(dense2D<double> const& metrics) {
   if (metrics.empty()) return true;
   bool (*is_spd)(double const*) = nullptr;
-  if (metrics.rows() == 3) is_spd = is_spd_2d;
-  else if (metrics.rows() == 6) is_spd = is_spd_3d;
-  else return false;
+  if (metrics.rows() == 3)
+    is_spd = is_spd_2d;
+  else if (metrics.rows() == 6)
+    is_spd = is_spd_3d;
+  else
+    return false;
   for (std::size_t j = 0; j < metrics.cols(); ++j)
     if (!is_spd(metrics.col(j))) return false;
   return true;
@@ -169,8 +169,8 @@ int metrics_iso_to_aniso3d(dense1D<double, 8> const& sizes, dense2D<double>& met
   return iso_to_aniso<3>(sizes, metrics);
 }
 
-int get_neighbors(dense2D<unsigned int> const& connect, element_type kind,
-                  bool /*flag*/, dense2D<unsigned int>& neighbors) {
+int get_neighbors(dense2D<unsigned int> const& connect, element_type kind, bool /*flag*/,
+                  dense2D<unsigned int>& neighbors) {
   std::size_t const m = connect.cols();
   if (kind != EDGE2 || (m > 0 && connect.rows() < 2)) return -1;
   // Edge numbers must fit the 31 bits left beside the side bit, and the
@@ -178,11 +178,13 @@ int get_neighbors(dense2D<unsigned int> const& connect, element_type kind,
   if (m > (std::size_t{1} << 31) - 1) return -199;
   dense1D<incidence, 8> inc, tmp;
   if (!inc.resize(2 * m) || !tmp.resize(2 * m)) return -199;
-  if (!neighbors.resize(2, m)) return -199;
   for (std::size_t e = 0; e < m; ++e)
     for (unsigned side = 0; side < 2; ++side)
       inc[2 * e + side] = (static_cast<incidence>(connect(side, e)) << 32) | (2 * e + side);
   if (m > 0) sort_by_node(inc, tmp);
+  // The edges are read in full before the output is touched, so `neighbors`
+  // may even be the connectivity itself.
+  if (!neighbors.resize(2, m)) return -199;
   for (std::size_t b = 0; b < 2 * m;) {
     std::size_t e = b + 1;
     while (e < 2 * m && node_of(inc[e]) == node_of(inc[b])) ++e;

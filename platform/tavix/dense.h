@@ -35,23 +35,17 @@ class dense1D {
   bool empty() const noexcept { return size_ == 0; }
   std::size_t offset() const noexcept { return offset_; }
   /// Elements the storage can hold from this vector's first element on.
-  std::size_t capacity() const noexcept {
-    return block_ ? block_->capacity() - offset_ : 0;
-  }
+  std::size_t capacity() const noexcept { return block_ ? block_->capacity() - offset_ : 0; }
 
   T* data() noexcept { return block_ ? block_->data() + offset_ : nullptr; }
-  T const* data() const noexcept {
-    return block_ ? block_->data() + offset_ : nullptr;
-  }
+  T const* data() const noexcept { return block_ ? block_->data() + offset_ : nullptr; }
   T* begin() noexcept { return data(); }
   T* end() noexcept { return data() + size_; }
   T const* begin() const noexcept { return data(); }
   T const* end() const noexcept { return data() + size_; }
 
   T& operator[](std::size_t i) noexcept { return block_->data()[offset_ + i]; }
-  T const& operator[](std::size_t i) const noexcept {
-    return block_->data()[offset_ + i];
-  }
+  T const& operator[](std::size_t i) const noexcept { return block_->data()[offset_ + i]; }
   T& back() noexcept { return (*this)[size_ - 1]; }
   T const& back() const noexcept { return (*this)[size_ - 1]; }
 
@@ -68,9 +62,7 @@ class dense1D {
   }
   /// Makes room for n elements without changing the size. The second argument
   /// is the growth factor and is always 1.
-  bool reserve(std::size_t n, std::size_t /*factor*/ = 1) noexcept {
-    return ensure(n, 1);
-  }
+  bool reserve(std::size_t n, std::size_t /*factor*/ = 1) noexcept { return ensure(n, 1); }
   void clear() noexcept { size_ = 0; }
 
   /// Appends v, doubling the storage when it is full; false when it could not.
@@ -168,24 +160,16 @@ class dense2D {
   bool empty() const noexcept { return rows_ * cols_ == 0; }
   std::size_t offset() const noexcept { return offset_; }
   /// Elements the storage can hold from this matrix's first element on.
-  std::size_t capacity() const noexcept {
-    return block_ ? block_->capacity() - offset_ : 0;
-  }
+  std::size_t capacity() const noexcept { return block_ ? block_->capacity() - offset_ : 0; }
   /// Columns of the current leading dimension that the storage can hold.
-  std::size_t capacity_cols() const noexcept {
-    return ld_ == 0 ? 0 : capacity() / ld_;
-  }
+  std::size_t capacity_cols() const noexcept { return ld_ == 0 ? 0 : capacity() / ld_; }
 
   T* data() noexcept { return block_ ? block_->data() + offset_ : nullptr; }
-  T const* data() const noexcept {
-    return block_ ? block_->data() + offset_ : nullptr;
-  }
+  T const* data() const noexcept { return block_ ? block_->data() + offset_ : nullptr; }
   /// First element of column j. A matrix without storage (0 rows, or never
   /// given any) has no elements to reach: its columns are all nullptr.
   T* col(std::size_t j) noexcept { return block_ ? data() + ld_ * j : nullptr; }
-  T const* col(std::size_t j) const noexcept {
-    return block_ ? data() + ld_ * j : nullptr;
-  }
+  T const* col(std::size_t j) const noexcept { return block_ ? data() + ld_ * j : nullptr; }
 
   T& operator()(std::size_t i, std::size_t j) noexcept {
     return block_->data()[offset_ + ld_ * j + i];
@@ -213,8 +197,7 @@ class dense2D {
     ld_ = ld;
     std::size_t const keep_cols = cols_ < c ? cols_ : c;
     if (r > rows_)
-      for (std::size_t j = 0; j < keep_cols; ++j)
-        detail::fill_n(col(j) + rows_, r - rows_, v);
+      for (std::size_t j = 0; j < keep_cols; ++j) detail::fill_n(col(j) + rows_, r - rows_, v);
     for (std::size_t j = keep_cols; j < c; ++j) detail::fill_n(col(j), r, v);
     rows_ = r;
     cols_ = c;
@@ -257,8 +240,7 @@ class dense2D {
   void shallow_copy(dense2D const& x) noexcept { *this = x; }
   /// A view of rows i0 .. i0+m-1 and columns j0 .. j0+n-1, same ld, sharing
   /// this matrix's storage (clipped to the matrix's shape).
-  dense2D sub_matrix(std::size_t i0, std::size_t j0, std::size_t m,
-                     std::size_t n) const noexcept {
+  dense2D sub_matrix(std::size_t i0, std::size_t j0, std::size_t m, std::size_t n) const noexcept {
     dense2D v(*this);
     if (i0 > rows_) i0 = rows_;
     if (j0 > cols_) j0 = cols_;
@@ -289,8 +271,8 @@ class dense2D {
 
   // Moves the matrix into a new block with leading dimension new_ld and room
   // for cap_cols columns, then takes the shape r x c (new elements v).
-  bool relayout(std::size_t r, std::size_t c, std::size_t new_ld,
-                std::size_t cap_cols, T const& v) noexcept {
+  bool relayout(std::size_t r, std::size_t c, std::size_t new_ld, std::size_t cap_cols,
+                T const& v) noexcept {
     if (cap_cols < c) cap_cols = c;
     if (cap_cols < cols_) cap_cols = cols_;
     std::size_t const cap = new_ld * cap_cols;
@@ -328,8 +310,7 @@ template <class T, int N>
 class vector_fixed {
  public:
   vector_fixed() noexcept = default;
-  template <class... U,
-            class = typename std::enable_if<sizeof...(U) == N && (N > 1)>::type>
+  template <class... U, class = typename std::enable_if<sizeof...(U) == N && (N > 1)>::type>
   vector_fixed(U... u) noexcept : v_{static_cast<T>(u)...} {}
 
   T& operator[](std::size_t i) noexcept { return v_[i]; }
@@ -361,9 +342,7 @@ class symmetric_fixed {
   T const& operator[](std::size_t k) const noexcept { return v_[k]; }
   /// Entry (i, j), either triangle.
   T& operator()(std::size_t i, std::size_t j) noexcept { return v_[index(i, j)]; }
-  T const& operator()(std::size_t i, std::size_t j) const noexcept {
-    return v_[index(i, j)];
-  }
+  T const& operator()(std::size_t i, std::size_t j) const noexcept { return v_[index(i, j)]; }
   symmetric_fixed& operator=(T const& s) noexcept {
     for (T& x : v_) x = s;
     return *this;

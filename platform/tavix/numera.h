@@ -49,12 +49,8 @@ class ref_counted {
 
   void add_ref() noexcept { count_.fetch_add(1, std::memory_order_relaxed); }
   /// Drops one reference; true when it was the last one.
-  bool release() noexcept {
-    return count_.fetch_sub(1, std::memory_order_acq_rel) == 1;
-  }
-  long use_count() const noexcept {
-    return count_.load(std::memory_order_relaxed);
-  }
+  bool release() noexcept { return count_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+  long use_count() const noexcept { return count_.load(std::memory_order_relaxed); }
 
  protected:
   ~ref_counted() = default;
@@ -72,8 +68,7 @@ namespace tavix {
 /// block keeps seeing the same elements at the same offsets.
 template <class T, int A = 8>
 class vector_num : public numera::ref_counted {
-  static_assert(std::is_trivially_copyable<T>::value,
-                "storage blocks hold plain numbers");
+  static_assert(std::is_trivially_copyable<T>::value, "storage blocks hold plain numbers");
 
  public:
   /// A new block of `capacity` elements with a reference count of 0, or
@@ -106,8 +101,7 @@ class vector_num : public numera::ref_counted {
   bool __grow(std::size_t needed, std::size_t keep, std::size_t factor) noexcept {
     if (needed <= capacity_) return true;
     std::size_t target = needed;
-    if (factor > 1 && capacity_ <= max_elements() / factor &&
-        capacity_ * factor > target)
+    if (factor > 1 && capacity_ <= max_elements() / factor && capacity_ * factor > target)
       target = capacity_ * factor;
     T* old = data_;
     std::size_t const old_capacity = capacity_;
@@ -158,7 +152,7 @@ class Ptr {
   ~Ptr() { reset(); }
 
   Ptr& operator=(Ptr const& o) noexcept {
-    Ptr(o).swap(*this);
+    if (this != &o) Ptr(o).swap(*this);
     return *this;
   }
   Ptr& operator=(Ptr&& o) noexcept {

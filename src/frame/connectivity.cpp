@@ -28,8 +28,8 @@ unsigned int node_limit(dense2D<double> const& pos) {
 // inserted nodes of edge j are numbered p + j*extra .. in order from its
 // start node towards its end node.
 template <int dim>
-void insert_inner_nodes(dense2D<double>& pos, std::size_t p,
-                        dense2D<unsigned int>& connectE2, std::size_t extra) {
+void insert_inner_nodes(dense2D<double>& pos, std::size_t p, dense2D<unsigned int>& connectE2,
+                        std::size_t extra) {
   double const steps = static_cast<double>(extra + 1);
   for (std::size_t j = 0; j < connectE2.cols(); ++j) {
     double const* a = pos.col(connectE2(0, j));
@@ -95,16 +95,14 @@ int E3_to_2E2(dense2D<unsigned int> const& connectE3, dense2D<unsigned int>& con
   return status::ok;
 }
 
-int convert_E2(dense2D<double>& pos, dense2D<unsigned int>& connectE2,
-               unsigned int extra_nodes) {
+int convert_E2(dense2D<double>& pos, dense2D<unsigned int>& connectE2, unsigned int extra_nodes) {
   std::size_t const dim = pos.rows();
   if (dim != 2 && dim != 3) return status::bad_argument(1);
   std::size_t const m = connectE2.cols();
   std::size_t const extra = extra_nodes;
   if (m == 0 || extra == 0) return status::ok;
   std::size_t const p = pos.cols();
-  if (!retis::check_IDs(connectE2, retis::EDGE2, node_limit(pos)))
-    return status::bad_argument(2);
+  if (!retis::check_IDs(connectE2, retis::EDGE2, node_limit(pos))) return status::bad_argument(2);
   // Every new node must be numbered by an unsigned int.
   if (p > kMaxNodes || m > (kMaxNodes - p) / extra) return status::out_of_memory;
   std::size_t const new_cols = p + m * extra;

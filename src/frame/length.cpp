@@ -32,16 +32,14 @@ int polyline_length(dense2D<double> const& pos, dense1D<unsigned int, 8> const& 
 }
 
 template <int dim>
-void edges_length(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2,
-                  double& len) {
+void edges_length(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2, double& len) {
   for (std::size_t j = 0; j < connectE2.cols(); ++j)
     len += distance<dim>(pos, connectE2(0, j), connectE2(1, j));
 }
 
 }  // namespace
 
-int length(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-           double& len) {
+int length(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices, double& len) {
   len = 0;
   if (pos.rows() != 2 && pos.rows() != 3) return status::bad_argument(1);
   if (indices.size() < 2) return status::bad_argument(2);
@@ -49,8 +47,7 @@ int length(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
                          : polyline_length<3>(pos, indices, len);
 }
 
-int length(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2,
-           double& len) {
+int length(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2, double& len) {
   len = 0;
   if (pos.rows() != 2 && pos.rows() != 3) return status::bad_argument(1);
   unsigned int const limit = pos.cols() < std::numeric_limits<unsigned int>::max()

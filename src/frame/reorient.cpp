@@ -85,8 +85,7 @@ class reorient_walk {
 int flip(dense2D<unsigned int>& connectE2) {
   if (connectE2.cols() == 0) return status::ok;
   if (connectE2.rows() != 2) return status::bad_argument(1);
-  for (std::size_t j = 0; j < connectE2.cols(); ++j)
-    std::swap(connectE2(0, j), connectE2(1, j));
+  for (std::size_t j = 0; j < connectE2.cols(); ++j) std::swap(connectE2(0, j), connectE2(1, j));
   return status::ok;
 }
 
@@ -95,8 +94,7 @@ int mesh_reorient(dense2D<unsigned int>& connectE2, dense2D<unsigned int>& neigh
   std::size_t const n = connectE2.cols();
   if (n == 0) return status::ok;
   if (!retis::check_IDs(connectE2, retis::EDGE2, kLargestNode)) return status::bad_argument(1);
-  if (neighbors.rows() != connectE2.rows() || neighbors.cols() != n)
-    return status::bad_argument(2);
+  if (neighbors.rows() != connectE2.rows() || neighbors.cols() != n) return status::bad_argument(2);
   if (start >= n) return status::bad_argument(3);
   reorient_walk walk(connectE2, neighbors);
   // Seeds are searched upwards from the reference edge only.

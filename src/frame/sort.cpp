@@ -29,8 +29,8 @@ class record_block : public numera::ref_counted {
     if (n > (SIZE_MAX - 15) / 16) return false;
     raw_ = numera::__vector_num_alloc(n * 16 + 15);
     if (raw_ == nullptr) return false;
-    auto const address = reinterpret_cast<std::uintptr_t>(raw_);
-    data_ = reinterpret_cast<record*>((address + 15) & ~static_cast<std::uintptr_t>(15));
+    auto const misalign = reinterpret_cast<std::uintptr_t>(raw_) % 16;
+    data_ = reinterpret_cast<record*>(static_cast<char*>(raw_) + (16 - misalign) % 16);
     return true;
   }
   record* data() noexcept { return data_; }

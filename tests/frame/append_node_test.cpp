@@ -1,7 +1,8 @@
+#include "frame/detail/append_node.h"
+
 #include <gtest/gtest.h>
 
 #include "common/snapshot.h"
-#include "frame/detail/append_node.h"
 
 namespace {
 

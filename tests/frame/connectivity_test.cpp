@@ -57,17 +57,49 @@ TEST(E3To2E2, SplitsAtTheMiddleNode) {
 }
 
 TEST(Conversions, RejectionsAndNothingToDoLeaveTheOutput) {
-  struct Row { char const* name; int (*call)(dense2D<unsigned int>&); int status; };
+  struct Row {
+    char const* name;
+    int (*call)(dense2D<unsigned int>&);
+    int status;
+  };
   Row const rows[] = {
-      {"E2 empty indices", [](dense2D<unsigned int>& o) { return tavix::filum::indices_to_connectE2(ids({}), o); }, 0},
-      {"E2 one index", [](dense2D<unsigned int>& o) { return tavix::filum::indices_to_connectE2(ids({4}), o); }, -1},
-      {"E2 into 3 rows", [](dense2D<unsigned int>& o) { return tavix::filum::indices_to_connectE2(ids({1, 2}), o); }, -2},
-      {"E3 empty indices", [](dense2D<unsigned int>& o) { return tavix::filum::indices_to_connectE3(ids({}), o); }, 0},
-      {"E3 two indices", [](dense2D<unsigned int>& o) { return tavix::filum::indices_to_connectE3(ids({1, 2}), o); }, -1},
-      {"E3 four indices", [](dense2D<unsigned int>& o) { return tavix::filum::indices_to_connectE3(ids({1, 2, 3, 4}), o); }, -1},
-      {"E3toE2 no columns", [](dense2D<unsigned int>& o) { return tavix::filum::E3_to_2E2(dense2D<unsigned int>(2, 0), o); }, 0},
-      {"E3toE2 2-row input", [](dense2D<unsigned int>& o) { return tavix::filum::E3_to_2E2(columns(2, {1, 2}), o); }, -1},
-      {"E3toE2 into 3 rows", [](dense2D<unsigned int>& o) { return tavix::filum::E3_to_2E2(columns(3, {1, 2, 3}), o); }, -2},
+      {"E2 empty indices",
+       [](dense2D<unsigned int>& o) { return tavix::filum::indices_to_connectE2(ids({}), o); }, 0},
+      {"E2 one index",
+       [](dense2D<unsigned int>& o) { return tavix::filum::indices_to_connectE2(ids({4}), o); },
+       -1},
+      {"E2 into 3 rows",
+       [](dense2D<unsigned int>& o) {
+         return tavix::filum::indices_to_connectE2(ids({1, 2}), o);
+       },
+       -2},
+      {"E3 empty indices",
+       [](dense2D<unsigned int>& o) { return tavix::filum::indices_to_connectE3(ids({}), o); }, 0},
+      {"E3 two indices",
+       [](dense2D<unsigned int>& o) {
+         return tavix::filum::indices_to_connectE3(ids({1, 2}), o);
+       },
+       -1},
+      {"E3 four indices",
+       [](dense2D<unsigned int>& o) {
+         return tavix::filum::indices_to_connectE3(ids({1, 2, 3, 4}), o);
+       },
+       -1},
+      {"E3toE2 no columns",
+       [](dense2D<unsigned int>& o) {
+         return tavix::filum::E3_to_2E2(dense2D<unsigned int>(2, 0), o);
+       },
+       0},
+      {"E3toE2 2-row input",
+       [](dense2D<unsigned int>& o) {
+         return tavix::filum::E3_to_2E2(columns(2, {1, 2}), o);
+       },
+       -1},
+      {"E3toE2 into 3 rows",
+       [](dense2D<unsigned int>& o) {
+         return tavix::filum::E3_to_2E2(columns(3, {1, 2, 3}), o);
+       },
+       -2},
   };
   for (Row const& r : rows) {
     SCOPED_TRACE(r.name);
@@ -112,7 +144,13 @@ TEST(ConvertE2, InsertsEvenlySpacedNodesPerEdge) {
 }
 
 TEST(ConvertE2, RejectionsInCheckOrder) {
-  struct Row { char const* name; dense2D<double> pos; dense2D<unsigned int> c; unsigned extra; int status; };
+  struct Row {
+    char const* name;
+    dense2D<double> pos;
+    dense2D<unsigned int> c;
+    unsigned extra;
+    int status;
+  };
   Row rows[] = {
       {"4-row pos", dense2D<double>(4, 2), columns(2, {0, 1}), 2, -1},
       {"empty pos first", dense2D<double>(), dense2D<unsigned int>(), 0, -1},

@@ -20,7 +20,13 @@ dense2D<unsigned int> edges(std::vector<unsigned int> const& flat) {
 dense2D<double> const kPos2 = matrix(2, {0, 0, 3, 0, 3, 4});
 
 TEST(LengthByIndices, SumsEverySegment) {
-  struct Row { char const* name; dense2D<double> pos; std::vector<unsigned> line; int status; double len; };
+  struct Row {
+    char const* name;
+    dense2D<double> pos;
+    std::vector<unsigned> line;
+    int status;
+    double len;
+  };
   Row const rows[] = {
       {"2d", kPos2, {0, 1, 2}, 0, 7},
       {"3d", matrix(3, {0, 0, 0, 1, 2, 2, 1, 2, 14}), {0, 1, 2}, 0, 15},
@@ -40,7 +46,13 @@ TEST(LengthByIndices, SumsEverySegment) {
 }
 
 TEST(LengthByEdges, SumsEveryColumn) {
-  struct Row { char const* name; dense2D<double> pos; dense2D<unsigned int> c; int status; double len; };
+  struct Row {
+    char const* name;
+    dense2D<double> pos;
+    dense2D<unsigned int> c;
+    int status;
+    double len;
+  };
   Row const rows[] = {
       {"2d", kPos2, edges({0, 1, 1, 2}), 0, 7},
       {"repeated edge", kPos2, edges({0, 1, 1, 0}), 0, 6},

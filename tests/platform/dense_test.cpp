@@ -86,8 +86,7 @@ TEST(Dense1D, PushBackDoublesCapacityAndWritesInPlaceThroughViews) {
   std::vector<std::size_t> capacities;
   for (unsigned i = 0; i < 17; ++i) {
     ASSERT_TRUE(v.push_back(i));
-    if (capacities.empty() || capacities.back() != v.capacity())
-      capacities.push_back(v.capacity());
+    if (capacities.empty() || capacities.back() != v.capacity()) capacities.push_back(v.capacity());
   }
   EXPECT_EQ(capacities, (std::vector<std::size_t>{1, 2, 4, 8, 16, 32}));
   // A push-back onto a view stays in the shared block while it has room.
@@ -196,7 +195,7 @@ TEST(FailureSwitch, FailsTheKthAttemptOnlyUnlessSticky) {
   alloc_guard guard;
   fail_allocation_at(2);
   dense1D<double, 8> a(1), b(1), c(1);  // block, data: attempts 1-2, 3-4, 5-6
-  EXPECT_EQ(a.size(), 0u);  // its data block was the second attempt
+  EXPECT_EQ(a.size(), 0u);              // its data block was the second attempt
   EXPECT_EQ(b.size(), 1u);
   EXPECT_EQ(c.size(), 1u);
   EXPECT_EQ(allocation_count(), 6u);

@@ -38,7 +38,8 @@ TEST(CheckIDs, IndexVectorAndConnectivity) {
   EXPECT_TRUE(tavix::retis::check_IDs(dense2D<unsigned int>(2, 0), EDGE2, 0));
   EXPECT_TRUE(tavix::retis::check_IDs(edges({0, 1, 1, 2}), EDGE2, 3));
   EXPECT_FALSE(tavix::retis::check_IDs(edges({0, 1, 1, 3}), EDGE2, 3));
-  EXPECT_FALSE(tavix::retis::check_IDs(edges({0, 1}), static_cast<tavix::retis::element_type>(4), 3));
+  EXPECT_FALSE(
+      tavix::retis::check_IDs(edges({0, 1}), static_cast<tavix::retis::element_type>(4), 3));
   // Columns without two node rows cannot be edges.
   EXPECT_FALSE(tavix::retis::check_IDs(dense2D<unsigned int>(1, 2), EDGE2, 3));
   EXPECT_FALSE(tavix::retis::check_IDs(dense2D<unsigned int>(0, 2), EDGE2, 3));
@@ -49,8 +50,12 @@ TEST(CheckIDs, IndexVectorAndConnectivity) {
 }
 
 TEST(AreValidMetrics, Sizes) {
-  struct Row { char const* name; double h; bool valid; };
-  Row const rows[] = {{"one", 1.0, true},         {"no limit", DBL_MAX, true},
+  struct Row {
+    char const* name;
+    double h;
+    bool valid;
+  };
+  Row const rows[] = {{"one", 1.0, true},          {"no limit", DBL_MAX, true},
                       {"subnormal", 5e-324, true}, {"zero", 0.0, false},
                       {"minus zero", -0.0, false}, {"negative", -1.0, false},
                       {"NaN", kNaN, false},        {"+inf", kInf, false}};
@@ -62,7 +67,12 @@ TEST(AreValidMetrics, Sizes) {
 }
 
 TEST(AreValidMetrics, Metrics) {
-  struct Row { char const* name; std::size_t rows; std::vector<double> m; bool valid; };
+  struct Row {
+    char const* name;
+    std::size_t rows;
+    std::vector<double> m;
+    bool valid;
+  };
   Row const rows[] = {
       {"2d identity", 3, {1, 0, 1}, true},
       {"2d anisotropic", 3, {4, 1, 1}, true},
@@ -122,8 +132,7 @@ TEST(MetricsIsoToAniso, DiagonalOfInverseSquares) {
   EXPECT_TRUE(snap.unchanged());
 }
 
-void expect_neighbors(dense2D<unsigned int> const& nb,
-                      std::vector<unsigned int> const& expect) {
+void expect_neighbors(dense2D<unsigned int> const& nb, std::vector<unsigned int> const& expect) {
   ASSERT_EQ(nb.rows(), 2u);
   ASSERT_EQ(nb.cols(), expect.size() / 2);
   for (std::size_t k = 0; k < expect.size(); ++k)
@@ -131,7 +140,10 @@ void expect_neighbors(dense2D<unsigned int> const& nb,
 }
 
 TEST(GetNeighbors, ChainsBranchesAndLoops) {
-  struct Row { char const* name; std::vector<unsigned> edges, expect; };
+  struct Row {
+    char const* name;
+    std::vector<unsigned> edges, expect;
+  };
   unsigned const big = 4000000000u;
   Row const rows[] = {
       {"mixed chain", {0, 1, 2, 1, 2, 3}, {1, kNone, 0, 2, kNone, 1}},

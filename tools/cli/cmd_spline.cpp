@@ -1,6 +1,7 @@
 // filum spline: mesh the smooth spline through the points with mesh_spline.
 #include "run.h"
 
+#include "spline_samples.h"
 #include "text_format.h"
 
 namespace filum_cli {
@@ -64,7 +65,7 @@ int run_spline(Command const& command, Arguments const& args) {
   info.title = "filum spline " + input.path;
   info.input_dim = input.table.dim;
   info.input_nodes = input.table.coords;
-  // The curve itself is drawn through the new nodes; the points are marked.
+  info.input_curve = filum_tool::spline_samples(pos, indices);
   return write_outputs(name, args, mesh, info,
                        "spline departs up to " + filum_tool::brief(deviation) +
                            " from the polyline of the points");
