@@ -290,6 +290,82 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
                            unsigned int i2, unsigned int i3, double t,
                            vector_fixed<double, 3>& point);
 
+/// Meshes the spline through a chain of nodes under one size per chain node.
+/// The spline is the curve of `spline_point` over consecutive entries of
+/// `indices` (nI entries): entries 0 and nI-1 only steer the end tangents
+/// (repeating entry 1 in entry 0, or entry nI-2 in entry nI-1, leaves that end
+/// free) and the line runs from `indices`[1] to `indices`[nI-2]. The spline is
+/// sampled into a dense polyline (with a tenth of the chordal error, never
+/// closer than half `min_size`); the chain's sizes are carried onto the
+/// samples, capped by the chordal size of the spline's curvature, graded, and
+/// the new nodes are placed on the sample polyline by the linear size law.
+/// @param[in,out] pos     2 x N or 3 x N coordinates; the m new nodes are
+///                        appended as columns N .. N+m-1, in order along the line.
+/// @param[in]  indices    the chain, at least 4 node indices.
+/// @param[in]  sizes      at least nI sizes; entry k belongs to chain position
+///                        k (entries 0 and nI-1 are validated but not used).
+/// @param[in]  force_even, nefs_min, nefs_max  element-count control: the
+///                        count is rounded, raised to `nefs_min`, lowered to
+///                        `nefs_max`, then made even when asked.
+/// @param[in]  chordal_error  the largest distance between the spline and the
+///                        new chords when positive; when negative, minus that
+///                        distance as a fraction of the local radius of
+///                        curvature; 0 or -DBL_MAX set no limit.
+/// @param[in]  min_size   least size the curvature limit may impose (>= 0).
+/// @param[in]  background_size  when positive and `max_gradation` positive,
+///                        the size of the curve between the chain's nodes
+///                        before grading; otherwise the sizes are interpolated
+///                        between the chain's nodes along the parameter.
+/// @param[in]  max_gradation  gradation bound, applied when in [0, DBL_MAX).
+/// @param[out] out_indices  appended: `indices`[1], N .. N+m-1, `indices`[nI-2].
+///                        Every interior node is new, even where it falls on
+///                        an input node.
+/// @param[out] out_params   appended: 0, the parameter of each new node, 1.
+/// @param[out] out_sizes    appended: the size of each node of the new line;
+///                        the ends get the sizes of the first and last samples
+///                        after capping and grading.
+/// @param[out] max_deviation  set to 0 on entry; on success the largest
+///                        distance of a spline sample from the chord of its
+///                        segment (0 for a chain of straight segments).
+/// @retval 0     success
+/// @retval -1    `pos` does not have 2 or 3 rows
+/// @retval -2    fewer than 4 chain entries, an entry that is not a column of
+///               `pos`, or a chain node with a NaN or infinite coordinate
+/// @retval -3    fewer than nI sizes, or an invalid size among the first nI
+/// @retval -5    `nefs_min` is 0 or above `nefs_max`
+/// @retval -8    `min_size` is negative or NaN
+/// @retval -199  storage could not be had; also when the sampling would need
+///               more than 16777216 samples (a tight chordal error with a
+///               small `min_size`), or when the line's element count cannot be
+///               represented (a size-measured length that overflows)
+/// On a negative status `max_deviation` is 0 and every other output holds the
+/// entries it had (on -199 an output's capacity may have grown).
+FILUM_API int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
+                          dense1D<double, 8> const& sizes, bool force_even,
+                          unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                          double min_size, double background_size, double max_gradation,
+                          dense1D<unsigned int, 8>& out_indices,
+                          dense1D<double, 8>& out_params, dense1D<double, 8>& out_sizes,
+                          double& max_deviation);
+/// \overload
+/// Metrics instead of sizes: `metrics` holds one packed metric per chain
+/// position as a column (3 rows in 2D, 6 in 3D) and `out_metrics` receives one
+/// column per node of the new line. The curvature cap bounds each sample's
+/// metric so that no size it prescribes, in any direction, exceeds the
+/// chordal size there. When the metrics of two neighbouring samples cannot be
+/// interpolated the line gets no interior node (status 0).
+/// @retval -3    `metrics` has fewer than nI columns, an invalid metric among
+///               the first nI, or not 3 (2D) / 6 (3D) rows
+/// @retval -13   `out_metrics` is not empty and has not 3 (2D) / 6 (3D) rows
+///               (checked after -8)
+FILUM_API int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
+                          dense2D<double> const& metrics, bool force_even,
+                          unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                          double min_size, double background_size, double max_gradation,
+                          dense1D<unsigned int, 8>& out_indices,
+                          dense1D<double, 8>& out_params, dense2D<double>& out_metrics,
+                          double& max_deviation);
+
 // ---------------------------------------------------------------------------
 // Extrusion and subdivision
 // ---------------------------------------------------------------------------
@@ -305,9 +381,8 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 /// On a negative status `pos` (P0 taken back) and `indices` are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -199 storage for the new nodes or indices could not be had
-///              (reserved before P0 is appended), or the node indices would
-///              not fit in an unsigned int.
+/// @retval -199 storage for P0, the new nodes or indices could not be had,
+///              or the node indices would not fit in an unsigned int.
 FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
                                 tavix::vector_fixed<double, 2> const& P0,
                                 tavix::vector_fixed<double, 2> const& V,
@@ -319,19 +394,17 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
 /// the length |V| measured in a size varying linearly from h0 to h1, rounded
 /// at the geometric mean of the neighbouring counts (to an even count when
 /// `force_even`), at least 1; element lengths then grow geometrically from
-/// about h0 to about h1. P0 is appended before the checks of V, h0 and h1
-/// and taken back when one fails. A NaN or infinite size is rejected like a
-/// non-positive one.
+/// about h0 to about h1. V, h0 and h1 are checked before P0 is appended, so
+/// a rejected call leaves `pos` and its storage untouched. A NaN or infinite
+/// size is rejected like a non-positive one.
 /// @retval 0    success.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
-///              empty).
 /// @retval -3   |V| is 0 or NaN.
 /// @retval -4   h0 is not a positive finite number.
 /// @retval -5   h1 is not a positive finite number.
 /// @retval -199 the derived count does not fit in an unsigned int (for
-///              example |V| = 1 with sizes of 1e-300), or storage for the
-///              new nodes or indices could not be had.
+///              example |V| = 1 with sizes of 1e-300), or storage for P0,
+///              the new nodes or indices could not be had.
 FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
                                 tavix::vector_fixed<double, 2> const& P0,
                                 tavix::vector_fixed<double, 2> const& V, double h0,
@@ -408,9 +481,8 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
 /// status `pos` (P0 taken back) and `indices` are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -199 storage for the new nodes or indices could not be had
-///              (reserved before P0 is appended), or the node indices would
-///              not fit in an unsigned int.
+/// @retval -199 storage for P0, the new nodes or indices could not be had,
+///              or the node indices would not fit in an unsigned int.
 FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
                              tavix::vector_fixed<double, 2> const& P0,
                              tavix::vector_fixed<double, 2> const& C, double angle,
@@ -421,18 +493,16 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
 /// the arc: the arc length |angle| |P0 - C| measured in a size varying
 /// linearly from h0 to h1, rounded at the geometric mean of the neighbouring
 /// counts (to an even count when `force_even`), at least 1; element arcs
-/// then grow geometrically. P0 is appended before the checks of the arc and
-/// the sizes and taken back when one fails. A NaN or infinite size is
-/// rejected like a non-positive one.
+/// then grow geometrically. The arc and the sizes are checked before P0 is
+/// appended, so a rejected call leaves `pos` and its storage untouched. A NaN
+/// or infinite size is rejected like a non-positive one.
 /// @retval 0    success.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
-///              empty).
 /// @retval -3   the arc length is 0 or NaN (P0 = C, or a zero angle).
 /// @retval -5   h0 is not a positive finite number.
 /// @retval -6   h1 is not a positive finite number.
 /// @retval -199 the derived count does not fit in an unsigned int, or
-///              storage for the new nodes or indices could not be had.
+///              storage for P0, the new nodes or indices could not be had.
 FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
                              tavix::vector_fixed<double, 2> const& P0,
                              tavix::vector_fixed<double, 2> const& C, double angle,
