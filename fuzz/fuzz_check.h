@@ -49,8 +49,12 @@ class Snapshot {
     }
     same_ = [](Snapshot const& s, void const* c) {
       auto const& x = *static_cast<tavix::dense2D<T> const*>(c);
-      if (x.rows() != s.rows_ || x.cols() != s.cols_ || x.ld() != s.ld_ || x.data() != s.data_)
+      if (x.rows() != s.rows_ || x.cols() != s.cols_ || x.ld() != s.ld_ || x.data() != s.data_) {
+        std::fprintf(stderr, "matrix %zu x %zu ld %zu at %p became %zu x %zu ld %zu at %p\n",
+                     s.rows_, s.cols_, s.ld_, s.data_, x.rows(), x.cols(), x.ld(),
+                     static_cast<void const*>(x.data()));
         return false;
+      }
       for (std::size_t j = 0; s.rows_ != 0 && j < s.cols_; ++j)
         if (std::memcmp(s.bytes_.data() + j * s.rows_ * sizeof(T), x.col(j),
                         s.rows_ * sizeof(T)) != 0)
@@ -121,6 +125,61 @@ inline std::size_t check_new_line(tavix::dense1D<unsigned int, 8> const& out,
 inline bool valid_sizes(double const* v, std::size_t n) {
   for (std::size_t k = 0; k < n; ++k)
     if (!(v[k] > 0)) return false;
+  return true;
+}
+
+}  // namespace filum_fuzz
+
+namespace filum_fuzz {
+
+/// Entries old_size .. end of `v` are first, then start, start + 1, ...
+/// Returns how many entries follow `first`.
+inline std::size_t check_appended_run(tavix::dense1D<unsigned int, 8> const& v,
+                                      std::size_t old_size, unsigned first,
+                                      std::size_t start) {
+  FUZZ_REQUIRE(v.size() > old_size, "nothing appended");
+  FUZZ_REQUIRE(v[old_size] == first, "run starts at %u, not %u", v[old_size], first);
+  for (std::size_t k = old_size + 1; k < v.size(); ++k)
+    FUZZ_REQUIRE(v[k] == start + (k - old_size - 1), "entry %zu is %u", k, v[k]);
+  return v.size() - old_size - 1;
+}
+
+/// The first `n` entries of `v` are as they were in `before`.
+template <class T>
+bool prefix_kept(tavix::dense1D<T, 8> const& v, std::vector<T> const& before) {
+  if (v.size() < before.size()) return false;
+  for (std::size_t k = 0; k < before.size(); ++k)
+    if (std::memcmp(&v[k], &before[k], sizeof(T)) != 0) return false;
+  return true;
+}
+template <class T>
+std::vector<T> values(tavix::dense1D<T, 8> const& v) {
+  return std::vector<T>(v.begin(), v.end());
+}
+/// Columns 0 .. cols-1 of `m`, flat.
+template <class T>
+std::vector<T> values(tavix::dense2D<T> const& m) {
+  std::vector<T> out;
+  for (std::size_t j = 0; j < m.cols(); ++j)
+    for (std::size_t i = 0; i < m.rows(); ++i) out.push_back(m(i, j));
+  return out;
+}
+/// Bit-for-bit equality (NaN equals itself).
+template <class T>
+bool same_bits(std::vector<T> const& a, std::vector<T> const& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+/// The first before.size() / rows columns of `m` are as they were.
+template <class T>
+bool columns_kept(tavix::dense2D<T> const& m, std::vector<T> const& before,
+                  std::size_t rows) {
+  if (rows == 0) return true;
+  std::size_t const cols = before.size() / rows;
+  if (m.cols() < cols || m.rows() != rows) return false;
+  for (std::size_t j = 0; j < cols; ++j)
+    for (std::size_t i = 0; i < rows; ++i)
+      if (std::memcmp(&m(i, j), &before[j * rows + i], sizeof(T)) != 0) return false;
   return true;
 }
 

@@ -235,3 +235,16 @@ class Input {
 };
 
 }  // namespace filum_fuzz
+
+namespace filum_fuzz {
+
+/// A line that would hold `elements` elements (a real, as a mesher measures
+/// it) is real work when it has between 2^18 and 2^32 elements: a correct
+/// library builds it, taking seconds and gigabytes. Below that it is quick;
+/// above, the count saturates and the storage for it is refused at once.
+/// Targets skip such inputs instead of capping what the library accepts.
+inline bool too_much_work(double elements) {
+  return elements >= 262144.0 && elements < 4294967296.0;
+}
+
+}  // namespace filum_fuzz

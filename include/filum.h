@@ -168,6 +168,186 @@ FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& co
 
 // @@ line: mesh_line, mesh_straight @@
 
+/// Re-meshes the polyline `indices` under one size per node: appends the
+/// nodes of a new discretisation to `pos` and the new line to the outputs.
+/// The element count is the polyline's size-measured length (a size varying
+/// linearly between neighbouring nodes) rounded at the geometric mean of its
+/// two neighbouring counts (even ones with `force_even`), then brought into
+/// [`nefs_min`, `nefs_max`] (made even after that when asked, so an odd
+/// `nefs_max` may be exceeded by one). The count is measured again along the
+/// chords of the new nodes, which are moved back onto the polyline at their
+/// parameters, until it stops falling.
+/// @param[in,out] pos   dim x c coordinates (dim 2 or 3); the new nodes are
+///                      appended as columns c, c+1, ... in order along the line.
+/// @param[in] indices   the polyline, n nodes (columns of `pos`) in order.
+/// @param[in] params    n non-decreasing parameters, one per polyline node
+///                      (equal neighbours allowed).
+/// @param[in] sizes     at least n target edge lengths; entry k belongs to
+///                      indices[k]; only the first n are read.
+/// @param[in] chordal_error  > 0: every interior polyline node must lie
+///                      strictly within this distance of the new line (the
+///                      line is split at its worst node or re-meshed with one
+///                      element more until it does, then the count may exceed
+///                      `nefs_max`); < 0: the sizes are first lowered to
+///                      R sqrt(-8 chordal_error) with R the local radius of
+///                      curvature, never below `min_size`; 0 or +/-DBL_MAX:
+///                      neither.
+/// @param[out] out_indices  appended to: indices[0], the new nodes,
+///                      indices[n-1] (and the polyline nodes at which a
+///                      refinement split the line).
+/// @param[out] out_params   emptied first whatever the outcome; on success one
+///                      parameter per entry appended to `out_indices`.
+/// @param[out] out_sizes    appended to: one size per new line node.
+/// @retval 0    success
+/// @retval -1   `pos` has not 2 or 3 rows
+/// @retval -2   n < 2, or a node of `indices` is not a column of `pos` or has
+///              a NaN or infinite coordinate
+/// @retval -3   `params` has not n entries, decreases somewhere or holds NaN
+/// @retval -4   fewer than n sizes, or one of the first n is not > 0 and finite
+///              (DBL_MAX is valid and means no limit)
+/// @retval -6   `nefs_min` is 0 or above `nefs_max`
+/// @retval -199 storage could not be had, or the element count cannot be
+///              represented: a size-measured length that overflows, or more
+///              nodes than an unsigned int can number (for instance sizes of
+///              1e-300 on a unit polyline with no finite `nefs_max`)
+/// On any negative status `pos`, `out_indices` and `out_sizes` hold what they
+/// held on entry (after -199 an output that had to grow may sit in new
+/// storage); `out_params` is empty.
+FILUM_API int mesh_line(tavix::dense2D<double>& pos,
+                        tavix::dense1D<unsigned int, 8> const& indices,
+                        tavix::dense1D<double, 8> const& params,
+                        tavix::dense1D<double, 8> const& sizes, bool force_even,
+                        unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                        double min_size, tavix::dense1D<unsigned int, 8>& out_indices,
+                        tavix::dense1D<double, 8>& out_params,
+                        tavix::dense1D<double, 8>& out_sizes);
+
+/// \overload
+/// One metric per node instead of a size: `metrics` has at least n columns of
+/// 3 rows (2D) or 6 rows (3D), column k belonging to indices[k]. The size
+/// along each segment is the one its end metrics prescribe in its direction.
+/// @param[out] out_metrics  appended to: one metric column per new line
+///                      node; when it holds metrics it must have the rows of
+///                      this dimension.
+/// @retval -4   fewer than n columns, a row count other than 3 (2D) or 6
+///              (3D), or one of the first n columns not symmetric positive
+///              definite with finite entries
+/// @retval -12  `out_metrics` holds metrics of another row count
+FILUM_API int mesh_line(tavix::dense2D<double>& pos,
+                        tavix::dense1D<unsigned int, 8> const& indices,
+                        tavix::dense1D<double, 8> const& params,
+                        tavix::dense2D<double> const& metrics, bool force_even,
+                        unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                        double min_size, tavix::dense1D<unsigned int, 8>& out_indices,
+                        tavix::dense1D<double, 8>& out_params,
+                        tavix::dense2D<double>& out_metrics);
+
+/// \overload
+/// Without `params`: the parameters are the chord lengths along the polyline
+/// scaled from 0 to 1. Statuses past -2 name this signature's positions
+/// (-199 keeps its code); `out_params` is left untouched by the -1 and -2 of
+/// this overload.
+/// @retval -2   also: the polyline has no length (all its nodes coincide)
+/// @retval -3   fewer than n sizes, or one of the first n not valid
+/// @retval -5   `nefs_min` is 0 or above `nefs_max`
+FILUM_API int mesh_line(tavix::dense2D<double>& pos,
+                        tavix::dense1D<unsigned int, 8> const& indices,
+                        tavix::dense1D<double, 8> const& sizes, bool force_even,
+                        unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                        double min_size, tavix::dense1D<unsigned int, 8>& out_indices,
+                        tavix::dense1D<double, 8>& out_params,
+                        tavix::dense1D<double, 8>& out_sizes);
+
+/// \overload
+/// Metrics and chord-length parameters.
+/// @retval -2   also: the polyline has no length
+/// @retval -3   metrics short, of the wrong row count or not valid
+/// @retval -5   `nefs_min` is 0 or above `nefs_max`
+/// @retval -11  `out_metrics` holds metrics of another row count
+FILUM_API int mesh_line(tavix::dense2D<double>& pos,
+                        tavix::dense1D<unsigned int, 8> const& indices,
+                        tavix::dense2D<double> const& metrics, bool force_even,
+                        unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                        double min_size, tavix::dense1D<unsigned int, 8>& out_indices,
+                        tavix::dense1D<double, 8>& out_params,
+                        tavix::dense2D<double>& out_metrics);
+
+/// Meshes each straight segment of the polyline `indices` on its own and
+/// keeps every polyline node: between indices[k] and indices[k+1] it inserts
+/// round(d / logarithmic mean of the two sizes) - 1 new nodes (at least one
+/// element, an even count with `force_even`) graded by the linear size law.
+/// @param[in,out] pos   dim x c coordinates (dim 2 or 3); new nodes appended.
+/// @param[in] indices   the polyline, n nodes (columns of `pos`).
+/// @param[in] metrics   at least n columns, 3 rows (2D) or 6 rows (3D);
+///                      column k belongs to indices[k].
+/// @param[out] out_indices  appended to: indices[0], the first segment's new
+///                      nodes, indices[1], ..., indices[n-1].
+/// @retval 0    success; n = 0 is nothing to do
+/// @retval -1   `pos` has not 2 or 3 rows (found by the first segment)
+/// @retval -2   n = 1, a node is not a column of `pos`, or has a NaN or
+///              infinite coordinate
+/// @retval -3   fewer than n metrics, the wrong row count, or one not valid
+/// @retval -199 storage could not be had, or a segment's count cannot be
+///              represented
+/// On any negative status `pos` and `out_indices` hold what they held on entry
+/// (segments meshed before a failing one are taken back; storage that grew for
+/// them may stay grown).
+FILUM_API int mesh_straight(tavix::dense2D<double>& pos,
+                            tavix::dense1D<unsigned int, 8> const& indices,
+                            tavix::dense2D<double> const& metrics, bool force_even,
+                            tavix::dense1D<unsigned int, 8>& out_indices);
+
+/// \overload
+/// One size per node: at least n sizes, entry k belonging to indices[k].
+/// @retval -3   fewer than n sizes, or one of the first n not > 0 and finite
+FILUM_API int mesh_straight(tavix::dense2D<double>& pos,
+                            tavix::dense1D<unsigned int, 8> const& indices,
+                            tavix::dense1D<double, 8> const& sizes, bool force_even,
+                            tavix::dense1D<unsigned int, 8>& out_indices);
+
+/// \overload
+/// A wanted element count: every node gets the size L / `nefs`, L the
+/// polyline's length, so each segment gets its share rounded (the counts
+/// need not add up to `nefs`).
+/// @retval 0    also when `nefs` = 0 (nothing to do)
+/// @retval -2   n < 2, or a node is not a column of `pos`
+/// @retval -3   the polyline has no (finite) length
+FILUM_API int mesh_straight(tavix::dense2D<double>& pos,
+                            tavix::dense1D<unsigned int, 8> const& indices,
+                            unsigned int nefs, bool force_even,
+                            tavix::dense1D<unsigned int, 8>& out_indices);
+
+/// \overload
+/// The segment from node `N0` to node `N1` in `nefs` equal elements.
+/// @retval 0    also when `nefs` = 0
+/// @retval -2   `N0` is not a column of `pos`
+/// @retval -3   `N1` is not a column of `pos`
+/// @retval -4   the two nodes coincide (or are not a finite distance apart)
+/// @retval -1   `pos` has not 2 or 3 rows (checked last)
+FILUM_API int mesh_straight(tavix::dense2D<double>& pos, unsigned int N0, unsigned int N1,
+                            unsigned int nefs, tavix::dense1D<unsigned int, 8>& out_indices);
+
+/// \overload
+/// The polyline (`N0`, `N1`, `N2`) with the size L / `nefs` at each node.
+/// @retval 0    also when `nefs` = 0
+/// @retval -2, -3, -4  `N0`, `N1`, `N2` is not a column of `pos`
+/// @retval -3   also: the polyline has no length
+/// @retval -1   `pos` has not 2 or 3 rows (checked last)
+FILUM_API int mesh_straight(tavix::dense2D<double>& pos, unsigned int N0, unsigned int N1,
+                            unsigned int N2, unsigned int nefs,
+                            tavix::dense1D<unsigned int, 8>& out_indices);
+
+/// \overload
+/// The segment from `N0` (size `h0`) to `N1` (size `h1`).
+/// @retval -2   `N0` is not a column of `pos`
+/// @retval -3   `N1` is not a column of `pos`
+/// @retval -4   `h0` is not > 0 and finite (NaN included)
+/// @retval -5   `h1` is not > 0 and finite
+/// @retval -1   `pos` has not 2 or 3 rows (checked last)
+FILUM_API int mesh_straight(tavix::dense2D<double>& pos, unsigned int N0, unsigned int N1,
+                            double h0, double h1, bool force_even,
+                            tavix::dense1D<unsigned int, 8>& out_indices);
+
 // ---------------------------------------------------------------------------
 // Splines and curve geometry
 // ---------------------------------------------------------------------------
@@ -290,6 +470,82 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
                            unsigned int i2, unsigned int i3, double t,
                            vector_fixed<double, 3>& point);
 
+/// Meshes the spline through a chain of nodes under one size per chain node.
+/// The spline is the curve of `spline_point` over consecutive entries of
+/// `indices` (nI entries): entries 0 and nI-1 only steer the end tangents
+/// (repeating entry 1 in entry 0, or entry nI-2 in entry nI-1, leaves that end
+/// free) and the line runs from `indices`[1] to `indices`[nI-2]. The spline is
+/// sampled into a dense polyline (with a tenth of the chordal error, never
+/// closer than half `min_size`); the chain's sizes are carried onto the
+/// samples, capped by the chordal size of the spline's curvature, graded, and
+/// the new nodes are placed on the sample polyline by the linear size law.
+/// @param[in,out] pos     2 x N or 3 x N coordinates; the m new nodes are
+///                        appended as columns N .. N+m-1, in order along the line.
+/// @param[in]  indices    the chain, at least 4 node indices.
+/// @param[in]  sizes      at least nI sizes; entry k belongs to chain position
+///                        k (entries 0 and nI-1 are validated but not used).
+/// @param[in]  force_even, nefs_min, nefs_max  element-count control: the
+///                        count is rounded, raised to `nefs_min`, lowered to
+///                        `nefs_max`, then made even when asked.
+/// @param[in]  chordal_error  the largest distance between the spline and the
+///                        new chords when positive; when negative, minus that
+///                        distance as a fraction of the local radius of
+///                        curvature; 0 or -DBL_MAX set no limit.
+/// @param[in]  min_size   least size the curvature limit may impose (>= 0).
+/// @param[in]  background_size  when positive and `max_gradation` positive,
+///                        the size of the curve between the chain's nodes
+///                        before grading; otherwise the sizes are interpolated
+///                        between the chain's nodes along the parameter.
+/// @param[in]  max_gradation  gradation bound, applied when in [0, DBL_MAX).
+/// @param[out] out_indices  appended: `indices`[1], N .. N+m-1, `indices`[nI-2].
+///                        Every interior node is new, even where it falls on
+///                        an input node.
+/// @param[out] out_params   appended: 0, the parameter of each new node, 1.
+/// @param[out] out_sizes    appended: the size of each node of the new line;
+///                        the ends get the sizes of the first and last samples
+///                        after capping and grading.
+/// @param[out] max_deviation  set to 0 on entry; on success the largest
+///                        distance of a spline sample from the chord of its
+///                        segment (0 for a chain of straight segments).
+/// @retval 0     success
+/// @retval -1    `pos` does not have 2 or 3 rows
+/// @retval -2    fewer than 4 chain entries, an entry that is not a column of
+///               `pos`, or a chain node with a NaN or infinite coordinate
+/// @retval -3    fewer than nI sizes, or an invalid size among the first nI
+/// @retval -5    `nefs_min` is 0 or above `nefs_max`
+/// @retval -8    `min_size` is negative or NaN
+/// @retval -199  storage could not be had; also when the sampling would need
+///               more than 16777216 samples (a tight chordal error with a
+///               small `min_size`), or when the line's element count cannot be
+///               represented (a size-measured length that overflows)
+/// On a negative status `max_deviation` is 0 and every other output holds the
+/// entries it had (on -199 an output's capacity may have grown).
+FILUM_API int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
+                          dense1D<double, 8> const& sizes, bool force_even,
+                          unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                          double min_size, double background_size, double max_gradation,
+                          dense1D<unsigned int, 8>& out_indices,
+                          dense1D<double, 8>& out_params, dense1D<double, 8>& out_sizes,
+                          double& max_deviation);
+/// \overload
+/// Metrics instead of sizes: `metrics` holds one packed metric per chain
+/// position as a column (3 rows in 2D, 6 in 3D) and `out_metrics` receives one
+/// column per node of the new line. The curvature cap bounds each sample's
+/// metric so that no size it prescribes, in any direction, exceeds the
+/// chordal size there. When the metrics of two neighbouring samples cannot be
+/// interpolated the line gets no interior node (status 0).
+/// @retval -3    `metrics` has fewer than nI columns, an invalid metric among
+///               the first nI, or not 3 (2D) / 6 (3D) rows
+/// @retval -13   `out_metrics` is not empty and has not 3 (2D) / 6 (3D) rows
+///               (checked after -8)
+FILUM_API int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
+                          dense2D<double> const& metrics, bool force_even,
+                          unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                          double min_size, double background_size, double max_gradation,
+                          dense1D<unsigned int, 8>& out_indices,
+                          dense1D<double, 8>& out_params, dense2D<double>& out_metrics,
+                          double& max_deviation);
+
 // ---------------------------------------------------------------------------
 // Extrusion and subdivision
 // ---------------------------------------------------------------------------
@@ -305,9 +561,8 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 /// On a negative status `pos` (P0 taken back) and `indices` are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -199 storage for the new nodes or indices could not be had
-///              (reserved before P0 is appended), or the node indices would
-///              not fit in an unsigned int.
+/// @retval -199 storage for P0, the new nodes or indices could not be had,
+///              or the node indices would not fit in an unsigned int.
 FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
                                 tavix::vector_fixed<double, 2> const& P0,
                                 tavix::vector_fixed<double, 2> const& V,
@@ -319,19 +574,17 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
 /// the length |V| measured in a size varying linearly from h0 to h1, rounded
 /// at the geometric mean of the neighbouring counts (to an even count when
 /// `force_even`), at least 1; element lengths then grow geometrically from
-/// about h0 to about h1. P0 is appended before the checks of V, h0 and h1
-/// and taken back when one fails. A NaN or infinite size is rejected like a
-/// non-positive one.
+/// about h0 to about h1. V, h0 and h1 are checked before P0 is appended, so
+/// a rejected call leaves `pos` and its storage untouched. A NaN or infinite
+/// size is rejected like a non-positive one.
 /// @retval 0    success.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
-///              empty).
 /// @retval -3   |V| is 0 or NaN.
 /// @retval -4   h0 is not a positive finite number.
 /// @retval -5   h1 is not a positive finite number.
 /// @retval -199 the derived count does not fit in an unsigned int (for
-///              example |V| = 1 with sizes of 1e-300), or storage for the
-///              new nodes or indices could not be had.
+///              example |V| = 1 with sizes of 1e-300), or storage for P0,
+///              the new nodes or indices could not be had.
 FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
                                 tavix::vector_fixed<double, 2> const& P0,
                                 tavix::vector_fixed<double, 2> const& V, double h0,
@@ -408,9 +661,8 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
 /// status `pos` (P0 taken back) and `indices` are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -199 storage for the new nodes or indices could not be had
-///              (reserved before P0 is appended), or the node indices would
-///              not fit in an unsigned int.
+/// @retval -199 storage for P0, the new nodes or indices could not be had,
+///              or the node indices would not fit in an unsigned int.
 FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
                              tavix::vector_fixed<double, 2> const& P0,
                              tavix::vector_fixed<double, 2> const& C, double angle,
@@ -421,18 +673,16 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
 /// the arc: the arc length |angle| |P0 - C| measured in a size varying
 /// linearly from h0 to h1, rounded at the geometric mean of the neighbouring
 /// counts (to an even count when `force_even`), at least 1; element arcs
-/// then grow geometrically. P0 is appended before the checks of the arc and
-/// the sizes and taken back when one fails. A NaN or infinite size is
-/// rejected like a non-positive one.
+/// then grow geometrically. The arc and the sizes are checked before P0 is
+/// appended, so a rejected call leaves `pos` and its storage untouched. A NaN
+/// or infinite size is rejected like a non-positive one.
 /// @retval 0    success.
 /// @retval -1   `pos` is not empty and has not 2 rows.
-/// @retval -2   P0 could not be appended (out of memory; -1 when `pos` was
-///              empty).
 /// @retval -3   the arc length is 0 or NaN (P0 = C, or a zero angle).
 /// @retval -5   h0 is not a positive finite number.
 /// @retval -6   h1 is not a positive finite number.
 /// @retval -199 the derived count does not fit in an unsigned int, or
-///              storage for the new nodes or indices could not be had.
+///              storage for P0, the new nodes or indices could not be had.
 FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
                              tavix::vector_fixed<double, 2> const& P0,
                              tavix::vector_fixed<double, 2> const& C, double angle,

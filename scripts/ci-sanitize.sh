@@ -22,7 +22,11 @@ lane() {
 
 lane asan -DFILUM_SANITIZE=address
 cmake --build "$base-asan" -j "$jobs"
-ctest --test-dir "$base-asan" --output-on-failure --no-tests=error -j "$jobs"
+# Programs built outside the tree against the installed library (the package
+# and example consumers) do not link the sanitizer runtime; the Release lane
+# covers them.
+ctest --test-dir "$base-asan" --output-on-failure --no-tests=error -j "$jobs" \
+  -E '^(Package\.InstalledConsumer|examples_against_installed_package)' 
 
 lane tsan -DFILUM_SANITIZE=thread
 cmake --build "$base-tsan" -j "$jobs" --target concurrency_test

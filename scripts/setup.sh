@@ -8,10 +8,14 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 for cmd_pkg in cmake:cmake g++:g++ make:make pkg-config:pkg-config; do
   command -v "${cmd_pkg%%:*}" >/dev/null 2>&1 || need+=("${cmd_pkg##*:}")
 done
+# FILUM_BENCH=1 adds what the benchmarks of bench/ need.
+bench_pkgs=()
+if [ "${FILUM_BENCH:-0}" = 1 ]; then bench_pkgs+=(libbenchmark-dev); fi
 # The Python module and its tests: pybind11, NumPy and pytest for the
 # system interpreter.
-for pkg in liblapack-dev libgtest-dev python3-dev pybind11-dev python3-pybind11 python3-numpy \
-    python3-pytest ${FILUM_EXTRA_PACKAGES:-}; do
+python_pkgs=(python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest)
+for pkg in liblapack-dev libgtest-dev "${python_pkgs[@]}" ${bench_pkgs[@]+"${bench_pkgs[@]}"} \
+    ${FILUM_EXTRA_PACKAGES:-}; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 

@@ -28,14 +28,33 @@ vector_fixed<double, dim> offset_from(vector_fixed<double, dim> const& S,
   return d;
 }
 
+/// Length of the arc that turns S by `angle` about C.
+double arc_length_2d(V2 const& S, V2 const& C, double angle) {
+  V2 const d = offset_from<2>(S, C);
+  return std::abs(angle) * std::sqrt(d[0] * d[0] + d[1] * d[1]);
+}
+
+/// |W x d|: the total angle times the distance of the start S from the axis.
+double arc_length_3d(V3 const& S, V3 const& C, V3 const& W) {
+  V3 const d = offset_from<3>(S, C);
+  double const x = W[1] * d[2] - W[2] * d[1];
+  double const y = W[2] * d[0] - W[0] * d[2];
+  double const z = W[0] * d[1] - W[1] * d[0];
+  return std::sqrt(x * x + y * y + z * z);
+}
+
+/// The checks of the sized point forms on the arc from P0, made before P0 is
+/// appended.
+int check_arc(double L, double h0, double h1, bool force_even) {
+  unsigned nefs = 0;
+  return detail::derive_element_count(L, h0, h1, force_even, kRotateCodes, nefs);
+}
+
 /// Appends the arc that turns node N0 by `angle` about C.
 int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V2 const& C, double angle,
                         double h0, double h1, unsigned nefs, bool force_even,
                         Ids& indices) {
-  auto arc_length = [&](V2 const& S) {
-    V2 const d = offset_from<2>(S, C);
-    return std::abs(angle) * std::sqrt(d[0] * d[0] + d[1] * d[1]);
-  };
+  auto arc_length = [&](V2 const& S) { return arc_length_2d(S, C, angle); };
   auto point_at = [&](V2 const& S, double t) {
     V2 const d = offset_from<2>(S, C);
     double const theta = t * angle;
@@ -50,14 +69,7 @@ int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V2 const& C, double a
 int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V3 const& C, V3 const& W,
                         double h0, double h1, unsigned nefs, bool force_even,
                         Ids& indices) {
-  // |W x d|: the total angle times the distance of the start from the axis.
-  auto arc_length = [&](V3 const& S) {
-    V3 const d = offset_from<3>(S, C);
-    double const x = W[1] * d[2] - W[2] * d[1];
-    double const y = W[2] * d[0] - W[0] * d[2];
-    double const z = W[0] * d[1] - W[1] * d[0];
-    return std::sqrt(x * x + y * y + z * z);
-  };
+  auto arc_length = [&](V3 const& S) { return arc_length_3d(S, C, W); };
   auto point_at = [&](V3 const& S, double t) {
     V3 const d = offset_from<3>(S, C);
     detail::matrix3 const R = detail::rotation_matrix(V3(t * W[0], t * W[1], t * W[2]));
@@ -82,9 +94,12 @@ int extrude_rotate(dense2D<double>& pos, V2 const& P0, V2 const& C, double angle
 
 int extrude_rotate(dense2D<double>& pos, V2 const& P0, V2 const& C, double angle,
                    double h0, double h1, bool force_even, Ids& indices) {
-  return detail::extrude_from_point<2>(pos, P0, 0, [&](unsigned c) {
-    return extrude_rotate_core(pos, c, C, angle, h0, h1, 0, force_even, indices);
-  });
+  return detail::extrude_from_point<2>(
+      pos, P0, 0,
+      [&](unsigned c) {
+        return extrude_rotate_core(pos, c, C, angle, h0, h1, 0, force_even, indices);
+      },
+      [&] { return check_arc(arc_length_2d(P0, C, angle), h0, h1, force_even); });
 }
 
 int extrude_rotate(dense2D<double>& pos, V3 const& P0, V3 const& C, V3 const& W,
@@ -97,9 +112,12 @@ int extrude_rotate(dense2D<double>& pos, V3 const& P0, V3 const& C, V3 const& W,
 
 int extrude_rotate(dense2D<double>& pos, V3 const& P0, V3 const& C, V3 const& W,
                    double h0, double h1, bool force_even, Ids& indices) {
-  return detail::extrude_from_point<3>(pos, P0, 0, [&](unsigned c) {
-    return extrude_rotate_core(pos, c, C, W, h0, h1, 0, force_even, indices);
-  });
+  return detail::extrude_from_point<3>(
+      pos, P0, 0,
+      [&](unsigned c) {
+        return extrude_rotate_core(pos, c, C, W, h0, h1, 0, force_even, indices);
+      },
+      [&] { return check_arc(arc_length_3d(P0, C, W), h0, h1, force_even); });
 }
 
 int extrude_rotate(dense2D<double>& pos, unsigned int N0, V2 const& C, double angle,

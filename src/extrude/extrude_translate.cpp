@@ -53,9 +53,17 @@ template <int dim>
 int translate_point_sizes(dense2D<double>& pos, vector_fixed<double, dim> const& P0,
                           vector_fixed<double, dim> const& V, double h0, double h1,
                           bool force_even, dense1D<unsigned int, 8>& indices) {
-  return detail::extrude_from_point<dim>(pos, P0, 0, [&](unsigned c) {
-    return extrude_translate_core<dim>(pos, c, V, h0, h1, 0, force_even, indices);
-  });
+  auto check_path = [&] {
+    unsigned nefs = 0;
+    return detail::derive_element_count(euclidean_length<dim>(V), h0, h1, force_even,
+                                        kTranslateCodes, nefs);
+  };
+  return detail::extrude_from_point<dim>(
+      pos, P0, 0,
+      [&](unsigned c) {
+        return extrude_translate_core<dim>(pos, c, V, h0, h1, 0, force_even, indices);
+      },
+      check_path);
 }
 
 template <int dim>

@@ -3,7 +3,6 @@
 // vary linearly in size along the directions that diagonalize both.
 #include <filum.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -21,6 +20,22 @@ struct interval {
   double t;
 };
 
+/// The first position in [lo, hi) whose parameter is not less than u, or hi,
+/// by bisection. Written out rather than taken from the standard library so
+/// that NaN parameters, which break the ordering a library search may assume,
+/// still give a position within the range.
+std::size_t first_not_below(double const* p, std::size_t lo, std::size_t hi, double u) {
+  while (lo < hi) {
+    std::size_t const mid = lo + (hi - lo) / 2;
+    if (p[mid] < u) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
 /// Finds the interval of each target in turn. Every search starts where the
 /// previous one ended, so non-decreasing targets are served in one forward
 /// sweep with a bisection over the parameters still ahead.
@@ -31,7 +46,7 @@ class interval_search {
   interval locate(double u) {
     double const* p = params_.data();
     std::size_t const n = params_.size();
-    std::size_t k = static_cast<std::size_t>(std::lower_bound(p + start_, p + n, u) - p);
+    std::size_t const k = first_not_below(p, start_, n, u);
     if (k == n) {
       // Beyond the last parameter: the last node's field.
       start_ = n - 1;

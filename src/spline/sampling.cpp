@@ -54,9 +54,7 @@ void write_column(dense2D<double>& m, std::size_t j, vector_fixed<double, dim> c
 template <int dim>
 vector_fixed<double, dim> edge_vector(dense2D<double> const& pos, unsigned int a,
                                       unsigned int b) {
-  vector_fixed<double, dim> v;
-  for (int i = 0; i < dim; ++i) v[i] = pos(i, b) - pos(i, a);
-  return v;
+  return difference(column_point<dim>(pos, b), column_point<dim>(pos, a));
 }
 
 void scale(dense1D<double, 8>& v, std::size_t n, double f) {
@@ -115,10 +113,8 @@ bool sample_spline(dense2D<double> const& pos, dense1D<unsigned int, 8> const& i
     for (unsigned int j = 1; j < n; ++j) {
       double const t = static_cast<double>(j) / static_cast<double>(n);
       auto const P = spline_segment_point(s, t);
-      vector_fixed<double, dim> offset;
-      for (int i = 0; i < dim; ++i) offset[i] = P[i] - s.Q1[i];
       // Squared distance to the chord line; NaN (a zero chord) never wins.
-      double const dev2 = cross_norm2(offset, d) / chord2;
+      double const dev2 = cross_norm2(difference(P, s.Q1), d) / chord2;
       if (dev2 > deviation2) deviation2 = dev2;
       sample_params[col] = sum + t * span;
       write_column(sample_pos, col++, P);

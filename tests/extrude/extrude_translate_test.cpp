@@ -243,14 +243,14 @@ TEST(ExtrudeTranslate, AllocationFailures) {
     EXPECT_EQ(extrude_translate(pos, 1u, V2(1, 0), 0.5, 0.5, false, indices), -199);
     EXPECT_TRUE(snap.unchanged());
   }
-  // Point sizes form on a full matrix: the start node cannot be appended, so
-  // the line has no start node.
+  // Point sizes form on a full matrix: the start node cannot be appended,
+  // which is an allocation failure like any other.
   {
     dense2D<double> pos(2, 2, 1.0);
     Ids indices;
     filum_test::Outputs snap(pos, indices);
     alloc::fail_allocation_at(1, true);
-    EXPECT_EQ(extrude_translate(pos, V2(0, 0), V2(1, 0), 0.5, 0.5, false, indices), -2);
+    EXPECT_EQ(extrude_translate(pos, V2(0, 0), V2(1, 0), 0.5, 0.5, false, indices), -199);
     alloc::fail_allocation_at(0);
     EXPECT_TRUE(snap.unchanged());
   }

@@ -81,6 +81,19 @@ TEST(InterpolateMetrics, AlongCommonDirections) {
     EXPECT_EQ(out3(r, 4), general(r, 1));
   }
 
+  // Several targets in one interval and then the next give what each gives
+  // alone.
+  auto const three = dvec({0, 1, 2});
+  auto const fields = matrix(3, {1, 0, 1, 2, 0.5, 1, 0.25, 0, 4});
+  auto const targets = dvec({0.2, 0.7, 1.5});
+  tavix::dense2D<double> all;
+  ASSERT_EQ(interpolate_metrics(three, fields, targets, all), 0);
+  for (std::size_t i = 0; i < 3; ++i) {
+    tavix::dense2D<double> one;
+    ASSERT_EQ(interpolate_metrics(three, fields, dvec({targets[i]}), one), 0);
+    for (std::size_t r = 0; r < 3; ++r) EXPECT_EQ(all(r, i), one(r, 0)) << i;
+  }
+
   // A pair that cannot be interpolated gives the zero metric; a wider output
   // keeps its extra columns.
   auto const bad = matrix(3, {1, 0, 1, 1, 0, -1});

@@ -3,7 +3,9 @@
 // until a run completes without reaching the failing allocation.
 //
 // A run whose failing allocation was reached must either return -199 with
-// every output exactly as on entry (storage pointer, shape and bytes), or
+// every output as on entry (shape, leading dimension and bytes; a call that
+// grew one output before another failed to grow may have moved the first
+// one's storage, which a caller cannot tell from its contents), or
 // return 0 with the very outputs of an undisturbed run (a failed reservation
 // the call could work around). It must never return 0 with less work done,
 // and the storage in use after the fixture is gone must be what it was
@@ -19,8 +21,8 @@
 
 namespace filum_test {
 
-/// A flat record of containers: shapes and values, and with `storage` also
-/// where their elements live, so that a moved or reallocated output shows.
+/// A flat record of containers: shapes (with the leading dimension) and
+/// values, and with `storage` also where their elements live.
 class Digest {
  public:
   explicit Digest(bool storage) : storage_(storage) {}
@@ -36,10 +38,8 @@ class Digest {
   Digest& add(tavix::dense2D<T> const& m) {
     put(static_cast<double>(m.rows()));
     put(static_cast<double>(m.cols()));
-    if (storage_) {
-      put(static_cast<double>(m.ld()));
-      put_pointer(m.data());
-    }
+    put(static_cast<double>(m.ld()));
+    if (storage_) put_pointer(m.data());
     for (std::size_t j = 0; j < m.cols(); ++j)
       for (std::size_t i = 0; i < m.rows(); ++i) put_bits(m(i, j));
     return *this;
@@ -59,6 +59,12 @@ class Digest {
   }
 
   bool operator==(Digest const& o) const { return words_ == o.words_; }
+  /// Where two digests first differ, for the failure message.
+  std::size_t first_difference(Digest const& o) const {
+    std::size_t k = 0;
+    while (k < words_.size() && k < o.words_.size() && words_[k] == o.words_[k]) ++k;
+    return k;
+  }
   bool operator!=(Digest const& o) const { return !(*this == o); }
   std::size_t words() const { return words_.size(); }
 
@@ -112,7 +118,7 @@ SweepResult sweep_allocations(Make make, Call call, Outputs outputs,
     bool reached = false;
     {
       auto f = make();
-      Digest before(true);
+      Digest before(false);
       outputs(f, before);
       nt::fail_allocation_at(k);
       int const status = call(f);
@@ -124,14 +130,16 @@ SweepResult sweep_allocations(Make make, Call call, Outputs outputs,
       } else if (status == 0) {
         Digest after(false);
         outputs(f, after);
-        EXPECT_TRUE(after == reference) << "success reported for work not done";
+        EXPECT_TRUE(after == reference) << "success reported for work not done (word "
+                                        << after.first_difference(reference) << ")";
         ++result.absorbed;
       } else {
         EXPECT_EQ(status, -199);
         if constexpr (std::is_same<Partial, Untouched>::value) {
-          Digest after(true);
+          Digest after(false);
           outputs(f, after);
-          EXPECT_TRUE(after == before) << "outputs changed by a failed call";
+          EXPECT_TRUE(after == before) << "outputs changed by a failed call (word "
+                                       << after.first_difference(before) << ")";
         } else {
           auto pristine = make();
           EXPECT_TRUE(partial(f, pristine));

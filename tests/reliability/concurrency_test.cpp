@@ -5,6 +5,8 @@
 // ThreadSanitizer in CI.
 #include <filum.h>
 
+#include <cfloat>
+
 #include "common/snapshot.h"
 #include "reliability/concurrency.h"
 
@@ -15,36 +17,187 @@ using filum_test::ids;
 using filum_test::Job;
 using filum_test::matrix;
 using filum_test::vec;
+using Ids = tavix::dense1D<unsigned int, 8>;
+using Reals = tavix::dense1D<double, 8>;
+using Coords = tavix::dense2D<double>;
+using Edges = tavix::dense2D<unsigned int>;
+using V2 = tavix::vector_fixed<double, 2>;
+using V3 = tavix::vector_fixed<double, 3>;
 
 constexpr unsigned kThreads = 8;
-constexpr unsigned kRounds = 20;
+constexpr unsigned kRounds = 10;
 
-// Shared inputs: a 2D polyline with parameters, read by every thread.
+/// The inputs every thread reads: a bent 2D and 3D polyline with parameters,
+/// sizes and edges, kept inside larger matrices so that the calls see views
+/// with an offset and a leading dimension above their row count.
 struct Shared {
-  tavix::dense2D<double> pos2 = matrix(2, {0, 0, 1, 0, 2, 1, 3, 3, 4, 3, 5, 2});
-  tavix::dense1D<unsigned int, 8> line = ids({0, 1, 2, 3, 4, 5});
-  tavix::dense1D<double, 8> params = vec<double>({0, 0.2, 0.4, 0.6, 0.8, 1});
+  Coords frame2 = matrix(4, {9, 0, 0, 9, 9, 1, 0, 9, 9, 2, 1, 9, 9, 3, 3, 9, 9, 4, 3, 9,
+                             9, 5, 2, 9});
+  Coords pos2 = frame2.sub_matrix(1, 0, 2, 6);
+  Coords pos3 = matrix(3, {0, 0, 0, 1, 0, 0.5, 2, 1, 1, 3, 3, 1, 4, 3, 0, 5, 2, 0});
+  Ids line_storage = ids({99, 0, 1, 2, 3, 4, 5});
+  Ids line = line_storage.sub_vector(1, 6);
+  Reals params = vec<double>({0, 0.2, 0.4, 0.6, 0.8, 1});
+  Reals sizes = vec<double>({0.3, 0.2, 0.25, 0.4, 0.3, 0.2});
+  Edges edges = [] {
+    Edges e(2, 5);
+    for (unsigned j = 0; j < 5; ++j) {
+      e(0, j) = j;
+      e(1, j) = j + 1;
+    }
+    return e;
+  }();
 };
 
-std::vector<Job> jobs(Shared const& s) {
-  std::vector<Job> out;
-  out.push_back({"interpolate_coordinates", [&s] {
-                   tavix::dense2D<double> pos;
-                   pos.copy(s.pos2);
-                   tavix::dense1D<unsigned int, 8> line;
-                   line.shallow_copy(s.line);
-                   auto const movers = ids({1, 2, 3});
-                   auto const at = vec<double>({0.1, 0.5, 0.95});
-                   int const st = tavix::filum::interpolate_coordinates(
-                       pos, line, s.params.sub_vector(0, 6), movers, at);
-                   return Digest(false).add(st).add(pos);
-                 }});
-  return out;
+/// A private, writable copy of a shared matrix (the shared one is only read).
+template <class T>
+tavix::dense2D<T> own(tavix::dense2D<T> const& m) {
+  tavix::dense2D<T> c;
+  EXPECT_TRUE(c.copy(m));
+  return c;
+}
+template <class T>
+tavix::dense1D<T, 8> own(tavix::dense1D<T, 8> const& v) {
+  tavix::dense1D<T, 8> c;
+  EXPECT_TRUE(c.copy(v));
+  return c;
+}
+
+std::vector<Job> frame_jobs(Shared const& s) {
+  using namespace tavix::filum;
+  return {
+      {"connectivity",
+       [&s] {
+         Ids line;
+         line.shallow_copy(s.line);
+         Edges e2, e3, split;
+         int st = indices_to_connectE2(line, e2);
+         st += indices_to_connectE3(line.sub_vector(0, 5), e3);
+         st += E3_to_2E2(e3, split);
+         Coords pos = own(s.pos2);
+         Edges conv = own(s.edges);
+         st += convert_E2(pos, conv, 2);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(e2).add(e3).add(split).add(pos).add(conv);
+       }},
+      {"flip_reorient",
+       [&s] {
+         Edges flipped = own(s.edges);
+         int st = flip(flipped);
+         // The chain with edge 2 reversed, and its adjacency: row 0 the edge
+         // across each edge's end node, row 1 across its start node.
+         Edges e = own(s.edges);
+         e(0, 2) = s.edges(1, 2);
+         e(1, 2) = s.edges(0, 2);
+         constexpr unsigned none = 4294967295u;
+         Edges nb(2, 5);
+         unsigned const across_end[5] = {1, 2, 1, 4, none};
+         unsigned const across_start[5] = {none, 0, 3, 2, 3};
+         for (unsigned j = 0; j < 5; ++j) {
+           nb(0, j) = across_end[j];
+           nb(1, j) = across_start[j];
+         }
+         int const reversed = mesh_reorient(e, nb, 0, 1);
+         EXPECT_GT(reversed, 0);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(flipped).add(reversed).add(e).add(nb);
+       }},
+      {"sort_length",
+       [&s] {
+         Reals keys = own(s.sizes);
+         Ids values = own(s.line);
+         int st = sort(keys, values);
+         double by_ids = 0, by_edges = 0;
+         st += length(s.pos3, s.line, by_ids);
+         st += length(s.pos2, s.edges, by_edges);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(keys).add(values).add(by_ids).add(by_edges);
+       }},
+  };
+}
+
+std::vector<Job> curve_jobs(Shared const& s) {
+  using namespace tavix::filum;
+  return {
+      {"curvatures",
+       [&s] {
+         Reals k, pk;
+         int st = curvatures(s.pos2, s.line, k);
+         st += parametric_curvatures(s.params, s.edges, s.pos2, pk);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(k).add(pk);
+       }},
+      {"normals",
+       [&s] {
+         Coords n, longest;
+         int st = normals(s.pos2, s.edges, 1.0, true, n);
+         st += normals(s.pos2, s.edges, DBL_MAX, false, longest);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(n).add(longest);
+       }},
+      {"interpolate_coordinates",
+       [&s] {
+         Coords pos = own(s.pos2);
+         Ids const movers = ids({1, 2, 3});
+         Reals const at = vec<double>({0.1, 0.5, 0.95});
+         int const st = interpolate_coordinates(pos, s.line, s.params, movers, at);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(pos);
+       }},
+      {"spline_point",
+       [&s] {
+         V2 p2;
+         V3 p3;
+         int st = spline_point(s.pos2, 0, 1, 2, 3, 0.4, p2);
+         st += spline_point(s.pos3, 1, 2, 3, 3, 0.6, p3);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(p2).add(p3);
+       }},
+  };
+}
+
+std::vector<Job> extrude_jobs(Shared const& s) {
+  using namespace tavix::filum;
+  return {
+      {"extrude_translate",
+       [&s] {
+         Coords pos = own(s.pos2);
+         Ids out;
+         int st = extrude_translate(pos, V2(0, 5), V2(3, 1), 7u, out);
+         st += extrude_translate(pos, 2u, V2(0, -2), 0.1, 0.4, true, out);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(pos).add(out);
+       }},
+      {"extrude_rotate",
+       [&s] {
+         Coords pos = own(s.pos3);
+         Ids out;
+         int st = extrude_rotate(pos, 3u, V3(0, 0, 0), V3(0, 0.5, 1.5), 9u, out);
+         st += extrude_rotate(pos, V3(2, 0, 0), V3(0, 0, 0), V3(1, 1, 0), 0.2, 0.5, false, out);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(pos).add(out);
+       }},
+      {"subdivide",
+       [&s] {
+         Reals params = own(s.params), sizes = own(s.sizes);
+         Ids out;
+         int const st = subdivide(params, sizes, s.line, true, false, 1, 1000, out);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(params).add(sizes).add(out);
+       }},
+  };
+}
+
+std::vector<Job> all_jobs(Shared const& s) {
+  std::vector<Job> jobs;
+  for (auto const& group : {frame_jobs(s), curve_jobs(s), extrude_jobs(s)})
+    jobs.insert(jobs.end(), group.begin(), group.end());
+  return jobs;
 }
 
 TEST(Concurrency, EveryFamilyFromEightThreadsMatchesOneThread) {
   Shared const shared;
-  run_concurrently(jobs(shared), kThreads, kRounds);
+  run_concurrently(all_jobs(shared), kThreads, kRounds);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <filum.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "common/snapshot.h"
 
@@ -69,4 +71,43 @@ TEST(SplinePoint, RejectsInCheckOrderWithPointUntouched) {
   EXPECT_EQ(spline_point(pos2, 0, 1, 2, 3, 0.5, q), -1);
   EXPECT_EQ(spline_point(pos3, 0, 1, 2, 4, 0.5, q), -5);
   EXPECT_EQ(q[2], 9);
+}
+
+TEST(SplinePoint, PassesThroughEveryChainNode) {
+  // Random chains in 2D and 3D, with free or steered ends and some coincident
+  // neighbours: every segment starts on its start node and ends on its end
+  // node, so the spline interpolates the chain.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-3, 3);
+  std::uniform_int_distribution<int> coin(0, 3);
+  for (int dim : {2, 3}) {
+    for (int trial = 0; trial < 50; ++trial) {
+      SCOPED_TRACE(testing::Message() << dim << "D trial " << trial);
+      std::size_t const n = 8;
+      tavix::dense2D<double> pos(dim, n);
+      for (std::size_t k = 0; k < n; ++k)
+        for (int r = 0; r < dim; ++r)
+          pos(r, k) = k > 0 && coin(rng) == 0 ? pos(r, k - 1) : u(rng);
+      std::vector<unsigned> chain = {0};
+      for (unsigned k = 0; k < n; ++k) chain.push_back(k);
+      chain.push_back(n - 1);
+      if (coin(rng) == 0) chain.front() = 1;  // a steered start
+      for (std::size_t k = 0; k + 3 < chain.size(); ++k) {
+        for (double t : {0.0, 1.0}) {
+          unsigned const node = chain[k + 1 + (t == 1.0)];
+          double got[3];
+          if (dim == 2) {
+            vector_fixed<double, 2> p;
+            ASSERT_EQ(spline_point(pos, chain[k], chain[k + 1], chain[k + 2], chain[k + 3], t, p), 0);
+            got[0] = p[0], got[1] = p[1];
+          } else {
+            vector_fixed<double, 3> p;
+            ASSERT_EQ(spline_point(pos, chain[k], chain[k + 1], chain[k + 2], chain[k + 3], t, p), 0);
+            got[0] = p[0], got[1] = p[1], got[2] = p[2];
+          }
+          for (int r = 0; r < dim; ++r) EXPECT_NEAR(got[r], pos(r, node), 1e-12);
+        }
+      }
+    }
+  }
 }

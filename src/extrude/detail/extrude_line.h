@@ -111,15 +111,20 @@ bool reserve_columns(dense2D<double>& pos, std::uint64_t extra) {
 }
 
 /// The point-start forms: checks that `pos` holds nodes of this dimension
-/// (-1), reserves room for the start point and `reserve_nefs` new nodes when
-/// the count is known (-199), appends P0 as node c, the column count on
-/// entry, and runs `core(c)`. A negative status of the core takes the start
-/// node back, restoring `pos` to its exact shape on entry.
-template <int dim, class Core>
+/// (-1), runs `check_path()`, the checks of the path and sizes that the core
+/// would make from P0, reserves room for the start point and `reserve_nefs`
+/// new nodes when the count is known (-199), appends P0 as node c, the column
+/// count on entry (-199 when it cannot be), and runs `core(c)`. A negative
+/// status of the core takes the start node back, restoring `pos` to its
+/// exact shape on entry. Checking the path first matters for a full `pos`:
+/// appending P0 regrows its storage, which no later rejection could undo.
+template <int dim, class Core, class CheckPath>
 int extrude_from_point(dense2D<double>& pos, vector_fixed<double, dim> const& P0,
-                       unsigned reserve_nefs, Core core) {
+                       unsigned reserve_nefs, Core core, CheckPath check_path) {
   if (!pos.empty() && pos.rows() != static_cast<std::size_t>(dim))
     return status::bad_argument(1);
+  int const path_status = check_path();
+  if (path_status != status::ok) return path_status;
   std::size_t const c = pos.cols();
   if (!fits_unsigned_indices(c, 1)) return status::out_of_memory;
   // Shares the storage, so assigning it back restores rows, columns and
@@ -129,11 +134,20 @@ int extrude_from_point(dense2D<double>& pos, vector_fixed<double, dim> const& P0
     pos = on_entry;
     return status::out_of_memory;
   }
-  // A failed append leaves no node c: the core then rejects N0 = c.
-  (void)append_node<dim>(P0, pos);
+  if (!append_node<dim>(P0, pos)) {
+    pos = on_entry;
+    return status::out_of_memory;
+  }
   int const st = core(static_cast<unsigned>(c));
   if (st < 0) pos = on_entry;
   return st;
+}
+
+/// The count forms: nothing to check before the start point is appended.
+template <int dim, class Core>
+int extrude_from_point(dense2D<double>& pos, vector_fixed<double, dim> const& P0,
+                       unsigned reserve_nefs, Core core) {
+  return extrude_from_point<dim>(pos, P0, reserve_nefs, core, [] { return status::ok; });
 }
 
 }  // namespace tavix::filum::detail

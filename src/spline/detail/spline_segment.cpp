@@ -10,14 +10,6 @@ namespace tavix::filum::detail {
 namespace {
 
 template <int dim>
-vector_fixed<double, dim> difference(vector_fixed<double, dim> const& a,
-                                     vector_fixed<double, dim> const& b) {
-  vector_fixed<double, dim> d;
-  for (int i = 0; i < dim; ++i) d[i] = a[i] - b[i];
-  return d;
-}
-
-template <int dim>
 void rescale_to_chord(vector_fixed<double, dim>& T, double L2) {
   double const f = std::sqrt(L2 / dot(T, T));
   for (int i = 0; i < dim; ++i) T[i] *= f;

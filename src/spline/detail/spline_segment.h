@@ -28,6 +28,14 @@ struct spline_segment {
 };
 
 template <int dim>
+vector_fixed<double, dim> difference(vector_fixed<double, dim> const& a,
+                                     vector_fixed<double, dim> const& b) {
+  vector_fixed<double, dim> d;
+  for (int i = 0; i < dim; ++i) d[i] = a[i] - b[i];
+  return d;
+}
+
+template <int dim>
 double dot(vector_fixed<double, dim> const& a, vector_fixed<double, dim> const& b) {
   double s = 0;
   for (int i = 0; i < dim; ++i) s += a[i] * b[i];

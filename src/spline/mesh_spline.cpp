@@ -1,0 +1,372 @@
+// Meshing the spline through a chain of nodes. The spline is first sampled
+// into a dense polyline; the sizes or metrics of the chain's nodes are carried
+// onto the samples, capped by the chordal sizes of the spline's curvature and
+// graded; the placement core then puts the new nodes on the sample polyline.
+// One algorithm serves the four variants (2D/3D, sizes/metrics): the kind of
+// size field is a small policy class.
+#include <filum.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "frame/status.h"
+#include "line/detail/placement.h"
+#include "spline/detail/node_ids.h"
+#include "spline/detail/sampling.h"
+
+namespace tavix::filum {
+
+namespace {
+
+/// Appends a column of `rows` values to `m`, growing its capacity to twice its
+/// columns (at least 4) when it is used up. False, `m` unchanged, when `m`
+/// holds columns of another row count or cannot grow.
+template <class T>
+bool append_column(dense2D<T>& m, T const* values, std::size_t rows) {
+  if (!m.empty() && m.rows() != rows) return false;
+  std::size_t const c = m.cols();
+  if (m.empty() || c == m.capacity_cols()) (void)m.reserve(rows, c * 2 > 4 ? c * 2 : 4);
+  if (!m.resize(rows, c + 1)) return false;
+  T* column = m.col(c);
+  for (std::size_t i = 0; i < rows; ++i) column[i] = values[i];
+  return true;
+}
+
+bool append_edge(dense2D<unsigned int>& edges, unsigned int a, unsigned int b) {
+  unsigned int const ends[2] = {a, b};
+  return append_column(edges, ends, 2);
+}
+
+// ---------------------------------------------------------------------------
+// The two kinds of size field: one size per node, or one packed metric per
+// node as a column.
+// ---------------------------------------------------------------------------
+
+template <int dim>
+struct iso_field {
+  using field = dense1D<double, 8>;
+
+  static bool is_valid(field const& f, std::size_t nI) {
+    return f.size() >= nI && retis::are_valid_metrics(f.sub_vector(0, nI));
+  }
+  static bool is_output(field const& /*out*/) { return true; }
+  static field line_part(field const& f, std::size_t nI) { return f.sub_vector(1, nI - 2); }
+
+  static bool uniform(std::size_t n, double h, field& out) {
+    out.clear();
+    return out.resize(n, h);
+  }
+  static bool sized(std::size_t n, field& out) {
+    out.clear();
+    return out.resize(n);
+  }
+  static void copy_entry(field const& from, std::size_t j, field& to, std::size_t i) {
+    to[i] = from[j];
+  }
+  /// The chordal size is a largest admissible edge length: keep the smaller.
+  static void cap(field& f, std::size_t i, double h) {
+    if (h < f[i]) f[i] = h;
+  }
+
+  static void place(dense2D<double> const& pos, dense1D<unsigned int, 8> const& chain,
+                    dense1D<double, 8> const& params, field const& f, bool force_even,
+                    unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
+                    field& new_field, dense1D<double, 8>& new_params, int& status) {
+    if constexpr (dim == 2)
+      detail::place_line_nodes_iso2d(pos, chain, params, f, force_even, nefs_min, nefs_max,
+                                     new_pos, new_field, new_params, status);
+    else
+      detail::place_line_nodes_iso3d(pos, chain, params, f, force_even, nefs_min, nefs_max,
+                                     new_pos, new_field, new_params, status);
+  }
+
+  static std::size_t count(field const& f) { return f.size(); }
+  static bool reserve_more(field& out, std::size_t extra) {
+    return out.reserve(out.size() + extra);
+  }
+  /// Within reserved capacity: cannot fail.
+  static void grow(field& out, std::size_t extra) { (void)out.resize(out.size() + extra); }
+};
+
+template <int dim>
+struct aniso_field {
+  using field = dense2D<double>;
+  static constexpr std::size_t packed = dim * (dim + 1) / 2;
+
+  static bool is_valid(field const& f, std::size_t nI) {
+    return f.cols() >= nI && retis::are_valid_metrics(f.sub_matrix(0, 0, f.rows(), nI)) &&
+           f.rows() == packed;
+  }
+  static bool is_output(field const& out) { return out.empty() || out.rows() == packed; }
+  static field line_part(field const& f, std::size_t nI) {
+    return f.sub_matrix(0, 1, packed, nI - 2);
+  }
+
+  static bool uniform(std::size_t n, double h, field& out) {
+    dense1D<double, 8> sizes;
+    if (!sizes.resize(n, h)) return false;
+    out.clear();
+    int const status = dim == 2 ? retis::metrics_iso_to_aniso2d(sizes, out)
+                                : retis::metrics_iso_to_aniso3d(sizes, out);
+    return status != status::out_of_memory;
+  }
+  static bool sized(std::size_t n, field& out) {
+    out.clear();
+    return out.resize(packed, n);
+  }
+  static void copy_entry(field const& from, std::size_t j, field& to, std::size_t i) {
+    for (std::size_t r = 0; r < packed; ++r) to(r, i) = from(r, j);
+  }
+  /// The chordal size is a largest admissible edge length: the metric is
+  /// bounded so that no size it prescribes exceeds it, in any direction.
+  static void cap(field& f, std::size_t i, double h) {
+    symmetric_fixed<double, dim> M;
+    double* column = f.col(i);
+    for (std::size_t r = 0; r < packed; ++r) M[r] = column[r];
+    (void)retis::bound_metric(M, 0, h);
+    for (std::size_t r = 0; r < packed; ++r) column[r] = M[r];
+  }
+
+  static void place(dense2D<double> const& pos, dense1D<unsigned int, 8> const& chain,
+                    dense1D<double, 8> const& params, field const& f, bool force_even,
+                    unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
+                    field& new_field, dense1D<double, 8>& new_params, int& status) {
+    if constexpr (dim == 2)
+      detail::place_line_nodes_aniso2d(pos, chain, params, f, force_even, nefs_min,
+                                       nefs_max, new_pos, new_field, new_params, status);
+    else
+      detail::place_line_nodes_aniso3d(pos, chain, params, f, force_even, nefs_min,
+                                       nefs_max, new_pos, new_field, new_params, status);
+  }
+
+  static std::size_t count(field const& f) { return f.cols(); }
+  static bool reserve_more(field& out, std::size_t extra) {
+    return out.reserve(packed, out.cols() + extra);
+  }
+  /// Within reserved capacity: cannot fail.
+  static void grow(field& out, std::size_t extra) {
+    (void)out.resize(packed, out.cols() + extra);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The algorithm
+// ---------------------------------------------------------------------------
+
+template <int dim>
+bool all_coordinates_finite(dense2D<double> const& pos,
+                            dense1D<unsigned int, 8> const& indices) {
+  for (std::size_t k = 0; k < indices.size(); ++k) {
+    double const* c = pos.col(indices[k]);
+    for (int i = 0; i < dim; ++i)
+      if (!std::isfinite(c[i])) return false;
+  }
+  return true;
+}
+
+/// The spline's samples and the size field on them.
+template <class Kind>
+struct samples {
+  dense2D<double> pos;
+  dense1D<double, 8> params;
+  dense1D<double, 8> node_params;
+  dense1D<unsigned int, 8> node_samples;
+  typename Kind::field field;
+  double span = 0;       // the total span of the spline's segments
+  double deviation = 0;  // largest distance of a sample from its chord
+
+  std::size_t count() const { return params.size(); }
+};
+
+/// Every sample gets the background size, except the line's own nodes, which
+/// keep theirs; or, without a background, the node field interpolated along
+/// the parameter.
+template <class Kind>
+bool carry_node_field(typename Kind::field const& line_field, double background_size,
+                      double max_gradation, samples<Kind>& s) {
+  if (background_size > 0 && max_gradation > 0) {
+    if (!Kind::uniform(s.count(), background_size, s.field)) return false;
+    for (std::size_t j = 0; j < s.node_samples.size(); ++j)
+      Kind::copy_entry(line_field, j, s.field, s.node_samples[j]);
+    return true;
+  }
+  // Sized here so that the interpolation has nothing to grow.
+  if (!Kind::sized(s.count(), s.field)) return false;
+  return interpolate_metrics(s.node_params, line_field, s.params, s.field) !=
+         status::out_of_memory;
+}
+
+/// Caps each sample's field by the chordal size of the spline's curvature,
+/// estimated at the bend nodes of the chain and interpolated along the
+/// parameter.
+template <int dim, class Kind>
+bool limit_by_curvature(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                        double c, double min_size, samples<Kind>& s) {
+  dense1D<unsigned int, 8> bend_nodes;
+  dense1D<double, 8> bend_params, bend_sizes, curvature_sizes;
+  if (!detail::select_bend_nodes<dim>(pos, indices, bend_nodes, bend_params) ||
+      !detail::node_chordal_sizes<dim>(pos, bend_nodes, c, bend_sizes) ||
+      !curvature_sizes.resize(s.count()))
+    return false;
+  (void)retis::bound_metrics(bend_sizes, min_size, s.span > min_size ? s.span : min_size);
+  if (interpolate_metrics(bend_params, bend_sizes, s.params, curvature_sizes) ==
+      status::out_of_memory)
+    return false;
+  for (std::size_t i = 0; i < s.count(); ++i) Kind::cap(s.field, i, curvature_sizes[i]);
+  return true;
+}
+
+/// Bounds the field's variation along the sample polyline; the line's nodes
+/// keep their fields.
+template <class Kind>
+bool limit_gradation(double max_gradation, samples<Kind>& s) {
+  std::size_t const M = s.count();
+  dense2D<unsigned int> edges;
+  if (!edges.reserve(2, M - 1)) return false;
+  for (std::size_t i = 1; i < M; ++i)
+    if (!append_edge(edges, static_cast<unsigned int>(i - 1), static_cast<unsigned int>(i)))
+      return false;
+  return retis::bound_metric_gradations(s.pos, edges, retis::EDGE2, s.node_samples, true, 0,
+                                        max_gradation, s.field) != status::out_of_memory;
+}
+
+/// The new line: its interior nodes placed on the sample polyline.
+template <class Kind>
+struct placed_line {
+  dense2D<double> pos;
+  typename Kind::field field;
+  dense1D<double, 8> params;
+};
+
+template <class Kind>
+bool place_on_samples(samples<Kind> const& s, bool force_even, unsigned nefs_min,
+                      unsigned nefs_max, placed_line<Kind>& line) {
+  std::size_t const M = s.count();
+  dense1D<unsigned int, 8> chain;
+  if (!chain.resize(M)) return false;
+  for (std::size_t i = 0; i < M; ++i) chain[i] = static_cast<unsigned int>(i);
+  int status = detail::placement_ok;
+  Kind::place(s.pos, chain, s.params, s.field, force_even, nefs_min, nefs_max, line.pos,
+              line.field, line.params, status);
+  // A metric pair that cannot be prepared leaves the line without interior
+  // nodes, as a field that prescribes nothing between its ends would.
+  return status != detail::placement_no_storage;
+}
+
+/// Appends the line to the caller's outputs: its first node, the new nodes,
+/// its last node. Every output is reserved before any is written, so a
+/// failure leaves their entries as they were.
+template <int dim, class Kind>
+int append_line(unsigned int first, unsigned int last, samples<Kind> const& s,
+                placed_line<Kind> const& line, dense2D<double>& pos,
+                dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
+                typename Kind::field& out_field) {
+  std::size_t const N = pos.cols();
+  std::size_t const m = line.pos.cols();
+  // The new nodes must be nameable by unsigned indices.
+  if (N + m > std::size_t{std::numeric_limits<unsigned int>::max()} + 1)
+    return status::out_of_memory;
+  if ((m > 0 && !pos.reserve(dim, N + m)) || !out_indices.reserve(out_indices.size() + m + 2) ||
+      !out_params.reserve(out_params.size() + m + 2) || !Kind::reserve_more(out_field, m + 2))
+    return status::out_of_memory;
+
+  if (m > 0) {
+    (void)pos.resize(dim, N + m);
+    for (std::size_t k = 0; k < m; ++k)
+      for (int i = 0; i < dim; ++i) pos(i, N + k) = line.pos(i, k);
+  }
+  std::size_t const base = Kind::count(out_field);
+  Kind::grow(out_field, m + 2);
+  Kind::copy_entry(s.field, 0, out_field, base);
+  for (std::size_t k = 0; k < m; ++k) Kind::copy_entry(line.field, k, out_field, base + 1 + k);
+  Kind::copy_entry(s.field, s.count() - 1, out_field, base + m + 1);
+
+  out_indices.push_back(first);
+  for (std::size_t k = 0; k < m; ++k) out_indices.push_back(static_cast<unsigned int>(N + k));
+  out_indices.push_back(last);
+
+  out_params.push_back(0.0);
+  for (std::size_t k = 0; k < m; ++k) out_params.push_back(line.params[k]);
+  out_params.push_back(1.0);
+  return status::ok;
+}
+
+template <int dim, class Kind>
+int mesh_spline_core(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
+                     typename Kind::field const& field, bool force_even, unsigned int nefs_min,
+                     unsigned int nefs_max, double chordal_error, double min_size,
+                     double background_size, double max_gradation,
+                     dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
+                     typename Kind::field& out_field, double& max_deviation) {
+  max_deviation = 0;
+  if (pos.rows() != static_cast<std::size_t>(dim)) return status::bad_argument(1);
+  std::size_t const nI = indices.size();
+  if (nI < 4 || !detail::ids_below(indices, pos.cols()) ||
+      !all_coordinates_finite<dim>(pos, indices))
+    return status::bad_argument(2);
+  if (!Kind::is_valid(field, nI)) return status::bad_argument(3);
+  if (nefs_min > nefs_max || nefs_min == 0) return status::bad_argument(5);
+  if (!(min_size >= 0)) return status::bad_argument(8);
+  if (!Kind::is_output(out_field)) return status::bad_argument(13);
+
+  double const c = chordal_error == 0 || chordal_error == -DBL_MAX ? DBL_MAX : chordal_error;
+  // Read before any output is written: `out_indices` may be `indices` itself.
+  unsigned int const first = indices[1];
+  unsigned int const last = indices[nI - 2];
+
+  // Samples ten times finer than the chordal error asked of the mesh, and
+  // never closer than half the least size.
+  samples<Kind> s;
+  if (!detail::sample_spline<dim>(pos, indices, 0.1 * c, 0.5 * min_size, s.pos,
+                                  s.node_params, s.params, s.node_samples, s.deviation,
+                                  s.span))
+    return status::out_of_memory;
+  if (!carry_node_field(Kind::line_part(field, nI), background_size, max_gradation, s) ||
+      !limit_by_curvature<dim>(pos, indices, c, min_size, s))
+    return status::out_of_memory;
+  if (0 <= max_gradation && max_gradation < DBL_MAX && !limit_gradation(max_gradation, s))
+    return status::out_of_memory;
+
+  placed_line<Kind> line;
+  if (!place_on_samples(s, force_even, nefs_min, nefs_max, line)) return status::out_of_memory;
+  int const appended =
+      append_line<dim>(first, last, s, line, pos, out_indices, out_params, out_field);
+  if (appended == status::ok) max_deviation = s.deviation;
+  return appended;
+}
+
+constexpr auto mesh_spline_iso2d = &mesh_spline_core<2, iso_field<2>>;
+constexpr auto mesh_spline_iso3d = &mesh_spline_core<3, iso_field<3>>;
+constexpr auto mesh_spline_aniso2d = &mesh_spline_core<2, aniso_field<2>>;
+constexpr auto mesh_spline_aniso3d = &mesh_spline_core<3, aniso_field<3>>;
+
+}  // namespace
+
+int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
+                dense2D<double> const& metrics, bool force_even, unsigned int nefs_min,
+                unsigned int nefs_max, double chordal_error, double min_size,
+                double background_size, double max_gradation,
+                dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
+                dense2D<double>& out_metrics, double& max_deviation) {
+  auto const worker = pos.rows() == 2 ? mesh_spline_aniso2d : mesh_spline_aniso3d;
+  return worker(pos, indices, metrics, force_even, nefs_min, nefs_max, chordal_error,
+                min_size, background_size, max_gradation, out_indices, out_params,
+                out_metrics, max_deviation);
+}
+
+int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
+                dense1D<double, 8> const& sizes, bool force_even, unsigned int nefs_min,
+                unsigned int nefs_max, double chordal_error, double min_size,
+                double background_size, double max_gradation,
+                dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
+                dense1D<double, 8>& out_sizes, double& max_deviation) {
+  auto const worker = pos.rows() == 2 ? mesh_spline_iso2d : mesh_spline_iso3d;
+  return worker(pos, indices, sizes, force_even, nefs_min, nefs_max, chordal_error,
+                min_size, background_size, max_gradation, out_indices, out_params,
+                out_sizes, max_deviation);
+}
+
+}  // namespace tavix::filum
