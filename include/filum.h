@@ -168,6 +168,186 @@ FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& co
 
 // @@ line: mesh_line, mesh_straight @@
 
+/// Re-meshes the polyline `indices` under one size per node: appends the
+/// nodes of a new discretisation to `pos` and the new line to the outputs.
+/// The element count is the polyline's size-measured length (a size varying
+/// linearly between neighbouring nodes) rounded at the geometric mean of its
+/// two neighbouring counts (even ones with `force_even`), then brought into
+/// [`nefs_min`, `nefs_max`] (made even after that when asked, so an odd
+/// `nefs_max` may be exceeded by one). The count is measured again along the
+/// chords of the new nodes, which are moved back onto the polyline at their
+/// parameters, until it stops falling.
+/// @param[in,out] pos   dim x c coordinates (dim 2 or 3); the new nodes are
+///                      appended as columns c, c+1, ... in order along the line.
+/// @param[in] indices   the polyline, n nodes (columns of `pos`) in order.
+/// @param[in] params    n non-decreasing parameters, one per polyline node
+///                      (equal neighbours allowed).
+/// @param[in] sizes     at least n target edge lengths; entry k belongs to
+///                      indices[k]; only the first n are read.
+/// @param[in] chordal_error  > 0: every interior polyline node must lie
+///                      strictly within this distance of the new line (the
+///                      line is split at its worst node or re-meshed with one
+///                      element more until it does, then the count may exceed
+///                      `nefs_max`); < 0: the sizes are first lowered to
+///                      R sqrt(-8 chordal_error) with R the local radius of
+///                      curvature, never below `min_size`; 0 or +/-DBL_MAX:
+///                      neither.
+/// @param[out] out_indices  appended to: indices[0], the new nodes,
+///                      indices[n-1] (and the polyline nodes at which a
+///                      refinement split the line).
+/// @param[out] out_params   emptied first whatever the outcome; on success one
+///                      parameter per entry appended to `out_indices`.
+/// @param[out] out_sizes    appended to: one size per new line node.
+/// @retval 0    success
+/// @retval -1   `pos` has not 2 or 3 rows
+/// @retval -2   n < 2, or a node of `indices` is not a column of `pos` or has
+///              a NaN or infinite coordinate
+/// @retval -3   `params` has not n entries, decreases somewhere or holds NaN
+/// @retval -4   fewer than n sizes, or one of the first n is not > 0 and finite
+///              (DBL_MAX is valid and means no limit)
+/// @retval -6   `nefs_min` is 0 or above `nefs_max`
+/// @retval -199 storage could not be had, or the element count cannot be
+///              represented: a size-measured length that overflows, or more
+///              nodes than an unsigned int can number (for instance sizes of
+///              1e-300 on a unit polyline with no finite `nefs_max`)
+/// On any negative status `pos`, `out_indices` and `out_sizes` hold what they
+/// held on entry (after -199 an output that had to grow may sit in new
+/// storage); `out_params` is empty.
+FILUM_API int mesh_line(tavix::dense2D<double>& pos,
+                        tavix::dense1D<unsigned int, 8> const& indices,
+                        tavix::dense1D<double, 8> const& params,
+                        tavix::dense1D<double, 8> const& sizes, bool force_even,
+                        unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                        double min_size, tavix::dense1D<unsigned int, 8>& out_indices,
+                        tavix::dense1D<double, 8>& out_params,
+                        tavix::dense1D<double, 8>& out_sizes);
+
+/// \overload
+/// One metric per node instead of a size: `metrics` has at least n columns of
+/// 3 rows (2D) or 6 rows (3D), column k belonging to indices[k]. The size
+/// along each segment is the one its end metrics prescribe in its direction.
+/// @param[out] out_metrics  appended to: one metric column per new line
+///                      node; when it holds metrics it must have the rows of
+///                      this dimension.
+/// @retval -4   fewer than n columns, a row count other than 3 (2D) or 6
+///              (3D), or one of the first n columns not symmetric positive
+///              definite with finite entries
+/// @retval -12  `out_metrics` holds metrics of another row count
+FILUM_API int mesh_line(tavix::dense2D<double>& pos,
+                        tavix::dense1D<unsigned int, 8> const& indices,
+                        tavix::dense1D<double, 8> const& params,
+                        tavix::dense2D<double> const& metrics, bool force_even,
+                        unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                        double min_size, tavix::dense1D<unsigned int, 8>& out_indices,
+                        tavix::dense1D<double, 8>& out_params,
+                        tavix::dense2D<double>& out_metrics);
+
+/// \overload
+/// Without `params`: the parameters are the chord lengths along the polyline
+/// scaled from 0 to 1. Statuses past -2 name this signature's positions
+/// (-199 keeps its code); `out_params` is left untouched by the -1 and -2 of
+/// this overload.
+/// @retval -2   also: the polyline has no length (all its nodes coincide)
+/// @retval -3   fewer than n sizes, or one of the first n not valid
+/// @retval -5   `nefs_min` is 0 or above `nefs_max`
+FILUM_API int mesh_line(tavix::dense2D<double>& pos,
+                        tavix::dense1D<unsigned int, 8> const& indices,
+                        tavix::dense1D<double, 8> const& sizes, bool force_even,
+                        unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                        double min_size, tavix::dense1D<unsigned int, 8>& out_indices,
+                        tavix::dense1D<double, 8>& out_params,
+                        tavix::dense1D<double, 8>& out_sizes);
+
+/// \overload
+/// Metrics and chord-length parameters.
+/// @retval -2   also: the polyline has no length
+/// @retval -3   metrics short, of the wrong row count or not valid
+/// @retval -5   `nefs_min` is 0 or above `nefs_max`
+/// @retval -11  `out_metrics` holds metrics of another row count
+FILUM_API int mesh_line(tavix::dense2D<double>& pos,
+                        tavix::dense1D<unsigned int, 8> const& indices,
+                        tavix::dense2D<double> const& metrics, bool force_even,
+                        unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                        double min_size, tavix::dense1D<unsigned int, 8>& out_indices,
+                        tavix::dense1D<double, 8>& out_params,
+                        tavix::dense2D<double>& out_metrics);
+
+/// Meshes each straight segment of the polyline `indices` on its own and
+/// keeps every polyline node: between indices[k] and indices[k+1] it inserts
+/// round(d / logarithmic mean of the two sizes) - 1 new nodes (at least one
+/// element, an even count with `force_even`) graded by the linear size law.
+/// @param[in,out] pos   dim x c coordinates (dim 2 or 3); new nodes appended.
+/// @param[in] indices   the polyline, n nodes (columns of `pos`).
+/// @param[in] metrics   at least n columns, 3 rows (2D) or 6 rows (3D);
+///                      column k belongs to indices[k].
+/// @param[out] out_indices  appended to: indices[0], the first segment's new
+///                      nodes, indices[1], ..., indices[n-1].
+/// @retval 0    success; n = 0 is nothing to do
+/// @retval -1   `pos` has not 2 or 3 rows (found by the first segment)
+/// @retval -2   n = 1, a node is not a column of `pos`, or has a NaN or
+///              infinite coordinate
+/// @retval -3   fewer than n metrics, the wrong row count, or one not valid
+/// @retval -199 storage could not be had, or a segment's count cannot be
+///              represented
+/// On any negative status `pos` and `out_indices` hold what they held on entry
+/// (segments meshed before a failing one are taken back; storage that grew for
+/// them may stay grown).
+FILUM_API int mesh_straight(tavix::dense2D<double>& pos,
+                            tavix::dense1D<unsigned int, 8> const& indices,
+                            tavix::dense2D<double> const& metrics, bool force_even,
+                            tavix::dense1D<unsigned int, 8>& out_indices);
+
+/// \overload
+/// One size per node: at least n sizes, entry k belonging to indices[k].
+/// @retval -3   fewer than n sizes, or one of the first n not > 0 and finite
+FILUM_API int mesh_straight(tavix::dense2D<double>& pos,
+                            tavix::dense1D<unsigned int, 8> const& indices,
+                            tavix::dense1D<double, 8> const& sizes, bool force_even,
+                            tavix::dense1D<unsigned int, 8>& out_indices);
+
+/// \overload
+/// A wanted element count: every node gets the size L / `nefs`, L the
+/// polyline's length, so each segment gets its share rounded (the counts
+/// need not add up to `nefs`).
+/// @retval 0    also when `nefs` = 0 (nothing to do)
+/// @retval -2   n < 2, or a node is not a column of `pos`
+/// @retval -3   the polyline has no (finite) length
+FILUM_API int mesh_straight(tavix::dense2D<double>& pos,
+                            tavix::dense1D<unsigned int, 8> const& indices,
+                            unsigned int nefs, bool force_even,
+                            tavix::dense1D<unsigned int, 8>& out_indices);
+
+/// \overload
+/// The segment from node `N0` to node `N1` in `nefs` equal elements.
+/// @retval 0    also when `nefs` = 0
+/// @retval -2   `N0` is not a column of `pos`
+/// @retval -3   `N1` is not a column of `pos`
+/// @retval -4   the two nodes coincide (or are not a finite distance apart)
+/// @retval -1   `pos` has not 2 or 3 rows (checked last)
+FILUM_API int mesh_straight(tavix::dense2D<double>& pos, unsigned int N0, unsigned int N1,
+                            unsigned int nefs, tavix::dense1D<unsigned int, 8>& out_indices);
+
+/// \overload
+/// The polyline (`N0`, `N1`, `N2`) with the size L / `nefs` at each node.
+/// @retval 0    also when `nefs` = 0
+/// @retval -2, -3, -4  `N0`, `N1`, `N2` is not a column of `pos`
+/// @retval -3   also: the polyline has no length
+/// @retval -1   `pos` has not 2 or 3 rows (checked last)
+FILUM_API int mesh_straight(tavix::dense2D<double>& pos, unsigned int N0, unsigned int N1,
+                            unsigned int N2, unsigned int nefs,
+                            tavix::dense1D<unsigned int, 8>& out_indices);
+
+/// \overload
+/// The segment from `N0` (size `h0`) to `N1` (size `h1`).
+/// @retval -2   `N0` is not a column of `pos`
+/// @retval -3   `N1` is not a column of `pos`
+/// @retval -4   `h0` is not > 0 and finite (NaN included)
+/// @retval -5   `h1` is not > 0 and finite
+/// @retval -1   `pos` has not 2 or 3 rows (checked last)
+FILUM_API int mesh_straight(tavix::dense2D<double>& pos, unsigned int N0, unsigned int N1,
+                            double h0, double h1, bool force_even,
+                            tavix::dense1D<unsigned int, 8>& out_indices);
+
 // ---------------------------------------------------------------------------
 // Splines and curve geometry
 // ---------------------------------------------------------------------------

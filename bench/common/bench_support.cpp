@@ -80,6 +80,39 @@ Ids const& chain(std::size_t n) {
   return it->second;
 }
 
+Pos tangent_metrics(int dim, std::size_t n, Vec const& h, double across) {
+  Pos m(dim == 2 ? 3 : 6, n);
+  for (std::size_t k = 0; k < n; ++k) {
+    double t[3] = {0, 0, 0};
+    curve_tangent(dim, k, n, t);
+    double const lt = 1 / (h[k] * h[k]), ln = lt / (across * across);
+    // lt t t^T + ln (I - t t^T), upper triangle column by column.
+    auto entry = [&](int i, int j) { return (lt - ln) * t[i] * t[j] + (i == j ? ln : 0.0); };
+    double* c = m.col(k);
+    c[0] = entry(0, 0), c[1] = entry(0, 1), c[2] = entry(1, 1);
+    if (dim == 3) c[3] = entry(0, 2), c[4] = entry(1, 2), c[5] = entry(2, 2);
+  }
+  return m;
+}
+
+Vec uniform_sizes(std::size_t n, double h) { return Vec(n, h); }
+
+Vec graded_sizes(std::size_t n, double h) {
+  Vec s(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    double const u = static_cast<double>(k) / static_cast<double>(n - 1);
+    s[k] = h * (3 - 2 * std::cos(3 * kPi * u));
+  }
+  return s;
+}
+
+Vec uniform_params(std::size_t n) {
+  Vec t(n);
+  for (std::size_t k = 0; k < n; ++k) t[k] = static_cast<double>(k) / static_cast<double>(n - 1);
+  t[n - 1] = 1;
+  return t;
+}
+
 double floor_seconds(int dim, std::size_t n) {
   static std::map<std::pair<int, std::size_t>, double> cache;
   auto const key = std::make_pair(dim, n);

@@ -40,6 +40,16 @@ void curve_tangent(int dim, std::size_t k, std::size_t n, double* t);
 Pos const& curve(int dim, std::size_t n);
 Ids const& chain(std::size_t n);
 
+/// Metrics at the n nodes of the circle (dim 2) or helix (dim 3): size
+/// h[k] along the curve's tangent and `across` h[k] in every normal
+/// direction, packed (3 rows in 2D, 6 in 3D).
+Pos tangent_metrics(int dim, std::size_t n, Vec const& h, double across);
+/// n values equal to h, and n values graded smoothly between h and 5 h.
+Vec uniform_sizes(std::size_t n, double h);
+Vec graded_sizes(std::size_t n, double h);
+/// n parameters evenly spaced from 0 to 1.
+Vec uniform_params(std::size_t n);
+
 /// The floor: one streaming pass over a polyline, the sum of its segment
 /// lengths, reading every coordinate once through the index vector.
 template <int dim>

@@ -13,6 +13,8 @@ std::vector<Case> const& all_cases() {
     std::vector<Case> c;
     add_extrude_cases(c);
     add_curve_cases(c);
+    add_spline_cases(c);
+    add_metric_cases(c);
     return c;
   }();
   return cases;

@@ -24,8 +24,7 @@ int main() {
   tavix::dense2D<unsigned int> edges;
   if (tavix::filum::indices_to_connectE2(line, edges) != 0) return 1;
   std::printf("%zu edges:", edges.cols());
-  for (std::size_t e = 0; e < edges.cols(); ++e)
-    std::printf(" (%u, %u)", edges(0, e), edges(1, e));
+  for (std::size_t e = 0; e < edges.cols(); ++e) std::printf(" (%u, %u)", edges(0, e), edges(1, e));
   std::printf("\n");
 
   // One new node in the middle of every edge: row 2 names it.

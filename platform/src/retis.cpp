@@ -178,11 +178,13 @@ int get_neighbors(dense2D<unsigned int> const& connect, element_type kind, bool 
   if (m > (std::size_t{1} << 31) - 1) return -199;
   dense1D<incidence, 8> inc, tmp;
   if (!inc.resize(2 * m) || !tmp.resize(2 * m)) return -199;
-  if (!neighbors.resize(2, m)) return -199;
   for (std::size_t e = 0; e < m; ++e)
     for (unsigned side = 0; side < 2; ++side)
       inc[2 * e + side] = (static_cast<incidence>(connect(side, e)) << 32) | (2 * e + side);
   if (m > 0) sort_by_node(inc, tmp);
+  // The edges are read in full before the output is touched, so `neighbors`
+  // may even be the connectivity itself.
+  if (!neighbors.resize(2, m)) return -199;
   for (std::size_t b = 0; b < 2 * m;) {
     std::size_t e = b + 1;
     while (e < 2 * m && node_of(inc[e]) == node_of(inc[b])) ++e;

@@ -33,6 +33,18 @@ bool numbers_fit(std::size_t c0, std::size_t count) {
   return c0 <= columns && count <= columns - c0;
 }
 
+/// Makes room for `cols` columns of `pos`, at least doubling its capacity when
+/// it must grow, so that lines appended one after another (a polyline meshed
+/// segment by segment) cost linear time. False, with `pos` unchanged, when
+/// not even the exact room can be had.
+template <int dim>
+bool reserve_columns(dense2D<double>& pos, std::size_t cols) {
+  if (cols <= pos.capacity_cols() && pos.ld() >= static_cast<std::size_t>(dim)) return true;
+  std::size_t const doubled = 2 * pos.cols();
+  if (doubled > cols && pos.reserve(dim, doubled)) return true;
+  return pos.reserve(dim, cols);
+}
+
 // The placement core and the curvature limit of each variant.
 template <int dim, class F>
 struct variant;
@@ -51,11 +63,33 @@ struct variant<dim, sizes_t> {
                              new_sizes, new_params, status);
     }
   }
-  static void limit(dense2D<double> const& A, index_vector const& S, sizes_t& C,
-                    double chordal_error, double min_size) {
-    // The limit only ever lowers sizes; a polyline whose curvatures cannot
-    // be computed keeps its sizes.
-    (void)limit_sizes_by_curvature_iso(A, S, C, chordal_error, min_size);
+  static int limit(dense2D<double> const& A, index_vector const& S, sizes_t& C,
+                   double chordal_error, double min_size) {
+    return limit_sizes_by_curvature_iso(A, S, C, chordal_error, min_size);
+  }
+};
+
+template <int dim>
+struct variant<dim, metrics_t> {
+  static void place(dense2D<double> const& A, index_vector const& S,
+                    param_vector const& P, metrics_t const& C, bool force_even,
+                    unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
+                    metrics_t& new_metrics, param_vector& new_params, int& status) {
+    if constexpr (dim == 2) {
+      place_line_nodes_aniso2d(A, S, P, C, force_even, nefs_min, nefs_max, new_pos,
+                               new_metrics, new_params, status);
+    } else {
+      place_line_nodes_aniso3d(A, S, P, C, force_even, nefs_min, nefs_max, new_pos,
+                               new_metrics, new_params, status);
+    }
+  }
+  static int limit(dense2D<double> const& A, index_vector const& S, metrics_t& C,
+                   double chordal_error, double min_size) {
+    if constexpr (dim == 2) {
+      return limit_sizes_by_curvature_aniso2d(A, S, C, chordal_error, min_size);
+    } else {
+      return limit_sizes_by_curvature_aniso3d(A, S, C, chordal_error, min_size);
+    }
   }
 };
 
@@ -184,7 +218,12 @@ int remesh_line(dense2D<double>& pos, index_vector const& indices,
   if (!gather_columns<dim>(pos, indices, A) || !identity(R, n) || !S.copy(R) ||
       !field::assign_range(P, params, 0, n) || !field::assign_range(C, field_in, 0, n))
     return out_of_memory;
-  if (chordal_error < 0) variant<dim, F>::limit(A, S, C, chordal_error, min_size);
+  // The limit's other statuses concern arguments the driver has already
+  // validated; curvatures that could not be computed for want of storage
+  // would leave the sizes unlimited, which is not the line asked for.
+  if (chordal_error < 0 && variant<dim, F>::limit(A, S, C, chordal_error, min_size) ==
+                               out_of_memory)
+    return out_of_memory;
   if (!field::assign_range(last, C, n - 1, 1)) return out_of_memory;
   std::size_t const rows = field::rows(C);
   bool const has_stretched_runs = stretched_runs<dim>(A, params).any();
@@ -231,7 +270,8 @@ int remesh_line(dense2D<double>& pos, index_vector const& indices,
 
   // The outputs first and `pos` last, so that a failure leaves `pos` as it was.
   if (!numbers_fit(c0, m) || !out_indices.resize(m + 2) || !assign(out_params, P) ||
-      !field::assign_range(out_field, C, 0, m + 2) || !pos.resize(dim, c0 + m))
+      !field::assign_range(out_field, C, 0, m + 2) || !reserve_columns<dim>(pos, c0 + m) ||
+      !pos.resize(dim, c0 + m))
     return out_of_memory;
   out_indices[0] = indices[0];
   for (std::size_t i = 0; i < m; ++i) {
@@ -432,7 +472,7 @@ int refine_line(dense2D<double>& pos, index_vector const& indices,
   std::size_t const rows = field::rows(field_in);
   if (!numbers_fit(c0, fresh) || !out_indices.reserve(count) ||
       !out_params.reserve(count) || !field::reserve(out_field, count, rows) ||
-      !pos.reserve(dim, c0 + fresh))
+      !reserve_columns<dim>(pos, c0 + fresh))
     return out_of_memory;
   (void)pos.resize(dim, c0);
   (void)pos.resize(dim, c0 + fresh);
@@ -456,25 +496,54 @@ int refine_line(dense2D<double>& pos, index_vector const& indices,
 }
 
 template <int dim, class F>
+int mesh_line_local(dense2D<double> const& pos, index_vector const& indices,
+                    param_vector const& params, F const& field_in, bool force_even,
+                    unsigned nefs_min, unsigned nefs_max, double chordal_error,
+                    double min_size, dense2D<double>& L, index_vector& line,
+                    param_vector& line_params, F& line_field) {
+  std::size_t const n = indices.size();
+  index_vector I;
+  if (!gather_columns<dim>(pos, indices, L) || !identity(I, n)) return out_of_memory;
+  int status =
+      remesh_line<dim, F>(L, I, params, field_in, force_even, nefs_min, nefs_max,
+                          chordal_error, min_size, line, line_params, line_field);
+  if (status == status::ok && chordal_error > 0 && line.size() - 1 < nefs_max)
+    status = refine_line<dim, F>(L, I, params, field_in, force_even, chordal_error,
+                                 min_size, n, line, line_params, line_field);
+  return status;
+}
+
+template <int dim, class F>
 int mesh_line_core(dense2D<double>& pos, index_vector const& indices,
                    param_vector const& params, F const& field_in, bool force_even,
                    unsigned nefs_min, unsigned nefs_max, double chordal_error,
                    double min_size, index_vector& out_indices, param_vector& out_params,
                    F& out_field) {
-  std::size_t const c0 = pos.cols();
-  int const status =
-      remesh_line<dim, F>(pos, indices, params, field_in, force_even, nefs_min, nefs_max,
-                          chordal_error, min_size, out_indices, out_params, out_field);
-  if (status != status::ok || !(chordal_error > 0) || out_indices.size() - 1 >= nefs_max)
-    return status;
-  int const refined =
-      refine_line<dim, F>(pos, indices, params, field_in, force_even, chordal_error,
-                          min_size, c0, out_indices, out_params, out_field);
-  if (refined != status::ok) (void)pos.resize(dim, c0);
-  return refined;
+  dense2D<double> L;
+  int const status = mesh_line_local<dim, F>(pos, indices, params, field_in, force_even,
+                                             nefs_min, nefs_max, chordal_error, min_size,
+                                             L, out_indices, out_params, out_field);
+  if (status != status::ok) return status;
+  return commit_line(pos, indices, L, out_indices) ? status::ok : out_of_memory;
 }
 
 }  // namespace
+
+bool commit_line(dense2D<double>& pos, index_vector const& indices,
+                 dense2D<double> const& L, index_vector& line) {
+  std::size_t const dim = L.rows();
+  std::size_t const n = indices.size();
+  std::size_t const c0 = pos.cols();
+  std::size_t const fresh = L.cols() - n;
+  bool const room = dim == 2 ? reserve_columns<2>(pos, c0 + fresh)
+                             : reserve_columns<3>(pos, c0 + fresh);
+  if (!numbers_fit(c0, fresh) || !room || !pos.resize(dim, c0 + fresh)) return false;
+  for (std::size_t j = 0; j < fresh; ++j)
+    std::memcpy(pos.col(c0 + j), L.col(n + j), dim * sizeof(double));
+  for (std::size_t i = 0; i < line.size(); ++i)
+    line[i] = line[i] < n ? indices[line[i]] : static_cast<unsigned>(c0 + line[i] - n);
+  return true;
+}
 
 // The named variants.
 
@@ -498,6 +567,16 @@ int mesh_line_core(dense2D<double>& pos, index_vector const& indices,
                                    chordal_error, min_size, c0, out_indices,           \
                                    out_params, out_field);                             \
   }                                                                                    \
+  int mesh_line_local_##SUFFIX(dense2D<double> const& pos, index_vector const& indices, \
+                               param_vector const& params, FIELD const& field,         \
+                               bool force_even, unsigned nefs_min, unsigned nefs_max,  \
+                               double chordal_error, double min_size,                  \
+                               dense2D<double>& L, index_vector& line,                 \
+                               param_vector& line_params, FIELD& line_field) {         \
+    return mesh_line_local<DIM, FIELD>(pos, indices, params, field, force_even,        \
+                                       nefs_min, nefs_max, chordal_error, min_size, L, \
+                                       line, line_params, line_field);                 \
+  }                                                                                    \
   int mesh_line_core_##SUFFIX(dense2D<double>& pos, index_vector const& indices,       \
                               param_vector const& params, FIELD const& field,          \
                               bool force_even, unsigned nefs_min, unsigned nefs_max,   \
@@ -511,6 +590,8 @@ int mesh_line_core(dense2D<double>& pos, index_vector const& indices,
 
 FILUM_LINE_VARIANTS(iso2d, 2, sizes_t)
 FILUM_LINE_VARIANTS(iso3d, 3, sizes_t)
+FILUM_LINE_VARIANTS(aniso2d, 2, metrics_t)
+FILUM_LINE_VARIANTS(aniso3d, 3, metrics_t)
 
 #undef FILUM_LINE_VARIANTS
 

@@ -317,7 +317,7 @@ int mesh_spline_core(dense2D<double>& pos, dense1D<unsigned int, 8> const& indic
   if (!Kind::is_output(out_field)) return status::bad_argument(13);
 
   double const c = chordal_error == 0 || chordal_error == -DBL_MAX ? DBL_MAX : chordal_error;
-  // Read before any output grows: `out_indices` may be `indices` itself.
+  // Read before any output is written: `out_indices` may be `indices` itself.
   unsigned int const first = indices[1];
   unsigned int const last = indices[nI - 2];
 

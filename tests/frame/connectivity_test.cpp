@@ -143,6 +143,21 @@ TEST(ConvertE2, InsertsEvenlySpacedNodesPerEdge) {
   EXPECT_EQ(pos3(2, 2), 3);
 }
 
+TEST(ConvertE2, WritesThroughAViewWithLargerLeadingDimension) {
+  // Coordinates as rows 1-2 of a 3-row block.
+  dense2D<double> block = matrix(3, {9, 0, 0, 9, 4, 8});
+  dense2D<double> pos = block.sub_matrix(1, 0, 2, 2);
+  dense2D<unsigned int> c = columns(2, {0, 1});
+  ASSERT_EQ(tavix::filum::convert_E2(pos, c, 3), 0);
+  EXPECT_TRUE(holds(c, 5, {0, 1, 2, 3, 4}));
+  ASSERT_EQ(pos.cols(), 5u);
+  EXPECT_EQ(pos.ld(), 3u);
+  for (unsigned k = 0; k < 3; ++k) {
+    EXPECT_DOUBLE_EQ(pos(0, 2 + k), k + 1.0);
+    EXPECT_DOUBLE_EQ(pos(1, 2 + k), 2.0 * (k + 1));
+  }
+}
+
 TEST(ConvertE2, RejectionsInCheckOrder) {
   struct Row {
     char const* name;

@@ -1,6 +1,8 @@
 #include <filum.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "common/snapshot.h"
@@ -119,6 +121,29 @@ TEST(MeshReorient, NeighbourValuesAtOrAboveTheEdgeCountMeanNone) {
   dense2D<unsigned int> nb = columns(2, {1, 2, 0, 7});
   EXPECT_EQ(tavix::filum::mesh_reorient(c, nb, 0, 0), 1);
   EXPECT_EQ(flat(c), (std::vector<unsigned>{0, 1, 1, 2}));
+}
+
+TEST(MeshReorient, ShuffledChainEndsUpFollowingTheReference) {
+  // A chain over nodes 0 .. n with its edges shuffled and randomly flipped.
+  std::mt19937 rng(2024);
+  unsigned const n = 2000;
+  std::vector<unsigned> order(n);
+  for (unsigned i = 0; i < n; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), rng);
+  dense2D<unsigned int> c(2, n);
+  for (unsigned j = 0; j < n; ++j) {
+    bool const flipped = rng() % 2 == 1;
+    c(0, j) = order[j] + (flipped ? 1 : 0);
+    c(1, j) = order[j] + (flipped ? 0 : 1);
+  }
+  unsigned const start = 17;
+  bool const forward = c(1, start) > c(0, start);
+  int disagree = 0;
+  for (unsigned j = 0; j < n; ++j) disagree += (c(1, j) > c(0, j)) != forward;
+  dense2D<unsigned int> nb = adjacency(c);
+  EXPECT_EQ(tavix::filum::mesh_reorient(c, nb, start, 0), disagree);
+  for (unsigned j = 0; j < n; ++j) ASSERT_EQ(c(1, j) > c(0, j), forward) << j;
+  EXPECT_EQ(flat(nb), flat(adjacency(c)));
 }
 
 }  // namespace

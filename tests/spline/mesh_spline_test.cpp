@@ -240,7 +240,13 @@ TEST(MeshSpline, RejectsInCheckOrderWithOutputsUntouched) {
       EXPECT_EQ(c.max_deviation, 0);
     }
   }
-  // An empty out_metrics of any row count is accepted.
+  // In 3D the output metrics need 6 rows; an empty out_metrics of any row
+  // count is accepted.
+  Call c3 = collinear(3);
+  c3.out_metrics = iso_metrics({1}, 2);
+  filum_test::Outputs snap(c3.pos, c3.out_metrics);
+  EXPECT_EQ(c3.aniso(), -13);
+  EXPECT_TRUE(snap.unchanged());
   Call c = collinear(2);
   c.out_metrics = dense2D<double>(6, 0);
   EXPECT_EQ(c.aniso(), 0);

@@ -17,6 +17,9 @@ constexpr char kSizes[] = "fewer sizes than nodes, or a size that is not positiv
 constexpr char kMetrics[] =
     "fewer metrics than nodes, a metric that is not finite and positive definite, or "
     "the wrong number of metric rows (3 in 2D, 6 in 3D)";
+constexpr char kSplineChain[] =
+    "fewer than 4 chain entries (2 line nodes and 2 tangent controls), a node index "
+    "outside the coordinates, or a node with a coordinate that is not finite";
 constexpr char kCounts[] = "nefs_min is 0 or greater than nefs_max";
 constexpr char kOutMetrics[] =
     "the output already holds metrics with another row count than 3 (2D) or 6 (3D)";
@@ -69,24 +72,20 @@ constexpr StatusEntry kEntries[] = {
      "no element size follows from the count: the polyline has zero length"},
 
     {Call::mesh_spline_metrics, -1, "pos", kRows},
-    {Call::mesh_spline_metrics, -2, "indices",
-     "fewer than 4 chain entries (2 line nodes and 2 tangent controls), or a node "
-     "index outside the coordinates"},
+    {Call::mesh_spline_metrics, -2, "indices", kSplineChain},
     {Call::mesh_spline_metrics, -3, "metrics",
      "fewer metrics than chain entries, a metric that is not finite and positive "
      "definite, or the wrong number of metric rows (3 in 2D, 6 in 3D)"},
     {Call::mesh_spline_metrics, -5, "nefs_min", kCounts},
-    {Call::mesh_spline_metrics, -8, "min_size", "the least size is negative"},
+    {Call::mesh_spline_metrics, -8, "min_size", "the least size is negative or not a number"},
     {Call::mesh_spline_metrics, -13, "out_metrics", kOutMetrics},
 
     {Call::mesh_spline_sizes, -1, "pos", kRows},
-    {Call::mesh_spline_sizes, -2, "indices",
-     "fewer than 4 chain entries (2 line nodes and 2 tangent controls), or a node "
-     "index outside the coordinates"},
+    {Call::mesh_spline_sizes, -2, "indices", kSplineChain},
     {Call::mesh_spline_sizes, -3, "sizes",
      "fewer sizes than chain entries, or a size that is not positive and finite"},
     {Call::mesh_spline_sizes, -5, "nefs_min", kCounts},
-    {Call::mesh_spline_sizes, -8, "min_size", "the least size is negative"},
+    {Call::mesh_spline_sizes, -8, "min_size", "the least size is negative or not a number"},
 
     {Call::extrude_translate_count, -1, "pos", "holds points of another dimension"},
     {Call::extrude_translate_count, -2, "P0", "the start point could not be stored"},

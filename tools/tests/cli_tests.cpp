@@ -30,7 +30,7 @@ Run run(std::string const& args) {
   return r;
 }
 
-[[maybe_unused]] std::string data(char const* name) { return std::string(FILUM_TEST_DATA) + "/" + name; }
+std::string data(char const* name) { return std::string(FILUM_TEST_DATA) + "/" + name; }
 
 std::string temp(char const* name) { return ::testing::TempDir() + "filum_cli_" + name; }
 
@@ -106,6 +106,41 @@ TEST(Cli, ExtrudeExplainsRejectedArguments) {
       {"extrude --from 0,0 --translate 1,0 --elements 3 -o a.txt", 2, {"unknown output format"}},
       {"extrude --from 0,0 --translate 1,0 --elements 3 --bogus", 2, {"unknown option '--bogus'"}},
   });
+}
+
+TEST(Cli, BrokenFilesNameTheFileTheLineAndTheProblem) {
+  check_cases({
+      {"spline " + data("bad_count.csv"), 1, {"bad_count.csv:4: expected 3 values, found 2"}},
+      {"spline " + data("bad_number.csv"), 1, {"bad_number.csv:3: 'O' in column 2 is not a number"}},
+      {"spline " + data("empty.csv") + " --size 1", 1, {"empty.csv: no points found"}},
+      {"spline " + data("no_such_file.csv"), 1, {"no_such_file.csv: cannot open"}},
+      {"spline " + data("circle.csv"), 1, {"circle.csv: no sizes: give a size column or --size H"}},
+      {"spline " + data("circle.csv") + " --columns x,y,q --size 1", 1,
+       {"--columns: unknown column name 'q'"}},
+      {"spline " + data("graded.csv") + " " + data("graded.csv"), 1, {"expected one input file"}},
+      {"spline " + data("graded.csv") + " --nefs-max x", 2, {"--nefs-max: 'x' is not a whole number"}},
+  });
+}
+
+TEST(Cli, SplineMeshesAndExplainsRejectedArguments) {
+  std::string const svg = temp("spline.svg");
+  check_cases({
+      {"spline " + data("spline_points.txt") + " --chordal-error -0.01 --gradation 0.3 -o " + svg,
+       0, {"spline: ", "(target size 0.2 .. 0.2)", "spline departs up to"}},
+      {"spline " + data("helix_metrics.txt") + " --nefs-max 20 -q", 0, {"x,y,z,size,t\n1,0,0,"}},
+      {"spline " + data("bad_size.csv"), 1,
+       {"mesh_spline rejected argument 3 (sizes)", "bad_size.csv:3: size -0.5 is not a positive size"}},
+      {"spline " + data("bad_metric.txt"), 1,
+       {"mesh_spline rejected argument 3 (metrics)", "bad_metric.txt:3: the metric is not positive definite"}},
+      {"spline " + data("graded.csv") + " --size -1", 1, {"--size -1 is not a positive size"}},
+      {"spline " + data("graded.csv") + " --nefs-min 0", 1,
+       {"mesh_spline rejected argument 5 (nefs_min)", "check --nefs-min and --nefs-max"}},
+      {"spline " + data("graded.csv") + " --min-size -1", 1,
+       {"mesh_spline rejected argument 8 (min_size)", "check --min-size"}},
+      {"spline " + data("graded.csv") + " --tangent-ends", 1,
+       {"mesh_spline rejected argument 2 (indices)", "fewer than 4 chain entries"}},
+  });
+  EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
 }
 
 }  // namespace

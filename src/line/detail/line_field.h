@@ -19,7 +19,8 @@ template <class T>
 inline std::size_t count(dense1D<T, 8> const& f) {
   return f.size();
 }
-inline std::size_t count(metrics_t const& f) { return f.cols(); }
+/// A matrix with no rows holds no metric, whatever its column count.
+inline std::size_t count(metrics_t const& f) { return f.empty() ? 0 : f.cols(); }
 
 template <class T>
 inline void clear(dense1D<T, 8>& f) {
