@@ -289,7 +289,9 @@ FILUM_API int mesh_line(tavix::dense2D<double>& pos,
 /// @retval -3   fewer than n metrics, the wrong row count, or one not valid
 /// @retval -199 storage could not be had, or a segment's count cannot be
 ///              represented
-/// On any negative status `pos` and `out_indices` hold what they held on entry.
+/// On any negative status `pos` and `out_indices` hold what they held on entry
+/// (segments meshed before a failing one are taken back; storage that grew for
+/// them may stay grown).
 FILUM_API int mesh_straight(tavix::dense2D<double>& pos,
                             tavix::dense1D<unsigned int, 8> const& indices,
                             tavix::dense2D<double> const& metrics, bool force_even,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the library, the command-line tools and the examples, then runs the
-# demo: it meshes a set of curves and writes MSH and SVG files to out/ (or to
-# the directory given as the first argument).
+# Builds the library, the command-line tools, the examples (and the Python
+# module when its packages are there), then runs the demo: it meshes a set of
+# curves and writes MSH and SVG files to out/ (or to the directory given as
+# the first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

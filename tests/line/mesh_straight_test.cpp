@@ -1,0 +1,201 @@
+#include <filum.h>
+#include <gtest/gtest.h>
+#include <tavix/numera.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "common/snapshot.h"
+
+using filum_test::ids;
+using filum_test::matrix;
+using filum_test::Outputs;
+using filum_test::vec;
+using tavix::filum::mesh_straight;
+
+namespace {
+
+using Ids = tavix::dense1D<unsigned, 8>;
+using Vec = tavix::dense1D<double, 8>;
+using Mat = tavix::dense2D<double>;
+
+double const kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double x_of(Mat const& pos, Ids const& line, std::size_t i) { return pos(0, line[i]); }
+
+/// Element counts between consecutive kept nodes of `line`, from entry
+/// `first` on.
+std::vector<std::size_t> counts_between(Ids const& line, std::vector<unsigned> const& kept,
+                                        std::size_t first = 0) {
+  std::vector<std::size_t> out;
+  std::size_t last = first;
+  for (std::size_t i = first + 1; i < line.size(); ++i) {
+    for (unsigned node : kept) {
+      if (line[i] == node) {
+        out.push_back(i - last);
+        last = i;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(MeshStraight, NodesByIndex) {
+  {
+    // Two nodes 10 apart in 5 elements.
+    Mat pos = matrix(2, {0, 0, 3, 4, 10, 0});
+    Ids out;
+    ASSERT_EQ(mesh_straight(pos, 0, 2, 5, out), 0);
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_EQ(out[0], 0u);
+    EXPECT_EQ(out[5], 2u);
+    for (unsigned i = 1; i < 5; ++i) {
+      EXPECT_EQ(out[i], 2 + i);
+      EXPECT_NEAR(x_of(pos, out, i), 2.0 * i, 1e-12);
+    }
+  }
+  {
+    // Sizes 1 and 3 on a segment of 10: six elements growing geometrically.
+    Mat pos = matrix(2, {0, 0, 10, 0});
+    Ids out;
+    ASSERT_EQ(mesh_straight(pos, 0, 1, 1.0, 3.0, false, out), 0);
+    ASSERT_EQ(out.size(), 7u);
+    double const at[] = {0, 1.0047, 2.2112, 3.6603, 5.4004, 7.4902, 10};
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_NEAR(x_of(pos, out, i), at[i], 1e-4);
+  }
+  {
+    // Three nodes with a count: the size is the total length over the count.
+    Mat pos = matrix(2, {0, 0, 3, 0, 10, 0});
+    Ids out;
+    ASSERT_EQ(mesh_straight(pos, 0, 1, 2, 4, out), 0);
+    EXPECT_EQ(counts_between(out, {1, 2}), (std::vector<std::size_t>{1, 3}));
+  }
+}
+
+TEST(MeshStraight, EverySegmentOnItsOwn) {
+  // Segments of 3 and 7 under size 2.5 (a count of 4): 1.2 rounds down
+  // (1.44 is not above 2), 2.8 rounds up (7.84 is above 6).
+  Mat pos = matrix(2, {0, 0, 3, 0, 10, 0});
+  Ids out = ids({42});
+  ASSERT_EQ(mesh_straight(pos, ids({0, 1, 2}), 4, false, out), 0);
+  EXPECT_EQ(out[0], 42u);
+  EXPECT_EQ(out[1], 0u);
+  EXPECT_EQ(counts_between(out, {1, 2}, 1), (std::vector<std::size_t>{1, 3}));
+  // With force_even: metric length 3 gives 4 (9 is above 8), 2.8 gives 2.
+  Mat even = matrix(2, {0, 0, 3, 0, 5.8, 0});
+  Ids line;
+  ASSERT_EQ(mesh_straight(even, ids({0, 1, 2}), Vec(3, 1.0), true, line), 0);
+  EXPECT_EQ(counts_between(line, {1, 2}), (std::vector<std::size_t>{4, 2}));
+  // The same with metrics, in 3D: the middle node stays between the
+  // segments' new nodes.
+  Mat pos3 = matrix(3, {0, 0, 0, 0, 0, 3, 0, 0, 5.8});
+  Mat metrics(6, 3, 0.0);
+  for (unsigned k = 0; k < 3; ++k) metrics(0, k) = metrics(2, k) = metrics(5, k) = 1;
+  Ids line3;
+  ASSERT_EQ(mesh_straight(pos3, ids({0, 1, 2}), metrics, true, line3), 0);
+  EXPECT_EQ(counts_between(line3, {1, 2}), (std::vector<std::size_t>{4, 2}));
+  EXPECT_NEAR(pos3(2, line3[1]), 0.75, 1e-12);
+}
+
+TEST(MeshStraight, NothingToDo) {
+  Mat pos = matrix(2, {0, 0, 1, 0});
+  Ids out = ids({3});
+  Outputs snap(pos, out);
+  EXPECT_EQ(mesh_straight(pos, Ids(), Vec(), false, out), 0);
+  EXPECT_EQ(mesh_straight(pos, ids({0, 1}), 0u, false, out), 0);
+  EXPECT_EQ(mesh_straight(pos, 0, 1, 0u, out), 0);
+  EXPECT_EQ(mesh_straight(pos, 0, 1, 5, 0u, out), 0);
+  EXPECT_TRUE(snap.unchanged());
+}
+
+TEST(MeshStraight, RejectedCallsLeaveOutputsAsTheyWere) {
+  struct Row {
+    char const* name;
+    std::function<int(Mat&, Ids&)> call;
+    int expected;
+  };
+  Mat const square = matrix(2, {0, 0, 1, 0, 1, 1, 0, 1});
+  auto sizes = [](std::vector<double> v) { return vec(v); };
+  Row const rows[] = {
+      // The caller's own entries stay, even though the first segment fails.
+      {"4 rows", [](Mat& p, Ids& o) {
+         if (p.rows() != 4) p = Mat(4, 4, 0.0);
+         return mesh_straight(p, ids({0, 1}), Vec(2, 1.0), false, o);
+       }, -1},
+      {"one node", [](Mat& p, Ids& o) { return mesh_straight(p, ids({0}), Vec(1, 1.0), false, o); }, -2},
+      {"index outside", [](Mat& p, Ids& o) { return mesh_straight(p, ids({0, 4}), Vec(2, 1.0), false, o); }, -2},
+      {"sizes short", [](Mat& p, Ids& o) { return mesh_straight(p, ids({0, 1, 2}), Vec(2, 1.0), false, o); }, -3},
+      {"size zero", [&](Mat& p, Ids& o) { return mesh_straight(p, ids({0, 1}), sizes({1, 0}), false, o); }, -3},
+      {"metrics of 3D", [](Mat& p, Ids& o) { return mesh_straight(p, ids({0, 1}), Mat(6, 2, 1.0), false, o); }, -3},
+      {"metric not definite", [](Mat& p, Ids& o) { return mesh_straight(p, ids({0, 1}), matrix(3, {1, 0, 1, 1, 2, 1}), false, o); }, -3},
+      {"count, index outside", [](Mat& p, Ids& o) { return mesh_straight(p, ids({0, 9}), 3u, false, o); }, -2},
+      {"count, no length", [](Mat& p, Ids& o) { return mesh_straight(p, ids({1, 1}), 3u, false, o); }, -3},
+      {"two nodes, bad N0", [](Mat& p, Ids& o) { return mesh_straight(p, 4, 1, 3u, o); }, -2},
+      {"two nodes, bad N1", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 4, 3u, o); }, -3},
+      {"two nodes coincide", [](Mat& p, Ids& o) { return mesh_straight(p, 2, 2, 3u, o); }, -4},
+      {"three nodes, bad N2", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 1, 7, 3u, o); }, -4},
+      {"three nodes, no length", [](Mat& p, Ids& o) { return mesh_straight(p, 1, 1, 1, 3u, o); }, -3},
+      {"sizes, bad N1", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 5, 1.0, 1.0, false, o); }, -3},
+      {"h0 zero", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 1, 0.0, 1.0, false, o); }, -4},
+      {"h0 NaN", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 1, kNaN, 1.0, false, o); }, -4},
+      {"h1 negative", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 1, 1.0, -1.0, false, o); }, -5},
+      // Later failures: the first segments were meshed, and are taken back.
+      {"NaN on the last node", [](Mat& p, Ids& o) {
+         p(1, 3) = kNaN;
+         return mesh_straight(p, ids({0, 1, 2, 3}), Vec(4, 0.1), false, o);
+       }, -2},
+      {"count cannot be had", [&](Mat& p, Ids& o) {
+         return mesh_straight(p, ids({0, 1, 2}), sizes({0.1, 1e-300, 1e-300}), false, o);
+       }, -199},
+  };
+  for (auto const& row : rows) {
+    SCOPED_TRACE(row.name);
+    Mat pos;
+    pos.copy(square);
+    Ids out = ids({5, 6});
+    Mat before;
+    before.copy(pos);
+    int const status = row.call(pos, out);
+    EXPECT_EQ(status, row.expected);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], 5u);
+    EXPECT_EQ(out[1], 6u);
+    EXPECT_EQ(pos.cols(), before.cols());
+    if (row.expected != -1) {
+      Outputs snap(pos, out);
+      // Calling again from the same state changes nothing either (the storage
+      // has already been grown by the first attempt).
+      EXPECT_EQ(row.call(pos, out), row.expected);
+      EXPECT_TRUE(snap.unchanged());
+    }
+  }
+}
+
+TEST(MeshStraight, AllocationFailuresTakeBackEverySegment) {
+  for (std::uint64_t k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    Mat pos = matrix(2, {0, 0, 3, 0, 3, 4, 0, 4});
+    Ids out = ids({8});
+    Ids const input = ids({0, 1, 2, 3});
+    Vec const sizes(4, 0.5);
+    tavix::numera::testing::fail_allocation_at(k);
+    int const status = mesh_straight(pos, input, sizes, false, out);
+    bool const reached = tavix::numera::testing::allocation_count() >= k;
+    tavix::numera::testing::fail_allocation_at(0);
+    if (status == 0) {
+      EXPECT_EQ(pos.cols(), 4u + 5 + 7 + 5);
+      EXPECT_EQ(out.size(), 1u + 4 + 5 + 7 + 5);
+      if (!reached) break;
+      continue;
+    }
+    ASSERT_EQ(status, -199);
+    EXPECT_EQ(pos.cols(), 4u);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], 8u);
+  }
+}
