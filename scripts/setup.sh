@@ -11,7 +11,11 @@ done
 # FILUM_BENCH=1 adds what the benchmarks of bench/ need.
 bench_pkgs=()
 if [ "${FILUM_BENCH:-0}" = 1 ]; then bench_pkgs+=(libbenchmark-dev); fi
-for pkg in liblapack-dev libgtest-dev ${bench_pkgs[@]+"${bench_pkgs[@]}"} ${FILUM_EXTRA_PACKAGES:-}; do
+# The Python module and its tests: pybind11, NumPy and pytest for the
+# system interpreter.
+python_pkgs=(python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest)
+for pkg in liblapack-dev libgtest-dev "${python_pkgs[@]}" ${bench_pkgs[@]+"${bench_pkgs[@]}"} \
+    ${FILUM_EXTRA_PACKAGES:-}; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the library and runs every test.
+# Builds the library and the Python module and runs every test, the pytest
+# suite of the module included (FILUM_PYTHON=ON: a missing pybind11 or NumPy
+# fails the build instead of skipping the module).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 build=${FILUM_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFILUM_PYTHON=ON
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"

@@ -111,6 +111,17 @@ class dense1D {
   }
   /// Shares x's storage and shape.
   void shallow_copy(dense1D const& x) noexcept { *this = x; }
+  /// Becomes a vector over n elements of caller-owned memory, without copying
+  /// them (see vector_num::create_view: growing moves them into storage of
+  /// its own). False (unchanged) when the block object cannot be had.
+  bool view(T* data, std::size_t n) noexcept {
+    block_type* b = block_type::create_view(data, n);
+    if (b == nullptr) return false;
+    block_ = b;
+    size_ = data == nullptr ? 0 : n;
+    offset_ = 0;
+    return true;
+  }
   /// A view of elements i0 .. i0+n-1 sharing this vector's storage (clipped
   /// to the vector's size).
   dense1D sub_vector(std::size_t i0, std::size_t n) const noexcept {
@@ -242,6 +253,22 @@ class dense2D {
   }
   /// Shares x's storage and shape.
   void shallow_copy(dense2D const& x) noexcept { *this = x; }
+  /// Becomes an r x c matrix over caller-owned memory whose column j starts at
+  /// data + ld*j (ld >= r), without copying it (see vector_num::create_view:
+  /// growing moves the elements into storage of its own). False (unchanged)
+  /// when ld < r or the block object cannot be had.
+  bool view(T* data, std::size_t r, std::size_t c, std::size_t ld) noexcept {
+    if (ld < r || (ld != 0 && c > block_type::max_elements() / ld)) return false;
+    if (data == nullptr && r * c != 0) return false;
+    block_type* b = block_type::create_view(data, ld * c);
+    if (b == nullptr) return false;
+    block_ = b;
+    offset_ = 0;
+    rows_ = r;
+    cols_ = c;
+    ld_ = ld;
+    return true;
+  }
   /// A view of rows i0 .. i0+m-1 and columns j0 .. j0+n-1, same ld, sharing
   /// this matrix's storage (clipped to the matrix's shape).
   dense2D sub_matrix(std::size_t i0, std::size_t j0, std::size_t m, std::size_t n) const noexcept {

@@ -84,9 +84,24 @@ class vector_num : public numera::ref_counted {
     return block;
   }
 
+  /// A block over `capacity` elements of memory that the caller owns and
+  /// keeps alive and unmoved while the block lives (an array of another
+  /// runtime, say). The block never frees that memory: growing it moves the
+  /// elements into storage of its own first. nullptr when the block object
+  /// cannot be had.
+  static vector_num* create_view(T* data, std::size_t capacity) noexcept {
+    void* mem = numera::__vector_num_alloc(sizeof(vector_num));
+    if (mem == nullptr) return nullptr;
+    auto* block = new (mem) vector_num();
+    block->data_ = data;
+    block->capacity_ = data == nullptr ? 0 : capacity;
+    block->foreign_ = true;
+    return block;
+  }
+
   static void __destroy(vector_num* block) noexcept {
     if (block == nullptr) return;
-    numera::__vector_num_free(block->data_);
+    if (!block->foreign_) numera::__vector_num_free(block->data_);
     block->~vector_num();
     numera::__vector_num_free(block);
   }
@@ -94,6 +109,8 @@ class vector_num : public numera::ref_counted {
   T* data() noexcept { return data_; }
   T const* data() const noexcept { return data_; }
   std::size_t capacity() const noexcept { return capacity_; }
+  /// True while the elements are still the caller's memory of create_view.
+  bool is_view() const noexcept { return foreign_; }
 
   /// Makes room for at least `needed` elements, growing to `factor` times the
   /// old capacity when that is more, and keeps the first `keep` elements (at
@@ -113,7 +130,8 @@ class vector_num : public numera::ref_counted {
     }
     if (keep > old_capacity) keep = old_capacity;
     if (keep > 0) std::memcpy(data_, old, keep * sizeof(T));
-    numera::__vector_num_free(old);
+    if (!foreign_) numera::__vector_num_free(old);
+    foreign_ = false;
     return true;
   }
 
@@ -136,6 +154,7 @@ class vector_num : public numera::ref_counted {
 
   T* data_ = nullptr;
   std::size_t capacity_ = 0;
+  bool foreign_ = false;
 };
 
 /// Owning handle of a reference-counted block: assigning takes a reference on

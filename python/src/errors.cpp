@@ -1,0 +1,96 @@
+// filum.Error, the mapping of statuses to exceptions and the generated Raises
+// sections of the docstrings.
+#include <pybind11/eval.h>
+
+#include "binding.h"
+
+namespace filum_python {
+namespace {
+
+// The class filum.Error, kept for the life of the process.
+py::handle error_class;
+
+char const* const kErrorSource = R"(
+class Error(ValueError):
+    """An argument rejected by the library.
+
+    ``status`` is the library's negative status code (as a rule minus the
+    position of the offending argument in the C++ signature); the message
+    names the Python argument and the reason.
+    """
+
+    def __init__(self, message, status):
+        super().__init__(message)
+        self.status = status
+
+    def __reduce__(self):
+        return (type(self), (self.args[0], self.status))
+)";
+
+// Every reason that `status` can stand for in form `v`, in check order.
+std::string reasons_of(Variant const& v, int status) {
+  std::string text;
+  for (Reason const& r : v.reasons) {
+    if (r.status != status) continue;
+    if (!text.empty()) text += "; or ";
+    text += std::string(r.argument) + ": " + r.text;
+  }
+  return text;
+}
+
+}  // namespace
+
+void register_error(py::module_& m) {
+  py::dict scope;
+  scope["__name__"] = "filum";
+  py::exec(kErrorSource, scope);
+  py::object cls = scope["Error"];
+  m.attr("Error") = cls;
+  error_class = cls.inc_ref();
+}
+
+void check(int status, Function const& f, std::size_t variant) {
+  if (status >= 0) return;
+  std::string const why =
+      variant < f.variants.size() ? reasons_of(f.variants[variant], status) : "";
+  std::string message = std::string(f.name) + ": ";
+  if (status == -199) {
+    message += "storage could not be had";
+    if (!why.empty()) message += "; or " + why;
+    message += " (status -199)";
+    PyErr_SetString(PyExc_MemoryError, message.c_str());
+    throw py::error_already_set();
+  }
+  message += why.empty() ? "argument rejected" : why;
+  message += " (status " + std::to_string(status) + ")";
+  py::object error = error_class(message, status);
+  PyErr_SetObject(error_class.ptr(), error.ptr());
+  throw py::error_already_set();
+}
+
+std::string docstring(Function const& f) {
+  std::string doc = f.doc;
+  doc += "\nRaises\n------\n";
+  doc +=
+      "filum.Error\n    An argument rejected by the library (a ValueError; ``.status`` holds\n"
+      "    the status). Checks run in this order:\n";
+  for (Variant const& v : f.variants) {
+    std::string indent = "    ";
+    if (v.title != nullptr && *v.title != '\0') {
+      doc += "\n    " + std::string(v.title) + ":\n";
+      indent = "      ";
+    }
+    for (Reason const& r : v.reasons) {
+      std::string const code = std::to_string(r.status);
+      doc += indent + code + std::string(code.size() < 4 ? 4 - code.size() : 1, ' ') + "``" +
+             r.argument + "``: " + r.text + "\n";
+    }
+  }
+  doc +=
+      "MemoryError\n    Storage could not be had (status -199), or a reason listed with -199.\n"
+      "TypeError, ValueError\n    An argument of a type, dtype or shape that cannot be converted\n"
+      "    (raised before the library is called).\n";
+  return doc;
+}
+
+}  // namespace filum_python

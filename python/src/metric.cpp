@@ -1,0 +1,248 @@
+// Metrics: interpolate_metrics, metrics_gen_aniso2d, metrics_gen_aniso3d.
+#include "binding.h"
+
+namespace filum_python {
+namespace {
+
+namespace lib = tavix::filum;
+
+Function const kInterpolateMetrics{
+    "interpolate_metrics",
+    R"(interpolate_metrics(params, field, target_params) -> ndarray
+
+Carries a size or metric field known at the parameters ``params``
+(non-decreasing) to the parameters ``target_params``. The search for each
+target starts where the previous one ended: its interval ends at the first
+parameter from there on that is not below the target. A target at or below
+``params[0]`` takes the first value, one equal to a parameter the value of
+the first node with that parameter, one above the last parameter the last
+value; two parameters closer than 1e-12 count as one point. Sizes vary
+linearly in between. Metrics are interpolated in the basis that diagonalizes
+both neighbours, the size along each common direction varying linearly; a
+target within 1e-12 of either end of its interval takes that node's metric,
+and a pair that cannot be interpolated (not positive definite) gives the
+zero metric.
+
+Parameters
+----------
+params : (n,) float64 array
+    Parameters of the known nodes.
+field : (n,) float64 sizes, or (n, 3) / (n, 6) float64 metrics
+    The field at those nodes.
+target_params : (k,) float64 array
+    Where the field is wanted (non-decreasing for metrics; for sizes a
+    target searched from beyond its own interval extrapolates linearly).
+
+Returns
+-------
+(k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics.
+)",
+    {{"sizes",
+      {{-1, "field", "has not the length of params, or targets are given and params is empty"}}},
+     {"metrics",
+      {{-1, "params",
+        "differs in length from field, decreases somewhere, or is empty while targets are given"},
+       {-2, "field", "has neither 0, 3 nor 6 columns"},
+       {-3, "target_params", "decreases somewhere"},
+       {-4, "field", "the result's columns differ from those of field"}}}}};
+
+char const* const kMetricsGenAniso2dDoc =
+    R"(metrics_gen_aniso2d(directions, indices, size_along, size_across, *, metrics=None) -> ndarray
+metrics_gen_aniso2d(pos, edges, normal_size, *, metrics=None) -> ndarray
+
+Anisotropic 2D metrics (m11, m12, m22) at nodes, each new metric intersected
+with the node's row of ``metrics`` so that every direction keeps the smaller
+size of the two (a zero row prescribes nothing and takes the new metric).
+
+From directions: for each node n of ``indices``, in order, with
+u = directions[n] and u' = u turned a quarter turn counter-clockwise, the
+metric u u^T / size_along^2 + u' u'^T / size_across^2 (with a unit u:
+``size_along`` along u and ``size_across`` across it; a longer u divides both
+sizes by its length).
+
+From edges: each edge of length L > 0 (finite) asks for L along itself and,
+across it, the size read from ``normal_size``: a positive value is a size, a
+negative one the multiple |normal_size| L of the edge length, 0 the edge
+length itself. Its metric is merged into its start node, then its end node.
+
+Parameters
+----------
+directions : (d, 2) float64 array
+    A vector per node.
+indices : (k,) uint32 array
+    The nodes to give a metric.
+size_along, size_across : float
+    Positive sizes.
+pos : (p, dim) float64 array
+    Node coordinates (only the first two columns are read).
+edges : (m, 2) uint32 array
+    Edges (start, end).
+normal_size : float
+    Size across the edges, read by sign as above.
+metrics : (q, 3) float64 array or None, default None
+    Metrics to merge into (not modified); None for none.
+
+Returns
+-------
+(r, 3) float64 array
+    ``metrics`` grown to at least (largest node + 1) rows, new rows 0, with
+    the new metrics merged in.
+)";
+
+Function const kMetricsGenAniso2d{
+    "metrics_gen_aniso2d",
+    kMetricsGenAniso2dDoc,
+    {{"from directions",
+      {{-1, "directions", "has not 2 columns"},
+       {-2, "indices", "an index is not a row of directions"},
+       {-3, "size_along", "is not greater than 0 (NaN included)"},
+       {-4, "size_across", "is not greater than 0 (NaN included)"},
+       {-5, "metrics", "is not empty and has not 3 columns"}}},
+     {"from edges",
+      {{-1, "pos", "has fewer than 2 columns"},
+       {-2, "edges", "has not 2 columns, or an edge node is not a node (row) of pos"},
+       {-4, "metrics", "is not empty and has not 3 columns"}}}}};
+
+Function const kMetricsGenAniso3d{
+    "metrics_gen_aniso3d",
+    R"(metrics_gen_aniso3d(pos, edges, normal_size, binormal_size=None, *, metrics=None) -> ndarray
+
+Anisotropic 3D metrics (m11, m12, m22, m13, m23, m33) at the nodes of a line
+mesh, each merged into the node's row of ``metrics`` as in
+:func:`metrics_gen_aniso2d`. Each edge of length L > 0 asks for L along
+itself and the size read from ``normal_size`` (positive: a size; negative:
+|normal_size| L; 0: L) on every direction normal to it.
+
+With ``binormal_size`` the metrics follow the bending plane of the line: at
+each end of an edge, the edge across that node decides whether the line bends
+there; where it bends, ``normal_size`` applies within the bending plane,
+perpendicular to the edge, and ``binormal_size`` perpendicular to that plane
+(collinear edges of unequal length count as a bend with an axis-chosen
+plane); where it does not, or at an end of the line, ``normal_size`` applies
+in every normal direction. ``binormal_size`` is read like ``normal_size``,
+except that the sign of ``normal_size`` selects the relative reading: 0 gives
+the edge length; otherwise |binormal_size| L when ``normal_size`` is
+negative, else the size |binormal_size|.
+
+Parameters
+----------
+pos : (p, dim) float64 array
+    Node coordinates (the first three columns are read).
+edges : (m, 2) uint32 array
+    Edges (start, end).
+normal_size : float
+binormal_size : float or None, default None (no bending plane)
+metrics : (q, 6) float64 array or None, default None
+    Metrics to merge into (not modified); None for none.
+
+Returns
+-------
+(r, 6) float64 array
+    ``metrics`` grown to at least (largest node + 1) rows, new rows 0, with
+    the new metrics merged in.
+)",
+    {{"without binormal_size",
+      {{-1, "pos", "has fewer than 3 columns"},
+       {-2, "edges", "has not 2 columns, or an edge node is not a node (row) of pos"},
+       {-4, "metrics", "is not empty and has not 6 columns"}}},
+     {"with binormal_size",
+      {{-1, "pos", "has fewer than 3 columns"},
+       {-2, "edges", "has not 2 columns, or an edge node is not a node (row) of pos"},
+       {-4, "metrics", "is not empty and has not 6 columns"},
+       {-199, "edges", "the edge adjacency could not be built"}}}}};
+
+py::array interpolate_metrics(py::handle params_in, py::handle field_in, py::handle targets_in) {
+  auto params = real_vector(params_in, "params");
+  auto targets = real_vector(targets_in, "target_params");
+  int status;
+  if (as_array(field_in, "field").ndim() == 1) {
+    auto sizes = real_vector(field_in, "field");
+    Reals out;
+    {
+      py::gil_scoped_release nogil;
+      status = lib::interpolate_metrics(params.value, sizes.value, targets.value, out);
+    }
+    check(status, kInterpolateMetrics, 0);
+    return to_numpy(std::move(out));
+  }
+  auto metrics = real_table(field_in, "field", "(n, 3) or (n, 6)");
+  RealTable out;
+  {
+    py::gil_scoped_release nogil;
+    status = lib::interpolate_metrics(params.value, metrics.value, targets.value, out);
+  }
+  check(status, kInterpolateMetrics, 1);
+  return to_numpy(std::move(out));
+}
+
+/// The metrics to merge into: a copy of the caller's, or none.
+RealTable start_metrics(py::handle metrics_in) {
+  if (metrics_in.is_none()) return RealTable();
+  return owned(real_table(metrics_in, "metrics", "(q, 3) or (q, 6)").value);
+}
+
+py::array from_directions(py::handle directions_in, py::handle indices_in, double size_along,
+                          double size_across, py::handle metrics_in) {
+  auto directions = real_table(directions_in, "directions", "(d, 2)");
+  auto indices = id_vector(indices_in, "indices");
+  RealTable metrics = start_metrics(metrics_in);
+  int status;
+  {
+    py::gil_scoped_release nogil;
+    status =
+        lib::metrics_gen_aniso2d(directions.value, indices.value, size_along, size_across, metrics);
+  }
+  check(status, kMetricsGenAniso2d, 0);
+  return to_numpy(std::move(metrics));
+}
+
+py::array from_edges_2d(py::handle pos_in, py::handle edges_in, double normal_size,
+                        py::handle metrics_in) {
+  auto pos = real_table(pos_in, "pos", "(p, dim)");
+  auto edges = id_table(edges_in, "edges", "(m, 2)");
+  RealTable metrics = start_metrics(metrics_in);
+  int status;
+  {
+    py::gil_scoped_release nogil;
+    status = lib::metrics_gen_aniso2d(pos.value, edges.value, normal_size, metrics);
+  }
+  check(status, kMetricsGenAniso2d, 1);
+  return to_numpy(std::move(metrics));
+}
+
+py::array from_edges_3d(py::handle pos_in, py::handle edges_in, double normal_size,
+                        py::handle binormal_in, py::handle metrics_in) {
+  auto pos = real_table(pos_in, "pos", "(p, dim)");
+  auto edges = id_table(edges_in, "edges", "(m, 2)");
+  RealTable metrics = start_metrics(metrics_in);
+  bool const plane = !binormal_in.is_none();
+  double const binormal = plane ? binormal_in.cast<double>() : 0.0;
+  int status;
+  {
+    py::gil_scoped_release nogil;
+    status = plane
+                 ? lib::metrics_gen_aniso3d(pos.value, edges.value, normal_size, binormal, metrics)
+                 : lib::metrics_gen_aniso3d(pos.value, edges.value, normal_size, metrics);
+  }
+  check(status, kMetricsGenAniso3d, plane ? 1 : 0);
+  return to_numpy(std::move(metrics));
+}
+
+}  // namespace
+
+void register_metric(py::module_& m) {
+  def(m, kInterpolateMetrics, &interpolate_metrics, py::arg("params"), py::arg("field"),
+      py::arg("target_params"));
+  // Two forms under one name, told apart by their arguments; the generated
+  // docstring goes with the first, the second adds only its signature.
+  def(m, kMetricsGenAniso2d, &from_directions, py::arg("directions"), py::arg("indices"),
+      py::arg("size_along"), py::arg("size_across"), py::kw_only(),
+      py::arg("metrics") = py::none());
+  m.def("metrics_gen_aniso2d", &from_edges_2d, py::arg("pos"), py::arg("edges"),
+        py::arg("normal_size"), py::kw_only(), py::arg("metrics") = py::none());
+  def(m, kMetricsGenAniso3d, &from_edges_3d, py::arg("pos"), py::arg("edges"),
+      py::arg("normal_size"), py::arg("binormal_size") = py::none(), py::kw_only(),
+      py::arg("metrics") = py::none());
+}
+
+}  // namespace filum_python
