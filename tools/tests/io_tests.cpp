@@ -164,6 +164,7 @@ TEST(Writers, SvgIsWellFormedWithLegendAxesAndTriadIn3D) {
     write_svg(out, small_mesh(dim), info);
     std::string const s = out.str();
     EXPECT_EQ(filum_tool_test::check_svg(s), "");
+    EXPECT_EQ(filum_tool_test::check_svg_inside(s, 900, 640), "");
     EXPECT_NE(s.find("a &lt;test&gt; &amp; more (2 elements, 3 nodes)"), std::string::npos);
     EXPECT_NE(s.find("id=\"legend\""), std::string::npos);
     EXPECT_NE(s.find("id=\"axes\""), std::string::npos);
@@ -177,7 +178,7 @@ TEST(Writers, SvgIsWellFormedWithLegendAxesAndTriadIn3D) {
   std::ostringstream out;
   write_svg(out, point, PictureInfo());
   EXPECT_EQ(filum_tool_test::check_svg(out.str()), "");
-  EXPECT_EQ(out.str().find("nan"), std::string::npos);
+  EXPECT_EQ(filum_tool_test::check_svg_inside(out.str(), 900, 640), "");
 }
 
 TEST(Writers, FileFormatFollowsTheExtension) {
