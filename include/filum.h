@@ -202,7 +202,8 @@ FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& co
 /// @retval -1   `pos` has not 2 or 3 rows
 /// @retval -2   n < 2, or a node of `indices` is not a column of `pos` or has
 ///              a NaN or infinite coordinate
-/// @retval -3   `params` has not n entries, decreases somewhere or holds NaN
+/// @retval -3   `params` has not n entries, decreases somewhere, or holds a NaN
+///              or infinite value
 /// @retval -4   fewer than n sizes, or one of the first n is not > 0 and finite
 ///              (DBL_MAX is valid and means no limit)
 /// @retval -6   `nefs_min` is 0 or above `nefs_max`
