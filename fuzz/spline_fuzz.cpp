@@ -138,7 +138,9 @@ void mesh(Input& in) {
                out_params.size() - old_p, added);
   FUZZ_REQUIRE(out_params[old_p] == 0 && out_params.back() == 1, "parameters run %g .. %g",
                out_params[old_p], out_params.back());
-  if (!non_decreasing(out_params.data() + old_p, added) && std::getenv("FUZZ_DEBUG")) {
+  bool const suspicious = !non_decreasing(out_params.data() + old_p, added) ||
+                          (!aniso && !valid_sizes(out_sizes.data() + old_f, added));
+  if (suspicious && std::getenv("FUZZ_DEBUG")) {
     std::fprintf(stderr, "pos %zu x %zu:", pos.rows(), N);
     for (std::size_t j = 0; j < N; ++j)
       for (std::size_t i = 0; i < rows; ++i) std::fprintf(stderr, " %.17g", pos(i, j));
@@ -149,6 +151,8 @@ void mesh(Input& in) {
     std::fprintf(stderr, "\neven %d nefs %u %u chordal %.17g min %.17g bg %.17g grad %.17g\nparams:",
                  even, nefs_min, nefs_max, chordal, min_size, background, gradation);
     for (std::size_t k = old_p; k < out_params.size(); ++k) std::fprintf(stderr, " %.17g", out_params[k]);
+    std::fprintf(stderr, "\nout sizes:");
+    for (std::size_t k = old_f; k < out_sizes.size(); ++k) std::fprintf(stderr, " %.17g", out_sizes[k]);
     std::fprintf(stderr, "\n");
   }
   FUZZ_REQUIRE(non_decreasing(out_params.data() + old_p, added), "parameters decrease");

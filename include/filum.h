@@ -203,7 +203,8 @@ FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& co
 /// @retval -1   `pos` has not 2 or 3 rows
 /// @retval -2   n < 2, or a node of `indices` is not a column of `pos` or has
 ///              a NaN or infinite coordinate
-/// @retval -3   `params` has not n entries, decreases somewhere or holds NaN
+/// @retval -3   `params` has not n entries, decreases somewhere, or holds a NaN
+///              or infinite value
 /// @retval -4   fewer than n sizes, or one of the first n is not > 0 and finite
 ///              (DBL_MAX is valid and means no limit)
 /// @retval -6   `nefs_min` is 0 or above `nefs_max`
@@ -493,6 +494,13 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 ///                        distance as a fraction of the local radius of
 ///                        curvature; 0 or -DBL_MAX set no limit.
 /// @param[in]  min_size   least size the curvature limit may impose (>= 0).
+///                        The chordal sizes are kept between `min_size` and
+///                        the spline's total span (the sum of its segments'
+///                        chord lengths, a free start counted by its start
+///                        tangent); a chain whose nodes all lie on one point,
+///                        with `min_size` 0, has no span to cap at and keeps
+///                        its sizes or metrics uncapped (a cap of 0 would
+///                        leave no valid size).
 /// @param[in]  background_size  when positive and `max_gradation` positive,
 ///                        the size of the curve between the chain's nodes
 ///                        before grading; otherwise the sizes are interpolated

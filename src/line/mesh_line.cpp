@@ -20,10 +20,13 @@ using param_vector = dense1D<double, 8>;
 using detail::field::metrics_t;
 using detail::field::sizes_t;
 
-bool params_non_decreasing(param_vector const& params) {
-  // Written so that a NaN parameter fails: it has no place in the order.
+/// Finite and non-decreasing: a NaN parameter has no place in the order, and
+/// an infinite one turns every interpolated parameter next to it into NaN.
+bool params_usable(param_vector const& params) {
+  for (std::size_t k = 0; k < params.size(); ++k)
+    if (!std::isfinite(params[k])) return false;
   for (std::size_t k = 0; k + 1 < params.size(); ++k)
-    if (!(params[k] <= params[k + 1])) return false;
+    if (params[k] > params[k + 1]) return false;
   return true;
 }
 
@@ -75,7 +78,7 @@ int mesh_line_with_params(dense2D<double>& pos, index_vector const& indices,
   std::size_t const n = indices.size();
   if (dim != 2 && dim != 3) return status::bad_argument(1);
   if (n < 2 || !detail::usable_polyline(pos, indices)) return status::bad_argument(2);
-  if (params.size() != n || !params_non_decreasing(params)) return status::bad_argument(3);
+  if (params.size() != n || !params_usable(params)) return status::bad_argument(3);
   if (!valid_field(field, n, dim)) return status::bad_argument(4);
   if (nefs_min == 0 || nefs_min > nefs_max) return status::bad_argument(6);
   if (output_rows_mismatch(out_field, dim)) return status::bad_argument(12);

@@ -40,7 +40,7 @@ class iso_field {
   static void clear(output& out) { out.clear(); }
   static bool reserve(output& out, std::size_t count) { return out.reserve(count); }
   bool append(output& out, std::size_t s, double w) const {
-    return out.push_back(sizes_[s] + (sizes_[s + 1] - sizes_[s]) * w);
+    return out.push_back(interpolate_size(sizes_[s], sizes_[s + 1], w));
   }
 
  private:

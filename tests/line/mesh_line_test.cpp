@@ -287,6 +287,7 @@ TEST(MeshLine, RejectedCallsLeaveOutputsAsTheyWere) {
        -3, 0, -3, 0},
       {"params decrease", [](Call& c) { c.params[2] = 0.2; }, -3, 0, -3, 0},
       {"NaN param", [](Call& c) { c.params[1] = kNaN; }, -3, 0, -3, 0},
+      {"infinite param", [](Call& c) { c.params[0] = -HUGE_VAL; }, -3, 0, -3, 0},
       {"sizes short",
        [](Call& c) {
          c.sizes = Vec(3, 0.5);

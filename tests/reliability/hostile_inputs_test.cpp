@@ -488,3 +488,122 @@ TEST(HostileInputs, MeshSplineOnCoincidentNodesKeepsValidSizes) {
     }
   }
 }
+
+// ---------------------------------------------------------------------------
+// interpolate_metrics, metrics_gen_aniso2d, metrics_gen_aniso3d
+// ---------------------------------------------------------------------------
+
+TEST(HostileInputs, InterpolatedSizesFarApartKeepTheEndSize) {
+  // Found by fuzzing (through mesh_spline): between the sizes 1e300 and 0.5
+  // the difference rounds to -1e300, so the linear law gave the end of the
+  // interval a size of 0.
+  auto const params = vec<double>({0, 1});
+  auto const sizes = vec<double>({1e300, 0.5});
+  auto const targets = vec<double>({0, 1});
+  tavix::dense1D<double, 8> out;
+  ASSERT_EQ(tavix::filum::interpolate_metrics(params, sizes, targets, out), 0);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], 1e300);
+  EXPECT_EQ(out[1], 0.5);
+
+  SplineArgs a;
+  a.pos = matrix(2, {1, 1});
+  a.chain = ids({0, 0, 0, 0});
+  a.sizes = vec<double>({1e300, 1e300, 0.5, 0.5});
+  a.nefs_min = 9;
+  ASSERT_EQ(a.sized(), 0);
+  for (std::size_t k = 1; k < a.out_sizes.size(); ++k) EXPECT_GT(a.out_sizes[k], 0.0) << k;
+}
+
+TEST(HostileInputs, Metrics) {
+  using namespace tavix::filum;
+  struct Row {
+    std::string name;
+    std::function<int(tavix::dense2D<double>&)> call;
+    int status;
+    std::size_t out_rows = 3;  // rows of the output metrics given
+  };
+  auto const pos2 = matrix(2, {0, 0, 2, 0, 2, 1});
+  auto const pos3 = matrix(3, {0, 0, 0, 2, 0, 0, 2, 1, 0});
+  tavix::dense2D<unsigned int> edges(2, 2);
+  edges(0, 0) = 0, edges(1, 0) = 1, edges(0, 1) = 1, edges(1, 1) = 2;
+  tavix::dense2D<unsigned int> bad_edges = edges;
+  bad_edges.copy(edges);
+  bad_edges(1, 1) = 3;
+  auto const ok_params = vec<double>({0, 0.5, 1});
+  auto const ok_metrics = matrix(3, {1, 0, 1, 4, 0, 4, 1, 0, 9});
+  std::vector<Row> const rows = {
+      {"sizes: params and sizes differ", [&](auto&) {
+         tavix::dense1D<double, 8> out = vec<double>({7});
+         return interpolate_metrics(ok_params, vec<double>({1, 2}), vec<double>({0.5}), out); },
+       -1},
+      {"metrics: decreasing params", [&](auto& out) {
+         return interpolate_metrics(vec<double>({0, 1, 0.5}), ok_metrics, vec<double>({0.5}), out); },
+       -1},
+      {"metrics: 4 rows", [&](auto& out) {
+         return interpolate_metrics(vec<double>({0}), tavix::dense2D<double>(4, 1, 1.0),
+                                    vec<double>({0.5}), out); },
+       -2},
+      {"metrics: decreasing targets", [&](auto& out) {
+         return interpolate_metrics(ok_params, ok_metrics, vec<double>({0.5, 0.2}), out); },
+       -3},
+      {"metrics: NaN metric and infinite target", [&](auto& out) {
+         auto m = matrix(3, {kNaN, 0, 1, 4, 0, 4, 1, 0, 9});
+         tavix::dense2D<double> fresh;
+         int const st = interpolate_metrics(ok_params, m, vec<double>({0.2, kInf}), fresh);
+         (void)out;
+         return st; },
+       0},
+      {"metrics: output of 6 rows", [&](auto& out) {
+         return interpolate_metrics(ok_params, ok_metrics, vec<double>({0.5}), out); },
+       -4, 6},
+      {"gen 2D directions: index past the columns", [&](auto& out) {
+         return metrics_gen_aniso2d(pos2, ids({0, 3}), 1.0, 1.0, out); },
+       -2},
+      {"gen 2D directions: NaN size along", [&](auto& out) {
+         return metrics_gen_aniso2d(pos2, ids({0}), kNaN, 1.0, out); },
+       -3},
+      {"gen 2D directions: size across -inf", [&](auto& out) {
+         return metrics_gen_aniso2d(pos2, ids({0}), 1.0, -kInf, out); },
+       -4},
+      {"gen 2D directions: index 2^32 - 1", [&](auto& out) {
+         return metrics_gen_aniso2d(pos2, ids({4294967295u}), 1.0, 1.0, out); },
+       -2},
+      {"gen 2D edges: 1-row pos", [&](auto& out) {
+         return metrics_gen_aniso2d(matrix(1, {0, 1, 2}), edges, 0.0, out); },
+       -1},
+      {"gen 2D edges: edge node past the columns", [&](auto& out) {
+         return metrics_gen_aniso2d(pos2, bad_edges, 0.0, out); },
+       -2},
+      {"gen 2D edges: output of 6 rows", [&](auto& out) {
+         return metrics_gen_aniso2d(pos2, edges, 0.0, out); },
+       -4, 6},
+      {"gen 3D edges: 2-row pos", [&](auto& out) {
+         return metrics_gen_aniso3d(pos2, edges, 0.0, out); },
+       -1},
+      {"gen 3D bend: edge node past the columns", [&](auto& out) {
+         return metrics_gen_aniso3d(pos3, bad_edges, 0.5, 0.1, out); },
+       -2, 6},
+      {"gen 3D bend: output of 3 rows", [&](auto& out) {
+         return metrics_gen_aniso3d(pos3, edges, 0.5, 0.1, out); },
+       -4},
+      {"gen 3D bend: NaN sizes and coordinates are skipped", [&](auto& out) {
+         auto p = pos3;
+         p.copy(pos3);
+         p(0, 2) = kNaN;
+         return metrics_gen_aniso3d(p, edges, kNaN, kNaN, out); },
+       0, 6},
+      {"gen 2D edges: pos as a view", [&](auto& out) {
+         return metrics_gen_aniso2d(as_view(pos2), edges, -0.5, out); },
+       0},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    tavix::dense2D<double> out = as_view(tavix::dense2D<double>(row.out_rows, 1, 1.0));
+    Outputs snap(out);
+    EXPECT_EQ(row.call(out), row.status);
+    if (row.status < 0) {
+      EXPECT_TRUE(snap.unchanged());
+    }
+  }
+}

@@ -15,8 +15,11 @@
 // metric per node.
 //
 // Statuses: 0, or -199 when working storage or the new columns of `pos`
-// cannot be had, or when the new nodes would not be numbered by an unsigned
-// int. On -199 `pos` holds the columns it held on entry.
+// cannot be had, when the new nodes would not be numbered by an unsigned
+// int, or when the size-measured length of a chain to mesh is not finite (a
+// NaN or infinite coordinate, or a length that overflows: it has no element
+// count). On -199 `pos` holds the columns it held on entry. The exported
+// entry points reject NaN and infinite coordinates before they get here.
 #pragma once
 
 #include <tavix/dense.h>
