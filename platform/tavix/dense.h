@@ -12,12 +12,15 @@
 
 namespace tavix {
 
-namespace detail {
+namespace numera {
+// Kept beside the storage blocks rather than in a namespace of its own, so
+// that a caller bringing both tavix and tavix::filum into scope still names
+// the library's detail routines without ambiguity.
 template <class T>
-inline void fill_n(T* p, std::size_t n, T const& v) noexcept {
+inline void fill_elements(T* p, std::size_t n, T const& v) noexcept {
   for (std::size_t i = 0; i < n; ++i) p[i] = v;
 }
-}  // namespace detail
+}  // namespace numera
 
 /// A vector of n elements at data[offset .. offset+n-1] of a shared block.
 template <class T, int A = 8>
@@ -55,7 +58,7 @@ class dense1D {
   bool resize(std::size_t n, T const& v) noexcept {
     if (n > size_) {
       if (!ensure(n, 1)) return false;
-      detail::fill_n(data() + size_, n - size_, v);
+      numera::fill_elements(data() + size_, n - size_, v);
     }
     size_ = n;
     return true;
@@ -82,7 +85,7 @@ class dense1D {
     T const copy = v;
     if (n > block_type::max_elements() - size_) return false;
     if (!ensure(size_ + n, 2)) return false;
-    detail::fill_n(data() + size_, n, copy);
+    numera::fill_elements(data() + size_, n, copy);
     size_ += n;
     return true;
   }
@@ -208,8 +211,9 @@ class dense2D {
     ld_ = ld;
     std::size_t const keep_cols = cols_ < c ? cols_ : c;
     if (r > rows_)
-      for (std::size_t j = 0; j < keep_cols; ++j) detail::fill_n(col(j) + rows_, r - rows_, v);
-    for (std::size_t j = keep_cols; j < c; ++j) detail::fill_n(col(j), r, v);
+      for (std::size_t j = 0; j < keep_cols; ++j)
+        numera::fill_elements(col(j) + rows_, r - rows_, v);
+    for (std::size_t j = keep_cols; j < c; ++j) numera::fill_elements(col(j), r, v);
     rows_ = r;
     cols_ = c;
     return true;
@@ -315,7 +319,7 @@ class dense2D {
         std::memcpy(dst, col(j), keep_rows * sizeof(T));
         i0 = keep_rows;
       }
-      detail::fill_n(dst + i0, r - i0, v);
+      numera::fill_elements(dst + i0, r - i0, v);
     }
     block_ = hold;
     offset_ = 0;

@@ -143,7 +143,9 @@ void def(py::module_& m, Function const& f, Fn&& fn, Extra const&... extra) {
 }
 
 void register_frame(py::module_& m);
+void register_line(py::module_& m);
 void register_curve(py::module_& m);
+void register_spline(py::module_& m);
 void register_extrude(py::module_& m);
 void register_metric(py::module_& m);
 void register_testing(py::module_& m);

@@ -267,17 +267,17 @@ py::tuple mesh_reorient(py::handle edges_in, py::handle neighbors_in, py::handle
   auto edges_arg = id_table(edges_in, "edges", "(m, 2)");
   unsigned int const start = as_uint(start_in, "start");
   IdTable edges = owned(edges_arg.value);
+  bool const build_neighbors = neighbors_in.is_none();
   IdTable neighbors;
-  if (neighbors_in.is_none()) {
-    int const built = tavix::retis::get_neighbors(edges, tavix::retis::EDGE2, false, neighbors);
-    check(built, kMeshReorient);  // -1: edges with too few columns, as the walk would say
-  } else {
-    neighbors = owned(id_table(neighbors_in, "neighbors", "(m, 2)").value);
-  }
-  int status;
+  if (!build_neighbors) neighbors = owned(id_table(neighbors_in, "neighbors", "(m, 2)").value);
+  int status = 0;
   {
     py::gil_scoped_release nogil;
-    status = lib::mesh_reorient(edges, neighbors, start, all_components ? 1 : 0);
+    // Built from the edges by the mesh-tools service when the caller has
+    // none; its -1 (edges with too few columns) is the walk's -1 too.
+    if (build_neighbors)
+      status = tavix::retis::get_neighbors(edges, tavix::retis::EDGE2, false, neighbors);
+    if (status == 0) status = lib::mesh_reorient(edges, neighbors, start, all_components ? 1 : 0);
   }
   check(status, kMeshReorient);
   return py::make_tuple(to_numpy(std::move(edges)), to_numpy(std::move(neighbors)), status);

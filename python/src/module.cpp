@@ -41,7 +41,9 @@ PYBIND11_MODULE(filum, m) {
       "version", [] { return std::string(tavix::filum::version()); },
       "version() -> str\n\nThe library's version string, \"4.8.0.0\".");
   register_frame(m);
+  register_line(m);
   register_curve(m);
+  register_spline(m);
   register_extrude(m);
   register_metric(m);
   register_testing(m);

@@ -8,10 +8,14 @@ import filum
 
 HEADER = pathlib.Path(__file__).resolve().parents[2] / "include" / "filum.h"
 
-# Statuses of the C++ contract that a Python call cannot produce, because the
-# output they judge is always a fresh array made by the module.
+# Statuses of the C++ contract that a Python call cannot produce: the output
+# they judge is always a fresh array made by the module, or the overload
+# they belong to is not the one Python calls.
 UNREACHABLE = {
     ("indices_to_connectE2", -2), ("indices_to_connectE3", -2), ("E3_to_2E2", -2),
+    # the node forms of mesh_straight (N0, N1[, N2] with nefs, or h0 and h1)
+    # are reached through a line of two or three indices, with its statuses
+    ("mesh_straight", -4), ("mesh_straight", -5),
 }
 
 

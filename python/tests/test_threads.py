@@ -14,8 +14,12 @@ def workload(seed):
     radius = 1.0 + seed
     pos, arc = filum.extrude_rotate(None, [radius, 0.0], [0.0, 0.0], math.pi, h0=0.01, h1=0.05)
     pos, line = filum.extrude_translate(pos, int(arc[-1]), [0.0, -2.0 * radius], 40)
-    edges = filum.indices_to_connectE2(np.concatenate([arc, line[1:]]))
-    return (pos, filum.curvatures(pos, arc), filum.normals(pos, edges),
+    chain = np.concatenate([arc, line[1:]])
+    edges = filum.indices_to_connectE2(chain)
+    pos, remeshed, _, _ = filum.mesh_line(pos, chain, np.full(len(chain), 0.02 * radius),
+                                          chordal_error=-0.01)
+    pos, spline, _, _, _ = filum.mesh_spline(pos, arc, np.full(len(arc), 0.03), chordal_error=1e-3)
+    return (pos, remeshed, spline, filum.curvatures(pos, arc), filum.normals(pos, edges),
             filum.metrics_gen_aniso2d(pos, edges, -0.5), filum.length(pos, edges))
 
 

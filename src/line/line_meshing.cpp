@@ -51,16 +51,16 @@ struct variant;
 
 template <int dim>
 struct variant<dim, sizes_t> {
-  static void place(dense2D<double> const& A, index_vector const& S,
-                    param_vector const& P, sizes_t const& C, bool force_even,
-                    unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
-                    sizes_t& new_sizes, param_vector& new_params, int& status) {
+  static void place(dense2D<double> const& A, index_vector const& S, param_vector const& P,
+                    sizes_t const& C, bool force_even, unsigned nefs_min, unsigned nefs_max,
+                    dense2D<double>& new_pos, sizes_t& new_sizes, param_vector& new_params,
+                    int& status) {
     if constexpr (dim == 2) {
-      place_line_nodes_iso2d(A, S, P, C, force_even, nefs_min, nefs_max, new_pos,
-                             new_sizes, new_params, status);
+      place_line_nodes_iso2d(A, S, P, C, force_even, nefs_min, nefs_max, new_pos, new_sizes,
+                             new_params, status);
     } else {
-      place_line_nodes_iso3d(A, S, P, C, force_even, nefs_min, nefs_max, new_pos,
-                             new_sizes, new_params, status);
+      place_line_nodes_iso3d(A, S, P, C, force_even, nefs_min, nefs_max, new_pos, new_sizes,
+                             new_params, status);
     }
   }
   static int limit(dense2D<double> const& A, index_vector const& S, sizes_t& C,
@@ -71,16 +71,16 @@ struct variant<dim, sizes_t> {
 
 template <int dim>
 struct variant<dim, metrics_t> {
-  static void place(dense2D<double> const& A, index_vector const& S,
-                    param_vector const& P, metrics_t const& C, bool force_even,
-                    unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
-                    metrics_t& new_metrics, param_vector& new_params, int& status) {
+  static void place(dense2D<double> const& A, index_vector const& S, param_vector const& P,
+                    metrics_t const& C, bool force_even, unsigned nefs_min, unsigned nefs_max,
+                    dense2D<double>& new_pos, metrics_t& new_metrics, param_vector& new_params,
+                    int& status) {
     if constexpr (dim == 2) {
-      place_line_nodes_aniso2d(A, S, P, C, force_even, nefs_min, nefs_max, new_pos,
-                               new_metrics, new_params, status);
+      place_line_nodes_aniso2d(A, S, P, C, force_even, nefs_min, nefs_max, new_pos, new_metrics,
+                               new_params, status);
     } else {
-      place_line_nodes_aniso3d(A, S, P, C, force_even, nefs_min, nefs_max, new_pos,
-                               new_metrics, new_params, status);
+      place_line_nodes_aniso3d(A, S, P, C, force_even, nefs_min, nefs_max, new_pos, new_metrics,
+                               new_params, status);
     }
   }
   static int limit(dense2D<double> const& A, index_vector const& S, metrics_t& C,
@@ -107,11 +107,9 @@ void copy_column(double const* from, double* to) {
 
 /// `out` becomes the columns `cols` of `pos`, in order.
 template <int dim>
-bool gather_columns(dense2D<double> const& pos, index_vector const& cols,
-                    dense2D<double>& out) {
+bool gather_columns(dense2D<double> const& pos, index_vector const& cols, dense2D<double>& out) {
   if (!out.resize(dim, cols.size())) return false;
-  for (std::size_t j = 0; j < cols.size(); ++j)
-    copy_column<dim>(pos.col(cols[j]), out.col(j));
+  for (std::size_t j = 0; j < cols.size(); ++j) copy_column<dim>(pos.col(cols[j]), out.col(j));
   return true;
 }
 
@@ -133,8 +131,7 @@ bool assign(param_vector& dst, param_vector const& src) {
 template <int dim>
 class stretched_runs {
  public:
-  stretched_runs(dense2D<double> const& A, param_vector const& params)
-      : A_(A), params_(params) {}
+  stretched_runs(dense2D<double> const& A, param_vector const& params) : A_(A), params_(params) {}
 
   bool any() const {
     for (std::size_t k = 0; k + 1 < params_.size(); ++k)
@@ -144,9 +141,8 @@ class stretched_runs {
 
   bool contains(double u) {
     std::size_t const n = params_.size();
-    std::size_t const k =
-        static_cast<std::size_t>(std::lower_bound(params_.begin(), params_.end(), u) -
-                                 params_.begin());
+    std::size_t const k = static_cast<std::size_t>(
+        std::lower_bound(params_.begin(), params_.end(), u) - params_.begin());
     if (k + 1 >= n || !(params_[k] == u) || !(params_[k + 1] == u)) return false;
     // New nodes come in parameter order, so each run is scanned once.
     if (k == cached_run_) return cached_answer_;
@@ -173,10 +169,9 @@ class stretched_runs {
 /// first n columns of A) at their parameters P[1 .. m]. The chain's end
 /// nodes are the input's own end columns and stay where they are.
 template <int dim>
-bool move_onto_polyline(dense2D<double>& A, index_vector const& R,
-                        param_vector const& params, index_vector const& S,
-                        param_vector const& P, std::size_t m, bool has_stretched_runs,
-                        index_vector& moved, param_vector& moved_params) {
+bool move_onto_polyline(dense2D<double>& A, index_vector const& R, param_vector const& params,
+                        index_vector const& S, param_vector const& P, std::size_t m,
+                        bool has_stretched_runs, index_vector& moved, param_vector& moved_params) {
   if (m == 0) return true;
   if (!has_stretched_runs) {
     (void)interpolate_coordinates(A, R, params, S.sub_vector(1, m), P.sub_vector(1, m));
@@ -197,11 +192,10 @@ bool move_onto_polyline(dense2D<double>& A, index_vector const& R,
 }
 
 template <int dim, class F>
-int remesh_line(dense2D<double>& pos, index_vector const& indices,
-                param_vector const& params, F const& field_in, bool force_even,
-                unsigned nefs_min, unsigned nefs_max, double chordal_error,
-                double min_size, index_vector& out_indices, param_vector& out_params,
-                F& out_field) {
+int remesh_line(dense2D<double>& pos, index_vector const& indices, param_vector const& params,
+                F const& field_in, bool force_even, unsigned nefs_min, unsigned nefs_max,
+                double chordal_error, double min_size, index_vector& out_indices,
+                param_vector& out_params, F& out_field) {
   std::size_t const c0 = pos.cols();
   std::size_t const n = indices.size();
   out_indices.clear();
@@ -221,8 +215,8 @@ int remesh_line(dense2D<double>& pos, index_vector const& indices,
   // The limit's other statuses concern arguments the driver has already
   // validated; curvatures that could not be computed for want of storage
   // would leave the sizes unlimited, which is not the line asked for.
-  if (chordal_error < 0 && variant<dim, F>::limit(A, S, C, chordal_error, min_size) ==
-                               out_of_memory)
+  if (chordal_error < 0 &&
+      variant<dim, F>::limit(A, S, C, chordal_error, min_size) == out_of_memory)
     return out_of_memory;
   if (!field::assign_range(last, C, n - 1, 1)) return out_of_memory;
   std::size_t const rows = field::rows(C);
@@ -260,8 +254,8 @@ int remesh_line(dense2D<double>& pos, index_vector const& indices,
     if (n == 2) break;
     // The first pass placed its nodes on the polyline's own segments; later
     // passes place them on chords, which are moved back by parameter.
-    if (pass >= 1 && !move_onto_polyline<dim>(A, R, params, S, P, m, has_stretched_runs,
-                                              moved, moved_params))
+    if (pass >= 1 &&
+        !move_onto_polyline<dim>(A, R, params, S, P, m, has_stretched_runs, moved, moved_params))
       return out_of_memory;
     if (n + m >= prev) break;
     if (m + 1 == nefs_min) break;
@@ -317,7 +311,7 @@ struct measurement {
 
 /// Deviation of the interior input nodes a+1 .. b-1 of the polyline from a
 /// line over input positions a .. b. Input position k is column input_cols[k]
-/// of X, and so is every entry of `line`.
+/// of X; the entries of `line` are columns of X.
 template <int dim>
 measurement measure(dense2D<double> const& X, index_vector const& input_cols,
                     param_vector const& params, std::size_t a, std::size_t b,
@@ -332,18 +326,18 @@ measurement measure(dense2D<double> const& X, index_vector const& input_cols,
   for (std::size_t k = a + 1; k < b; ++k) {
     double const t = params[k];
     // Parameters grow along both lines: the search range only moves forward.
-    j = static_cast<std::size_t>(
-        std::lower_bound(line_params.begin() + j, line_params.end(), t) -
-        line_params.begin());
+    j = static_cast<std::size_t>(std::lower_bound(line_params.begin() + j, line_params.end(), t) -
+                                 line_params.begin());
     if (j >= size) j = size - 1;
     double const* lo = X.col(line[j == 0 ? 0 : j - 1]);
     double const* hi = X.col(line[j]);
     double const dev = deviation<dim>(X.col(input_cols[k]), lo, hi);
     if (dev > r.max_dev) r.max_dev = dev;
     sum += dev;
-    double const u = (t - p0) / (p1 - p0);
     // Weight 1 at the ends of the part and 2 in its middle: splits favour
-    // the middle, which keeps the parts balanced.
+    // the middle, which keeps the parts balanced. A part whose nodes all
+    // share one parameter has no middle: weight 1.
+    double const u = p1 > p0 ? (t - p0) / (p1 - p0) : 0;
     double const weighted = dev * (1 + 4 * u * (1 - u));
     if (weighted > best) {
       best = weighted;
@@ -363,8 +357,8 @@ struct decision {
   unsigned least_count;
 };
 
-decision decide(measurement const& m, std::size_t ne, bool force_even,
-                double chordal_error, unsigned whole_remeshes) {
+decision decide(measurement const& m, std::size_t ne, bool force_even, double chordal_error,
+                unsigned whole_remeshes) {
   if (m.max_dev < chordal_error && (!force_even || ne % 2 == 0)) return {step::keep, 0};
   std::size_t const ne2 = force_even ? (ne / 2 + 1) * 2 : ne + 1;
   double const ratio = static_cast<double>(ne) / static_cast<double>(ne2);
@@ -395,8 +389,7 @@ bool append_line(part_line<F>& to, part_line<F> const& from) {
     // The part's first node is the previous part's last node.
     to.indices.pop_back();
     to.params.pop_back();
-    if (!field::resize(to.field, field::count(to.field) - 1, field::rows(to.field)))
-      return false;
+    if (!field::resize(to.field, field::count(to.field) - 1, field::rows(to.field))) return false;
   }
   return field::append_range(to.indices, from.indices, 0, from.indices.size()) &&
          field::append_range(to.params, from.params, 0, from.params.size()) &&
@@ -404,10 +397,9 @@ bool append_line(part_line<F>& to, part_line<F> const& from) {
 }
 
 template <int dim, class F>
-int refine_line(dense2D<double>& pos, index_vector const& indices,
-                param_vector const& params, F const& field_in, bool force_even,
-                double chordal_error, double min_size, std::size_t c0,
-                index_vector& out_indices, param_vector& out_params, F& out_field) {
+int refine_line(dense2D<double>& pos, index_vector const& indices, param_vector const& params,
+                F const& field_in, bool force_even, double chordal_error, double min_size,
+                std::size_t c0, index_vector& out_indices, param_vector& out_params, F& out_field) {
   std::size_t const n = indices.size();
   measurement m = measure<dim>(pos, indices, params, 0, n - 1, out_indices, out_params);
   decision d = decide(m, out_indices.size() - 1, force_even, chordal_error, 0);
@@ -429,11 +421,10 @@ int refine_line(dense2D<double>& pos, index_vector const& indices,
     if (!first) {
       std::size_t const mark = L.cols();
       std::size_t const len = b - a + 1;
-      int const status =
-          remesh_line<dim, F>(L, I.sub_vector(a, len), params.sub_vector(a, len),
-                              field::view(field_in, a, len), force_even, least_count,
-                              no_greatest_count, chordal_error, min_size, line.indices,
-                              line.params, line.field);
+      int const status = remesh_line<dim, F>(L, I.sub_vector(a, len), params.sub_vector(a, len),
+                                             field::view(field_in, a, len), force_even, least_count,
+                                             no_greatest_count, chordal_error, min_size,
+                                             line.indices, line.params, line.field);
       if (status != status::ok) return status;
       m = measure<dim>(L, I, params, a, b, line.indices, line.params);
       d = decide(m, line.indices.size() - 1, force_even, chordal_error, whole_remeshes);
@@ -470,9 +461,8 @@ int refine_line(dense2D<double>& pos, index_vector const& indices,
   for (std::size_t i = 0; i < count; ++i)
     if (result.indices[i] >= n) ++fresh;
   std::size_t const rows = field::rows(field_in);
-  if (!numbers_fit(c0, fresh) || !out_indices.reserve(count) ||
-      !out_params.reserve(count) || !field::reserve(out_field, count, rows) ||
-      !reserve_columns<dim>(pos, c0 + fresh))
+  if (!numbers_fit(c0, fresh) || !out_indices.reserve(count) || !out_params.reserve(count) ||
+      !field::reserve(out_field, count, rows) || !reserve_columns<dim>(pos, c0 + fresh))
     return out_of_memory;
   (void)pos.resize(dim, c0);
   (void)pos.resize(dim, c0 + fresh);
@@ -498,45 +488,43 @@ int refine_line(dense2D<double>& pos, index_vector const& indices,
 template <int dim, class F>
 int mesh_line_local(dense2D<double> const& pos, index_vector const& indices,
                     param_vector const& params, F const& field_in, bool force_even,
-                    unsigned nefs_min, unsigned nefs_max, double chordal_error,
-                    double min_size, dense2D<double>& L, index_vector& line,
-                    param_vector& line_params, F& line_field) {
+                    unsigned nefs_min, unsigned nefs_max, double chordal_error, double min_size,
+                    dense2D<double>& L, index_vector& line, param_vector& line_params,
+                    F& line_field) {
   std::size_t const n = indices.size();
   index_vector I;
   if (!gather_columns<dim>(pos, indices, L) || !identity(I, n)) return out_of_memory;
-  int status =
-      remesh_line<dim, F>(L, I, params, field_in, force_even, nefs_min, nefs_max,
-                          chordal_error, min_size, line, line_params, line_field);
+  int status = remesh_line<dim, F>(L, I, params, field_in, force_even, nefs_min, nefs_max,
+                                   chordal_error, min_size, line, line_params, line_field);
   if (status == status::ok && chordal_error > 0 && line.size() - 1 < nefs_max)
-    status = refine_line<dim, F>(L, I, params, field_in, force_even, chordal_error,
-                                 min_size, n, line, line_params, line_field);
+    status = refine_line<dim, F>(L, I, params, field_in, force_even, chordal_error, min_size, n,
+                                 line, line_params, line_field);
   return status;
 }
 
 template <int dim, class F>
-int mesh_line_core(dense2D<double>& pos, index_vector const& indices,
-                   param_vector const& params, F const& field_in, bool force_even,
-                   unsigned nefs_min, unsigned nefs_max, double chordal_error,
-                   double min_size, index_vector& out_indices, param_vector& out_params,
-                   F& out_field) {
+int mesh_line_core(dense2D<double>& pos, index_vector const& indices, param_vector const& params,
+                   F const& field_in, bool force_even, unsigned nefs_min, unsigned nefs_max,
+                   double chordal_error, double min_size, index_vector& out_indices,
+                   param_vector& out_params, F& out_field) {
   dense2D<double> L;
-  int const status = mesh_line_local<dim, F>(pos, indices, params, field_in, force_even,
-                                             nefs_min, nefs_max, chordal_error, min_size,
-                                             L, out_indices, out_params, out_field);
+  int const status =
+      mesh_line_local<dim, F>(pos, indices, params, field_in, force_even, nefs_min, nefs_max,
+                              chordal_error, min_size, L, out_indices, out_params, out_field);
   if (status != status::ok) return status;
   return commit_line(pos, indices, L, out_indices) ? status::ok : out_of_memory;
 }
 
 }  // namespace
 
-bool commit_line(dense2D<double>& pos, index_vector const& indices,
-                 dense2D<double> const& L, index_vector& line) {
+bool commit_line(dense2D<double>& pos, index_vector const& indices, dense2D<double> const& L,
+                 index_vector& line) {
   std::size_t const dim = L.rows();
   std::size_t const n = indices.size();
   std::size_t const c0 = pos.cols();
   std::size_t const fresh = L.cols() - n;
-  bool const room = dim == 2 ? reserve_columns<2>(pos, c0 + fresh)
-                             : reserve_columns<3>(pos, c0 + fresh);
+  bool const room =
+      dim == 2 ? reserve_columns<2>(pos, c0 + fresh) : reserve_columns<3>(pos, c0 + fresh);
   if (!numbers_fit(c0, fresh) || !room || !pos.resize(dim, c0 + fresh)) return false;
   for (std::size_t j = 0; j < fresh; ++j)
     std::memcpy(pos.col(c0 + j), L.col(n + j), dim * sizeof(double));
@@ -547,45 +535,39 @@ bool commit_line(dense2D<double>& pos, index_vector const& indices,
 
 // The named variants.
 
-#define FILUM_LINE_VARIANTS(SUFFIX, DIM, FIELD)                                        \
-  int remesh_line_##SUFFIX(dense2D<double>& pos, index_vector const& indices,          \
-                           param_vector const& params, FIELD const& field,             \
-                           bool force_even, unsigned nefs_min, unsigned nefs_max,      \
-                           double chordal_error, double min_size,                      \
-                           index_vector& out_indices, param_vector& out_params,        \
-                           FIELD& out_field) {                                         \
-    return remesh_line<DIM, FIELD>(pos, indices, params, field, force_even, nefs_min,  \
-                                   nefs_max, chordal_error, min_size, out_indices,     \
-                                   out_params, out_field);                             \
-  }                                                                                    \
-  int refine_line_##SUFFIX(dense2D<double>& pos, index_vector const& indices,          \
-                           param_vector const& params, FIELD const& field,             \
-                           bool force_even, double chordal_error, double min_size,     \
-                           unsigned c0, index_vector& out_indices,                     \
-                           param_vector& out_params, FIELD& out_field) {               \
-    return refine_line<DIM, FIELD>(pos, indices, params, field, force_even,            \
-                                   chordal_error, min_size, c0, out_indices,           \
-                                   out_params, out_field);                             \
-  }                                                                                    \
-  int mesh_line_local_##SUFFIX(dense2D<double> const& pos, index_vector const& indices, \
-                               param_vector const& params, FIELD const& field,         \
-                               bool force_even, unsigned nefs_min, unsigned nefs_max,  \
-                               double chordal_error, double min_size,                  \
-                               dense2D<double>& L, index_vector& line,                 \
-                               param_vector& line_params, FIELD& line_field) {         \
-    return mesh_line_local<DIM, FIELD>(pos, indices, params, field, force_even,        \
-                                       nefs_min, nefs_max, chordal_error, min_size, L, \
-                                       line, line_params, line_field);                 \
-  }                                                                                    \
-  int mesh_line_core_##SUFFIX(dense2D<double>& pos, index_vector const& indices,       \
-                              param_vector const& params, FIELD const& field,          \
-                              bool force_even, unsigned nefs_min, unsigned nefs_max,   \
-                              double chordal_error, double min_size,                   \
-                              index_vector& out_indices, param_vector& out_params,     \
-                              FIELD& out_field) {                                      \
-    return mesh_line_core<DIM, FIELD>(pos, indices, params, field, force_even,         \
-                                      nefs_min, nefs_max, chordal_error, min_size,     \
-                                      out_indices, out_params, out_field);             \
+#define FILUM_LINE_VARIANTS(SUFFIX, DIM, FIELD)                                                    \
+  int remesh_line_##SUFFIX(dense2D<double>& pos, index_vector const& indices,                      \
+                           param_vector const& params, FIELD const& field, bool force_even,        \
+                           unsigned nefs_min, unsigned nefs_max, double chordal_error,             \
+                           double min_size, index_vector& out_indices, param_vector& out_params,   \
+                           FIELD& out_field) {                                                     \
+    return remesh_line<DIM, FIELD>(pos, indices, params, field, force_even, nefs_min, nefs_max,    \
+                                   chordal_error, min_size, out_indices, out_params, out_field);   \
+  }                                                                                                \
+  int refine_line_##SUFFIX(                                                                        \
+      dense2D<double>& pos, index_vector const& indices, param_vector const& params,               \
+      FIELD const& field, bool force_even, double chordal_error, double min_size, unsigned c0,     \
+      index_vector& out_indices, param_vector& out_params, FIELD& out_field) {                     \
+    return refine_line<DIM, FIELD>(pos, indices, params, field, force_even, chordal_error,         \
+                                   min_size, c0, out_indices, out_params, out_field);              \
+  }                                                                                                \
+  int mesh_line_local_##SUFFIX(dense2D<double> const& pos, index_vector const& indices,            \
+                               param_vector const& params, FIELD const& field, bool force_even,    \
+                               unsigned nefs_min, unsigned nefs_max, double chordal_error,         \
+                               double min_size, dense2D<double>& L, index_vector& line,            \
+                               param_vector& line_params, FIELD& line_field) {                     \
+    return mesh_line_local<DIM, FIELD>(pos, indices, params, field, force_even, nefs_min,          \
+                                       nefs_max, chordal_error, min_size, L, line, line_params,    \
+                                       line_field);                                                \
+  }                                                                                                \
+  int mesh_line_core_##SUFFIX(dense2D<double>& pos, index_vector const& indices,                   \
+                              param_vector const& params, FIELD const& field, bool force_even,     \
+                              unsigned nefs_min, unsigned nefs_max, double chordal_error,          \
+                              double min_size, index_vector& out_indices,                          \
+                              param_vector& out_params, FIELD& out_field) {                        \
+    return mesh_line_core<DIM, FIELD>(pos, indices, params, field, force_even, nefs_min, nefs_max, \
+                                      chordal_error, min_size, out_indices, out_params,            \
+                                      out_field);                                                  \
   }
 
 FILUM_LINE_VARIANTS(iso2d, 2, sizes_t)

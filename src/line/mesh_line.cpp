@@ -20,10 +20,13 @@ using param_vector = dense1D<double, 8>;
 using detail::field::metrics_t;
 using detail::field::sizes_t;
 
-bool params_non_decreasing(param_vector const& params) {
-  // Written so that a NaN parameter fails: it has no place in the order.
+/// Finite and non-decreasing: a NaN parameter has no place in the order, and
+/// an infinite one turns every interpolated parameter next to it into NaN.
+bool params_usable(param_vector const& params) {
+  for (std::size_t k = 0; k < params.size(); ++k)
+    if (!std::isfinite(params[k])) return false;
   for (std::size_t k = 0; k + 1 < params.size(); ++k)
-    if (!(params[k] <= params[k + 1])) return false;
+    if (params[k] > params[k + 1]) return false;
   return true;
 }
 
@@ -44,40 +47,38 @@ bool output_rows_mismatch(metrics_t const& out, std::size_t dim) {
   return !out.empty() && out.rows() != packed_rows(dim);
 }
 
-int run_worker(dense2D<double> const& pos, index_vector const& indices,
-               param_vector const& params, sizes_t const& sizes, bool force_even,
-               unsigned nefs_min, unsigned nefs_max, double chordal_error,
-               double min_size, dense2D<double>& L, index_vector& line,
+int run_worker(dense2D<double> const& pos, index_vector const& indices, param_vector const& params,
+               sizes_t const& sizes, bool force_even, unsigned nefs_min, unsigned nefs_max,
+               double chordal_error, double min_size, dense2D<double>& L, index_vector& line,
                param_vector& line_params, sizes_t& line_sizes) {
   auto const worker =
       pos.rows() == 2 ? detail::mesh_line_local_iso2d : detail::mesh_line_local_iso3d;
-  return worker(pos, indices, params, sizes, force_even, nefs_min, nefs_max,
-                chordal_error, min_size, L, line, line_params, line_sizes);
+  return worker(pos, indices, params, sizes, force_even, nefs_min, nefs_max, chordal_error,
+                min_size, L, line, line_params, line_sizes);
 }
 
-int run_worker(dense2D<double> const& pos, index_vector const& indices,
-               param_vector const& params, metrics_t const& metrics, bool force_even,
-               unsigned nefs_min, unsigned nefs_max, double chordal_error,
-               double min_size, dense2D<double>& L, index_vector& line,
+int run_worker(dense2D<double> const& pos, index_vector const& indices, param_vector const& params,
+               metrics_t const& metrics, bool force_even, unsigned nefs_min, unsigned nefs_max,
+               double chordal_error, double min_size, dense2D<double>& L, index_vector& line,
                param_vector& line_params, metrics_t& line_metrics) {
   auto const worker =
       pos.rows() == 2 ? detail::mesh_line_local_aniso2d : detail::mesh_line_local_aniso3d;
-  return worker(pos, indices, params, metrics, force_even, nefs_min, nefs_max,
-                chordal_error, min_size, L, line, line_params, line_metrics);
+  return worker(pos, indices, params, metrics, force_even, nefs_min, nefs_max, chordal_error,
+                min_size, L, line, line_params, line_metrics);
 }
 
 template <class F>
 int mesh_line_with_params(dense2D<double>& pos, index_vector const& indices,
                           param_vector const& params, F const& field, bool force_even,
                           unsigned nefs_min, unsigned nefs_max, double chordal_error,
-                          double min_size, index_vector& out_indices,
-                          param_vector& out_params, F& out_field) {
+                          double min_size, index_vector& out_indices, param_vector& out_params,
+                          F& out_field) {
   out_params.clear();
   std::size_t const dim = pos.rows();
   std::size_t const n = indices.size();
   if (dim != 2 && dim != 3) return status::bad_argument(1);
   if (n < 2 || !detail::usable_polyline(pos, indices)) return status::bad_argument(2);
-  if (params.size() != n || !params_non_decreasing(params)) return status::bad_argument(3);
+  if (params.size() != n || !params_usable(params)) return status::bad_argument(3);
   if (!valid_field(field, n, dim)) return status::bad_argument(4);
   if (nefs_min == 0 || nefs_min > nefs_max) return status::bad_argument(6);
   if (output_rows_mismatch(out_field, dim)) return status::bad_argument(12);
@@ -90,38 +91,34 @@ int mesh_line_with_params(dense2D<double>& pos, index_vector const& indices,
   index_vector line;
   param_vector line_params;
   F line_field;
-  int const status = run_worker(pos, indices, params, detail::field::view(field, 0, n),
-                                force_even, nefs_min, nefs_max, chordal_error, min_size,
-                                L, line, line_params, line_field);
+  int const status =
+      run_worker(pos, indices, params, detail::field::view(field, 0, n), force_even, nefs_min,
+                 nefs_max, chordal_error, min_size, L, line, line_params, line_field);
   if (status != status::ok) return status;
   if (!detail::reserve_outputs(line.size(), detail::field::rows(line_field), out_indices,
                                out_params, out_field) ||
       !detail::commit_line(pos, indices, L, line))
     return status::out_of_memory;
-  (void)detail::append_outputs(line, line_params, line_field, out_indices, out_params,
-                               out_field);
+  (void)detail::append_outputs(line, line_params, line_field, out_indices, out_params, out_field);
   return status::ok;
 }
 
 template <class F>
-int mesh_line_chord_params(dense2D<double>& pos, index_vector const& indices,
-                           F const& field, bool force_even, unsigned nefs_min,
-                           unsigned nefs_max, double chordal_error, double min_size,
-                           index_vector& out_indices, param_vector& out_params,
-                           F& out_field) {
+int mesh_line_chord_params(dense2D<double>& pos, index_vector const& indices, F const& field,
+                           bool force_even, unsigned nefs_min, unsigned nefs_max,
+                           double chordal_error, double min_size, index_vector& out_indices,
+                           param_vector& out_params, F& out_field) {
   std::size_t const dim = pos.rows();
   if (dim != 2 && dim != 3) return status::bad_argument(1);
-  if (indices.size() < 2 || !detail::usable_polyline(pos, indices))
-    return status::bad_argument(2);
+  if (indices.size() < 2 || !detail::usable_polyline(pos, indices)) return status::bad_argument(2);
   param_vector t;
   if (!detail::chord_length_params(pos, indices, t)) return status::out_of_memory;
   // All nodes coincide, or the length overflowed: no parameter to give.
-  if (!(t[t.size() - 1] > 0) || !std::isfinite(t[t.size() - 1]))
-    return status::bad_argument(2);
+  if (!(t[t.size() - 1] > 0) || !std::isfinite(t[t.size() - 1])) return status::bad_argument(2);
   detail::normalize_params(t);
   int const status =
-      mesh_line_with_params(pos, indices, t, field, force_even, nefs_min, nefs_max,
-                            chordal_error, min_size, out_indices, out_params, out_field);
+      mesh_line_with_params(pos, indices, t, field, force_even, nefs_min, nefs_max, chordal_error,
+                            min_size, out_indices, out_params, out_field);
   // Name this overload's own argument positions; storage failures keep their code.
   return status < -3 && status != status::out_of_memory ? status + 1 : status;
 }
@@ -129,25 +126,21 @@ int mesh_line_chord_params(dense2D<double>& pos, index_vector const& indices,
 }  // namespace
 
 int mesh_line(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
-              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-              bool force_even, unsigned int nefs_min, unsigned int nefs_max,
-              double chordal_error, double min_size,
+              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes, bool force_even,
+              unsigned int nefs_min, unsigned int nefs_max, double chordal_error, double min_size,
               dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
               dense1D<double, 8>& out_sizes) {
-  return mesh_line_with_params(pos, indices, params, sizes, force_even, nefs_min,
-                               nefs_max, chordal_error, min_size, out_indices,
-                               out_params, out_sizes);
+  return mesh_line_with_params(pos, indices, params, sizes, force_even, nefs_min, nefs_max,
+                               chordal_error, min_size, out_indices, out_params, out_sizes);
 }
 
 int mesh_line(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
-              dense1D<double, 8> const& params, dense2D<double> const& metrics,
-              bool force_even, unsigned int nefs_min, unsigned int nefs_max,
-              double chordal_error, double min_size,
+              dense1D<double, 8> const& params, dense2D<double> const& metrics, bool force_even,
+              unsigned int nefs_min, unsigned int nefs_max, double chordal_error, double min_size,
               dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
               dense2D<double>& out_metrics) {
-  return mesh_line_with_params(pos, indices, params, metrics, force_even, nefs_min,
-                               nefs_max, chordal_error, min_size, out_indices,
-                               out_params, out_metrics);
+  return mesh_line_with_params(pos, indices, params, metrics, force_even, nefs_min, nefs_max,
+                               chordal_error, min_size, out_indices, out_params, out_metrics);
 }
 
 int mesh_line(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
@@ -155,9 +148,8 @@ int mesh_line(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
               unsigned int nefs_max, double chordal_error, double min_size,
               dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
               dense1D<double, 8>& out_sizes) {
-  return mesh_line_chord_params(pos, indices, sizes, force_even, nefs_min, nefs_max,
-                                chordal_error, min_size, out_indices, out_params,
-                                out_sizes);
+  return mesh_line_chord_params(pos, indices, sizes, force_even, nefs_min, nefs_max, chordal_error,
+                                min_size, out_indices, out_params, out_sizes);
 }
 
 int mesh_line(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
@@ -166,8 +158,7 @@ int mesh_line(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
               dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
               dense2D<double>& out_metrics) {
   return mesh_line_chord_params(pos, indices, metrics, force_even, nefs_min, nefs_max,
-                                chordal_error, min_size, out_indices, out_params,
-                                out_metrics);
+                                chordal_error, min_size, out_indices, out_params, out_metrics);
 }
 
 }  // namespace tavix::filum

@@ -23,8 +23,7 @@ constexpr unsigned no_greatest_count = std::numeric_limits<unsigned>::max();
 /// The column count of `pos` as a limit for node indices (an unsigned int
 /// cannot name more columns than that).
 unsigned column_limit(dense2D<double> const& pos) {
-  return pos.cols() < no_greatest_count ? static_cast<unsigned>(pos.cols())
-                                        : no_greatest_count;
+  return pos.cols() < no_greatest_count ? static_cast<unsigned>(pos.cols()) : no_greatest_count;
 }
 
 bool valid_field(sizes_t const& sizes, std::size_t n, std::size_t /*rows*/) {
@@ -81,9 +80,8 @@ int mesh_segments(dense2D<double>& pos, index_vector const& indices, F const& fi
     }
     // No chordal control (the largest double), no curvature limit, and no
     // bound on the count beyond one element per segment.
-    status = mesh_line(pos, segment, params, segment_sizes, force_even, 1,
-                       no_greatest_count, DBL_MAX, 0, out_indices, unused_params,
-                       unused_field);
+    status = mesh_line(pos, segment, params, segment_sizes, force_even, 1, no_greatest_count,
+                       DBL_MAX, 0, out_indices, unused_params, unused_field);
     // The segment's end node starts the next segment. A failed segment
     // appended nothing, so there is nothing of its own to take back.
     if (status == status::ok) out_indices.pop_back();
@@ -129,8 +127,8 @@ int mesh_straight(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
   return mesh_segments(pos, indices, sizes, force_even, out_indices);
 }
 
-int mesh_straight(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
-                  unsigned int nefs, bool force_even, dense1D<unsigned int, 8>& out_indices) {
+int mesh_straight(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices, unsigned int nefs,
+                  bool force_even, dense1D<unsigned int, 8>& out_indices) {
   if (nefs == 0) return status::ok;
   std::size_t const n = indices.size();
   if (n < 2 || !retis::check_IDs(indices, column_limit(pos))) return status::bad_argument(2);
@@ -167,8 +165,8 @@ int mesh_straight(dense2D<double>& pos, unsigned int N0, unsigned int N1, unsign
   return mesh_straight(pos, nodes, nefs, false, out_indices);
 }
 
-int mesh_straight(dense2D<double>& pos, unsigned int N0, unsigned int N1, double h0,
-                  double h1, bool force_even, dense1D<unsigned int, 8>& out_indices) {
+int mesh_straight(dense2D<double>& pos, unsigned int N0, unsigned int N1, double h0, double h1,
+                  bool force_even, dense1D<unsigned int, 8>& out_indices) {
   if (!below_columns(N0, pos)) return status::bad_argument(2);
   if (!below_columns(N1, pos)) return status::bad_argument(3);
   if (!valid_size(h0)) return status::bad_argument(4);

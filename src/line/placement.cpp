@@ -33,15 +33,14 @@ class iso_field {
   double segment_length(double const* a, double const* b, std::size_t k) const {
     return normalized_edge_length(distance<dim>(a, b), sizes_[k], sizes_[k + 1]);
   }
-  double position(double const* /*a*/, double const* /*b*/, double x,
-                  std::size_t s) const {
+  double position(double const* /*a*/, double const* /*b*/, double x, std::size_t s) const {
     return geometric_sum(x, sizes_[s], sizes_[s + 1]);
   }
   bool enter_segment(std::size_t /*s*/) { return true; }
   static void clear(output& out) { out.clear(); }
   static bool reserve(output& out, std::size_t count) { return out.reserve(count); }
   bool append(output& out, std::size_t s, double w) const {
-    return out.push_back(sizes_[s] + (sizes_[s + 1] - sizes_[s]) * w);
+    return out.push_back(interpolate_size(sizes_[s], sizes_[s + 1], w));
   }
 
  private:
@@ -72,20 +71,16 @@ class aniso_field {
     double u[dim];
     for (int i = 0; i < dim; ++i) u[i] = b[i] - a[i];
     if constexpr (dim == 2) {
-      return metric_fraction_to_edge_position_2d(u, x, metrics_.col(s),
-                                                 metrics_.col(s + 1));
+      return metric_fraction_to_edge_position_2d(u, x, metrics_.col(s), metrics_.col(s + 1));
     } else {
-      return metric_fraction_to_edge_position_3d(u, x, metrics_.col(s),
-                                                 metrics_.col(s + 1));
+      return metric_fraction_to_edge_position_3d(u, x, metrics_.col(s), metrics_.col(s + 1));
     }
   }
   bool enter_segment(std::size_t s) {
     return prepare_metric_pair<dim>(pair_, metrics_.col(s), metrics_.col(s + 1));
   }
   static void clear(output& out) { out.clear(); }
-  static bool reserve(output& out, std::size_t count) {
-    return out.reserve(packed, count);
-  }
+  static bool reserve(output& out, std::size_t count) { return out.reserve(packed, count); }
   bool append(output& out, std::size_t /*s*/, double w) const {
     std::size_t const c = out.cols();
     if (!out.resize(packed, c + 1)) return false;
@@ -102,8 +97,7 @@ class aniso_field {
 // The element count of a chain of size-measured length `total`; 0 when it
 // cannot be represented as an unsigned count (a length that overflowed or is
 // NaN has no count).
-std::uint64_t element_count(double total, bool force_even, unsigned nefs_min,
-                            unsigned nefs_max) {
+std::uint64_t element_count(double total, bool force_even, unsigned nefs_min, unsigned nefs_max) {
   if (!std::isfinite(total)) return 0;
   std::uint64_t ne = round_to_multiple(total, force_even ? 2 : 1);
   if (ne == 0) ne = 1;
@@ -116,12 +110,11 @@ std::uint64_t element_count(double total, bool force_even, unsigned nefs_min,
 }
 
 template <int dim, class Field>
-double place_line_nodes(dense2D<double> const& pos,
-                        dense1D<unsigned int, 8> const& indices,
-                        dense1D<double, 8> const& params, Field& field,
-                        bool force_even, unsigned nefs_min, unsigned nefs_max,
-                        dense2D<double>& new_pos, typename Field::output& new_field,
-                        dense1D<double, 8>& new_params, int& status) {
+double place_line_nodes(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                        dense1D<double, 8> const& params, Field& field, bool force_even,
+                        unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
+                        typename Field::output& new_field, dense1D<double, 8>& new_params,
+                        int& status) {
   new_pos.clear();
   Field::clear(new_field);
   new_params.clear();
@@ -174,8 +167,7 @@ double place_line_nodes(dense2D<double> const& pos,
     if (!field.append(new_field, s, w)) return fail(placement_no_storage);
     for (int i = 0; i < dim; ++i) node[i] = a[i] + (b[i] - a[i]) * w;
     if (!append_node<dim>(node, new_pos)) return fail(placement_no_storage);
-    if (!params.empty() &&
-        !new_params.push_back(params[s] + (params[s + 1] - params[s]) * w))
+    if (!params.empty() && !new_params.push_back(params[s] + (params[s + 1] - params[s]) * w))
       return fail(placement_no_storage);
   }
   return total;
@@ -183,118 +175,100 @@ double place_line_nodes(dense2D<double> const& pos,
 
 template <int dim>
 double place_iso(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                 dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-                 bool force_even, unsigned nefs_min, unsigned nefs_max,
-                 dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
-                 dense1D<double, 8>& new_params, int& status) {
+                 dense1D<double, 8> const& params, dense1D<double, 8> const& sizes, bool force_even,
+                 unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
+                 dense1D<double, 8>& new_sizes, dense1D<double, 8>& new_params, int& status) {
   iso_field<dim> field(sizes);
-  return place_line_nodes<dim>(pos, indices, params, field, force_even, nefs_min,
-                               nefs_max, new_pos, new_sizes, new_params, status);
+  return place_line_nodes<dim>(pos, indices, params, field, force_even, nefs_min, nefs_max, new_pos,
+                               new_sizes, new_params, status);
 }
 
 template <int dim>
 double place_aniso(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
                    dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                   bool force_even, unsigned nefs_min, unsigned nefs_max,
-                   dense2D<double>& new_pos, dense2D<double>& new_metrics,
-                   dense1D<double, 8>& new_params, int& status) {
+                   bool force_even, unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
+                   dense2D<double>& new_metrics, dense1D<double, 8>& new_params, int& status) {
   aniso_field<dim> field(metrics);
-  return place_line_nodes<dim>(pos, indices, params, field, force_even, nefs_min,
-                               nefs_max, new_pos, new_metrics, new_params, status);
+  return place_line_nodes<dim>(pos, indices, params, field, force_even, nefs_min, nefs_max, new_pos,
+                               new_metrics, new_params, status);
 }
 
 }  // namespace
 
-double place_line_nodes_iso2d(dense2D<double> const& pos,
-                              dense1D<unsigned int, 8> const& indices,
-                              dense1D<double, 8> const& params,
-                              dense1D<double, 8> const& sizes, bool force_even,
-                              unsigned nefs_min, unsigned nefs_max,
+double place_line_nodes_iso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
+                              bool force_even, unsigned nefs_min, unsigned nefs_max,
                               dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
                               dense1D<double, 8>& new_params, int& status) {
-  return place_iso<2>(pos, indices, params, sizes, force_even, nefs_min, nefs_max,
-                      new_pos, new_sizes, new_params, status);
+  return place_iso<2>(pos, indices, params, sizes, force_even, nefs_min, nefs_max, new_pos,
+                      new_sizes, new_params, status);
 }
 
-double place_line_nodes_iso3d(dense2D<double> const& pos,
-                              dense1D<unsigned int, 8> const& indices,
-                              dense1D<double, 8> const& params,
-                              dense1D<double, 8> const& sizes, bool force_even,
-                              unsigned nefs_min, unsigned nefs_max,
+double place_line_nodes_iso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
+                              bool force_even, unsigned nefs_min, unsigned nefs_max,
                               dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
                               dense1D<double, 8>& new_params, int& status) {
-  return place_iso<3>(pos, indices, params, sizes, force_even, nefs_min, nefs_max,
-                      new_pos, new_sizes, new_params, status);
+  return place_iso<3>(pos, indices, params, sizes, force_even, nefs_min, nefs_max, new_pos,
+                      new_sizes, new_params, status);
 }
 
-double place_line_nodes_iso2d(dense2D<double> const& pos,
-                              dense1D<unsigned int, 8> const& indices,
-                              dense1D<double, 8> const& params,
-                              dense1D<double, 8> const& sizes, bool force_even,
-                              unsigned nefs_min, unsigned nefs_max,
+double place_line_nodes_iso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
+                              bool force_even, unsigned nefs_min, unsigned nefs_max,
                               dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
                               dense1D<double, 8>& new_params) {
   int status = placement_ok;
-  return place_iso<2>(pos, indices, params, sizes, force_even, nefs_min, nefs_max,
-                      new_pos, new_sizes, new_params, status);
+  return place_iso<2>(pos, indices, params, sizes, force_even, nefs_min, nefs_max, new_pos,
+                      new_sizes, new_params, status);
 }
 
-double place_line_nodes_iso3d(dense2D<double> const& pos,
-                              dense1D<unsigned int, 8> const& indices,
-                              dense1D<double, 8> const& params,
-                              dense1D<double, 8> const& sizes, bool force_even,
-                              unsigned nefs_min, unsigned nefs_max,
+double place_line_nodes_iso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
+                              bool force_even, unsigned nefs_min, unsigned nefs_max,
                               dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
                               dense1D<double, 8>& new_params) {
   int status = placement_ok;
-  return place_iso<3>(pos, indices, params, sizes, force_even, nefs_min, nefs_max,
-                      new_pos, new_sizes, new_params, status);
+  return place_iso<3>(pos, indices, params, sizes, force_even, nefs_min, nefs_max, new_pos,
+                      new_sizes, new_params, status);
 }
 
-double place_line_nodes_aniso2d(dense2D<double> const& pos,
-                                dense1D<unsigned int, 8> const& indices,
-                                dense1D<double, 8> const& params,
-                                dense2D<double> const& metrics, bool force_even,
-                                unsigned nefs_min, unsigned nefs_max,
+double place_line_nodes_aniso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params, dense2D<double> const& metrics,
+                                bool force_even, unsigned nefs_min, unsigned nefs_max,
                                 dense2D<double>& new_pos, dense2D<double>& new_metrics,
                                 dense1D<double, 8>& new_params, int& status) {
-  return place_aniso<2>(pos, indices, params, metrics, force_even, nefs_min, nefs_max,
-                        new_pos, new_metrics, new_params, status);
+  return place_aniso<2>(pos, indices, params, metrics, force_even, nefs_min, nefs_max, new_pos,
+                        new_metrics, new_params, status);
 }
 
-double place_line_nodes_aniso3d(dense2D<double> const& pos,
-                                dense1D<unsigned int, 8> const& indices,
-                                dense1D<double, 8> const& params,
-                                dense2D<double> const& metrics, bool force_even,
-                                unsigned nefs_min, unsigned nefs_max,
+double place_line_nodes_aniso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params, dense2D<double> const& metrics,
+                                bool force_even, unsigned nefs_min, unsigned nefs_max,
                                 dense2D<double>& new_pos, dense2D<double>& new_metrics,
                                 dense1D<double, 8>& new_params, int& status) {
-  return place_aniso<3>(pos, indices, params, metrics, force_even, nefs_min, nefs_max,
-                        new_pos, new_metrics, new_params, status);
+  return place_aniso<3>(pos, indices, params, metrics, force_even, nefs_min, nefs_max, new_pos,
+                        new_metrics, new_params, status);
 }
 
-double place_line_nodes_aniso2d(dense2D<double> const& pos,
-                                dense1D<unsigned int, 8> const& indices,
-                                dense1D<double, 8> const& params,
-                                dense2D<double> const& metrics, bool force_even,
-                                unsigned nefs_min, unsigned nefs_max,
+double place_line_nodes_aniso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params, dense2D<double> const& metrics,
+                                bool force_even, unsigned nefs_min, unsigned nefs_max,
                                 dense2D<double>& new_pos, dense2D<double>& new_metrics,
                                 dense1D<double, 8>& new_params) {
   int status = placement_ok;
-  return place_aniso<2>(pos, indices, params, metrics, force_even, nefs_min, nefs_max,
-                        new_pos, new_metrics, new_params, status);
+  return place_aniso<2>(pos, indices, params, metrics, force_even, nefs_min, nefs_max, new_pos,
+                        new_metrics, new_params, status);
 }
 
-double place_line_nodes_aniso3d(dense2D<double> const& pos,
-                                dense1D<unsigned int, 8> const& indices,
-                                dense1D<double, 8> const& params,
-                                dense2D<double> const& metrics, bool force_even,
-                                unsigned nefs_min, unsigned nefs_max,
+double place_line_nodes_aniso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params, dense2D<double> const& metrics,
+                                bool force_even, unsigned nefs_min, unsigned nefs_max,
                                 dense2D<double>& new_pos, dense2D<double>& new_metrics,
                                 dense1D<double, 8>& new_params) {
   int status = placement_ok;
-  return place_aniso<3>(pos, indices, params, metrics, force_even, nefs_min, nefs_max,
-                        new_pos, new_metrics, new_params, status);
+  return place_aniso<3>(pos, indices, params, metrics, force_even, nefs_min, nefs_max, new_pos,
+                        new_metrics, new_params, status);
 }
 
 }  // namespace tavix::filum::detail

@@ -120,7 +120,7 @@ int interpolate_metrics(dense1D<double, 8> const& params, dense1D<double, 8> con
   interval_search search(params);
   for (std::size_t i = 0; i < m; ++i) {
     interval const at = search.locate(target_params[i]);
-    target_sizes[i] = sizes[at.j] + (sizes[at.k] - sizes[at.j]) * at.t;
+    target_sizes[i] = detail::interpolate_size(sizes[at.j], sizes[at.k], at.t);
   }
   return status::ok;
 }

@@ -205,13 +205,17 @@ bool carry_node_field(typename Kind::field const& line_field, double background_
 template <int dim, class Kind>
 bool limit_by_curvature(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
                         double c, double min_size, samples<Kind>& s) {
+  // A spline of no length (every chain node on one point) has no curvature
+  // to follow, and capping at its length of 0 would leave it no valid size.
+  double const largest = s.span > min_size ? s.span : min_size;
+  if (!(largest > 0)) return true;
   dense1D<unsigned int, 8> bend_nodes;
   dense1D<double, 8> bend_params, bend_sizes, curvature_sizes;
   if (!detail::select_bend_nodes<dim>(pos, indices, bend_nodes, bend_params) ||
       !detail::node_chordal_sizes<dim>(pos, bend_nodes, c, bend_sizes) ||
       !curvature_sizes.resize(s.count()))
     return false;
-  (void)retis::bound_metrics(bend_sizes, min_size, s.span > min_size ? s.span : min_size);
+  (void)retis::bound_metrics(bend_sizes, min_size, largest);
   if (interpolate_metrics(bend_params, bend_sizes, s.params, curvature_sizes) ==
       status::out_of_memory)
     return false;

@@ -75,3 +75,17 @@ TEST(AppendNode, RejectsOtherDimensionAndFailedGrowth) {
 }
 
 }  // namespace
+
+namespace named_with_both_namespaces_in_scope {
+
+// A caller that brings in both the containers' namespace and the library's
+// still names the library's detail routines unambiguously.
+TEST(AppendNode, NamedWithBothNamespacesInScope) {
+  using namespace tavix;
+  using namespace tavix::filum;
+  dense2D<double> pos;
+  ASSERT_TRUE(detail::append_node<2>(vector_fixed<double, 2>(1, 2), pos));
+  EXPECT_EQ(pos(1, 0), 2);
+}
+
+}  // namespace named_with_both_namespaces_in_scope

@@ -1,5 +1,7 @@
 // The driver, the chordal refinement and the workers, on the isotropic 2D
 // and 3D variants; the properties checked hold for any input polyline.
+#include "line/detail/line_meshing.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "common/snapshot.h"
-#include "line/detail/line_meshing.h"
 
 using namespace tavix::filum::detail;
 using filum_test::ids;
@@ -59,8 +60,7 @@ std::vector<double> at_param(tavix::dense2D<double> const& pos,
   std::size_t const lo = m == 0 ? 0 : m - 1;
   double const span = params[m] - params[lo];
   double const w = span > 0 ? (u - params[lo]) / span : 0;
-  return {pos(0, lo) + w * (pos(0, m) - pos(0, lo)),
-          pos(1, lo) + w * (pos(1, m) - pos(1, lo))};
+  return {pos(0, lo) + w * (pos(0, m) - pos(0, lo)), pos(1, lo) + w * (pos(1, m) - pos(1, lo))};
 }
 
 double dist2d(tavix::dense2D<double> const& pos, unsigned i, unsigned j) {
@@ -89,13 +89,12 @@ void expect_well_formed(tavix::dense2D<double> const& pos, std::size_t c0,
 }
 
 Line remesh2d(tavix::dense2D<double>& pos, tavix::dense1D<unsigned, 8> const& input,
-              tavix::dense1D<double, 8> const& params,
-              tavix::dense1D<double, 8> const& sizes, unsigned nmin = 1,
-              unsigned nmax = kNoMax, double chordal_error = 0, bool even = false) {
+              tavix::dense1D<double, 8> const& params, tavix::dense1D<double, 8> const& sizes,
+              unsigned nmin = 1, unsigned nmax = kNoMax, double chordal_error = 0,
+              bool even = false) {
   Line out;
   int const status = mesh_line_core_iso2d(pos, input, params, sizes, even, nmin, nmax,
-                                          chordal_error, 0, out.indices, out.params,
-                                          out.sizes);
+                                          chordal_error, 0, out.indices, out.params, out.sizes);
   EXPECT_EQ(status, 0);
   return out;
 }
@@ -231,8 +230,8 @@ TEST(LineRefinement, AcceptsLinesWithinTolerance) {
     auto pos = matrix(2, row.coords);
     auto const n = pos.cols();
     auto const params = chord_params(pos);
-    Line const out = remesh2d(pos, all_nodes(n), params,
-                              tavix::dense1D<double, 8>(n, 1e6), 1, 1000, row.tolerance);
+    Line const out = remesh2d(pos, all_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), 1, 1000,
+                              row.tolerance);
     expect_well_formed(pos, n, all_nodes(n), params, out);
     EXPECT_EQ(out.indices.size() - 1, row.elements);
   }
@@ -271,8 +270,7 @@ TEST(LineRefinement, SpreadExcessRemeshesWithOneMoreElement) {
     SCOPED_TRACE(even ? "even" : "plain");
     auto p = pos;
     p.copy(pos);
-    Line const out = remesh2d(p, all_nodes(61), params, sizes, 1, 1000, even ? 0.05 : 0.2,
-                              even);
+    Line const out = remesh2d(p, all_nodes(61), params, sizes, 1, 1000, even ? 0.05 : 0.2, even);
     expect_well_formed(p, 61, all_nodes(61), params, out);
     EXPECT_EQ(out.indices.size() - 1, even ? 4u : 2u);
     for (std::size_t i = 1; i + 1 < out.indices.size(); ++i) EXPECT_GE(out.indices[i], 61u);
@@ -312,11 +310,10 @@ TEST(LineRefinement, TerminatesOnDegenerateInput) {
     for (std::size_t k = 0; k < n; ++k) t[k] = static_cast<double>(k) / (n - 1);
     auto const params = vec(t);
     // The current line is the single chord from the first to the last node.
-    Line out{ids({0, static_cast<unsigned>(n - 1)}), vec<double>({0, 1}),
-             vec<double>({1e6, 1e6})};
-    ASSERT_EQ(refine_line_iso2d(pos, all_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6),
-                                false, row.tolerance, 0, static_cast<unsigned>(n),
-                                out.indices, out.params, out.sizes),
+    Line out{ids({0, static_cast<unsigned>(n - 1)}), vec<double>({0, 1}), vec<double>({1e6, 1e6})};
+    ASSERT_EQ(refine_line_iso2d(pos, all_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), false,
+                                row.tolerance, 0, static_cast<unsigned>(n), out.indices, out.params,
+                                out.sizes),
               row.status);
     EXPECT_EQ(out.indices[0], 0u);
     EXPECT_EQ(out.indices[out.indices.size() - 1], n - 1);

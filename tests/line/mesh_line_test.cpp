@@ -77,8 +77,8 @@ TEST(MeshLine, TwoNodesUnderUnitSizes) {
     SCOPED_TRACE(row.nmax);
     Mat pos = matrix(2, {0, 0, 10, 0});
     Result r;
-    r.status = mesh_line(pos, ids({0, 1}), vec<double>({1, 1}), false, 1, row.nmax, 0, 0,
-                         r.indices, r.params, r.sizes);
+    r.status = mesh_line(pos, ids({0, 1}), vec<double>({1, 1}), false, 1, row.nmax, 0, 0, r.indices,
+                         r.params, r.sizes);
     ASSERT_EQ(r.status, 0);
     std::size_t const m = row.xs.size();
     ASSERT_EQ(pos.cols(), 2 + m);
@@ -102,8 +102,8 @@ TEST(MeshLine, AppendsAfterExistingEntries) {
   r.indices = ids({7, 8});
   r.sizes = vec<double>({42});
   r.params = vec<double>({5, 5, 5});
-  ASSERT_EQ(mesh_line(pos, ids({1, 0}), vec<double>({0, 1}), vec<double>({5, 5}), false, 1,
-                      100, 0, 0, r.indices, r.params, r.sizes),
+  ASSERT_EQ(mesh_line(pos, ids({1, 0}), vec<double>({0, 1}), vec<double>({5, 5}), false, 1, 100, 0,
+                      0, r.indices, r.params, r.sizes),
             0);
   ASSERT_EQ(r.indices.size(), 5u);
   EXPECT_EQ(r.indices[0], 7u);
@@ -121,8 +121,8 @@ TEST(MeshLine, LargestDoubleChordalErrorMeansNone) {
   auto run = [](double chordal_error) {
     Mat pos = arc(30, 10, kPi / 2);
     Result r;
-    r.status = mesh_line(pos, first_nodes(30), Vec(30, 2.0), false, 1, 1000, chordal_error,
-                         0, r.indices, r.params, r.sizes);
+    r.status = mesh_line(pos, first_nodes(30), Vec(30, 2.0), false, 1, 1000, chordal_error, 0,
+                         r.indices, r.params, r.sizes);
     EXPECT_EQ(r.status, 0);
     return pos;
   };
@@ -142,8 +142,8 @@ TEST(MeshLine, CurvatureLimitShortensElementsOnBends) {
   // about 35 elements instead of the 16 its sizes of 2 ask for.
   Mat pos = arc(400, 10, kPi);
   Result r;
-  ASSERT_EQ(mesh_line(pos, first_nodes(400), Vec(400, 2.0), false, 1, 1000, -0.001, 0,
-                      r.indices, r.params, r.sizes),
+  ASSERT_EQ(mesh_line(pos, first_nodes(400), Vec(400, 2.0), false, 1, 1000, -0.001, 0, r.indices,
+                      r.params, r.sizes),
             0);
   std::size_t const ne = r.indices.size() - 1;
   EXPECT_GE(ne, 34u);
@@ -152,8 +152,8 @@ TEST(MeshLine, CurvatureLimitShortensElementsOnBends) {
   // min_size above the limit wins.
   Mat pos2 = arc(400, 10, kPi);
   Result q;
-  ASSERT_EQ(mesh_line(pos2, first_nodes(400), Vec(400, 2.0), false, 1, 1000, -0.001, 1.5,
-                      q.indices, q.params, q.sizes),
+  ASSERT_EQ(mesh_line(pos2, first_nodes(400), Vec(400, 2.0), false, 1, 1000, -0.001, 1.5, q.indices,
+                      q.params, q.sizes),
             0);
   EXPECT_NEAR(static_cast<double>(q.indices.size() - 1), 10 * kPi / 1.5, 1.5);
 }
@@ -172,15 +172,14 @@ TEST(MeshLine, MetricsOfSizesGiveTheSizesLine) {
     Mat pos_m;
     pos_m.copy(pos);
     Result s;
-    ASSERT_EQ(mesh_line(pos, first_nodes(4), vec(h), false, 1, 1000, 0, 0, s.indices,
-                        s.params, s.sizes),
-              0);
+    ASSERT_EQ(
+        mesh_line(pos, first_nodes(4), vec(h), false, 1, 1000, 0, 0, s.indices, s.params, s.sizes),
+        0);
     Ids mi;
     Vec mp;
     Mat mm;
-    ASSERT_EQ(mesh_line(pos_m, first_nodes(4), iso_metrics(dim, h), false, 1, 1000, 0, 0,
-                        mi, mp, mm),
-              0);
+    ASSERT_EQ(
+        mesh_line(pos_m, first_nodes(4), iso_metrics(dim, h), false, 1, 1000, 0, 0, mi, mp, mm), 0);
     ASSERT_EQ(mi.size(), s.indices.size());
     ASSERT_EQ(mm.rows(), dim == 2 ? 3u : 6u);
     for (std::size_t i = 0; i < mi.size(); ++i) {
@@ -246,9 +245,8 @@ TEST(MeshLine, LinePropertiesOnRandomPolylines) {
       for (std::size_t k = 1; k + 1 < n; ++k) {
         while (r.params[j] < t[k]) ++j;
         unsigned const a = r.indices[j - 1], b = r.indices[j];
-        double const cross =
-            std::fabs((pos(0, k) - pos(0, a)) * (pos(1, b) - pos(1, a)) -
-                      (pos(1, k) - pos(1, a)) * (pos(0, b) - pos(0, a)));
+        double const cross = std::fabs((pos(0, k) - pos(0, a)) * (pos(1, b) - pos(1, a)) -
+                                       (pos(1, k) - pos(1, a)) * (pos(0, b) - pos(0, a)));
         double const len = dist(pos, a, b);
         EXPECT_LT(len > 0 ? cross / len : cross, tolerance) << k;
       }
@@ -277,10 +275,19 @@ TEST(MeshLine, RejectedCallsLeaveOutputsAsTheyWere) {
       {"one node", [](Call& c) { c.indices = ids({0}); }, -2, -2, -2, -2},
       {"index outside pos", [](Call& c) { c.indices[2] = 4; }, -2, -2, -2, -2},
       {"NaN coordinate", [](Call& c) { c.pos(1, 2) = kNaN; }, -2, -2, -2, -2},
-      {"coincident nodes", [](Call& c) { c.indices = ids({1, 1, 1}); }, -3, -2, -3, -2},
-      {"params short", [](Call& c) { c.params = vec<double>({0, 1}); }, -3, 0, -3, 0},
+      {"coincident nodes",
+       [](Call& c) {
+         c.indices = ids({1, 1, 1});
+       },
+       -3, -2, -3, -2},
+      {"params short",
+       [](Call& c) {
+         c.params = vec<double>({0, 1});
+       },
+       -3, 0, -3, 0},
       {"params decrease", [](Call& c) { c.params[2] = 0.2; }, -3, 0, -3, 0},
       {"NaN param", [](Call& c) { c.params[1] = kNaN; }, -3, 0, -3, 0},
+      {"infinite param", [](Call& c) { c.params[0] = -HUGE_VAL; }, -3, 0, -3, 0},
       {"sizes short",
        [](Call& c) {
          c.sizes = Vec(3, 0.5);
@@ -300,7 +307,10 @@ TEST(MeshLine, RejectedCallsLeaveOutputsAsTheyWere) {
        },
        -4, -3, -4, -3},
       {"3D metrics on a 2D polyline",
-       [](Call& c) { c.metrics = iso_metrics(3, {0.5, 0.5, 0.5, 0.5}); }, 0, 0, -4, -3},
+       [](Call& c) {
+         c.metrics = iso_metrics(3, {0.5, 0.5, 0.5, 0.5});
+       },
+       0, 0, -4, -3},
       {"least count 0", [](Call& c) { c.nmin = 0; }, -6, -5, -6, -5},
       {"least above greatest", [](Call& c) { c.nmin = 101; }, -6, -5, -6, -5},
       {"count cannot be had",
@@ -327,23 +337,23 @@ TEST(MeshLine, RejectedCallsLeaveOutputsAsTheyWere) {
       switch (overload) {
         case 1:
           expected = row.with_params;
-          status = mesh_line(c.pos, c.indices, c.params, c.sizes, false, c.nmin, c.nmax, 0,
-                             0, out_indices, out_params, out_sizes);
+          status = mesh_line(c.pos, c.indices, c.params, c.sizes, false, c.nmin, c.nmax, 0, 0,
+                             out_indices, out_params, out_sizes);
           break;
         case 2:
           expected = row.aniso_with;
-          status = mesh_line(c.pos, c.indices, c.params, c.metrics, false, c.nmin, c.nmax,
-                             0, 0, out_indices, out_params, out_metrics);
+          status = mesh_line(c.pos, c.indices, c.params, c.metrics, false, c.nmin, c.nmax, 0, 0,
+                             out_indices, out_params, out_metrics);
           break;
         case 3:
           expected = row.without_params;
-          status = mesh_line(c.pos, c.indices, c.sizes, false, c.nmin, c.nmax, 0, 0,
-                             out_indices, out_params, out_sizes);
+          status = mesh_line(c.pos, c.indices, c.sizes, false, c.nmin, c.nmax, 0, 0, out_indices,
+                             out_params, out_sizes);
           break;
         default:
           expected = row.aniso_without;
-          status = mesh_line(c.pos, c.indices, c.metrics, false, c.nmin, c.nmax, 0, 0,
-                             out_indices, out_params, out_metrics);
+          status = mesh_line(c.pos, c.indices, c.metrics, false, c.nmin, c.nmax, 0, 0, out_indices,
+                             out_params, out_metrics);
       }
       EXPECT_EQ(status, expected);
       if (expected == 0) continue;
@@ -376,8 +386,7 @@ TEST(MeshLine, OutputMetricsOfAnotherDimension) {
 
 /// Same shape and values (not necessarily the same storage).
 template <class T>
-::testing::AssertionResult same_contents(tavix::dense1D<T, 8> const& a,
-                                         std::vector<T> const& b) {
+::testing::AssertionResult same_contents(tavix::dense1D<T, 8> const& a, std::vector<T> const& b) {
   if (a.size() != b.size()) return ::testing::AssertionFailure() << "size " << a.size();
   for (std::size_t i = 0; i < b.size(); ++i)
     if (a[i] != b[i]) return ::testing::AssertionFailure() << "entry " << i;
@@ -396,9 +405,8 @@ TEST(MeshLine, AllocationFailuresAreReported) {
     Mat reference = arc(40, 3, kPi);
     Ids reference_indices;
     Vec reference_params, reference_sizes;
-    ASSERT_EQ(mesh_line(reference, first_nodes(40), Vec(40, 0.7), false, 1, 1000,
-                        chordal_error, 0, reference_indices, reference_params,
-                        reference_sizes),
+    ASSERT_EQ(mesh_line(reference, first_nodes(40), Vec(40, 0.7), false, 1, 1000, chordal_error, 0,
+                        reference_indices, reference_params, reference_sizes),
               0);
     int moved = 0;
     for (std::uint64_t k = 1;; ++k) {
@@ -413,8 +421,8 @@ TEST(MeshLine, AllocationFailuresAreReported) {
       double const last_y = pos(1, 39);
       tavix::numera::testing::reset_allocation_counters();
       tavix::numera::testing::fail_allocation_at(k);
-      int const status = mesh_line(pos, input, sizes, false, 1, 1000,
-                                   chordal_error, 0, out_indices, out_params, out_sizes);
+      int const status = mesh_line(pos, input, sizes, false, 1, 1000, chordal_error, 0, out_indices,
+                                   out_params, out_sizes);
       bool const reached = tavix::numera::testing::allocation_count() >= k;
       tavix::numera::testing::fail_allocation_at(0);
       if (status == 0) {
@@ -437,5 +445,28 @@ TEST(MeshLine, AllocationFailuresAreReported) {
       }
     }
     EXPECT_LE(moved, 3);
+  }
+}
+
+TEST(MeshLine, MetricsFollowCurvatureLimitAndRefinement) {
+  // On a half circle, isotropic metrics and the sizes they stand for give
+  // lines of the same size under both kinds of chordal control.
+  for (double chordal_error : {-0.001, 0.02}) {
+    SCOPED_TRACE(chordal_error);
+    Mat pos = arc(200, 10, kPi);
+    Mat pos_m;
+    pos_m.copy(pos);
+    Result s;
+    ASSERT_EQ(mesh_line(pos, first_nodes(200), Vec(200, 2.0), false, 1, 1000, chordal_error, 0,
+                        s.indices, s.params, s.sizes),
+              0);
+    Ids mi;
+    Vec mp;
+    Mat mm;
+    ASSERT_EQ(mesh_line(pos_m, first_nodes(200), iso_metrics(2, std::vector<double>(200, 2.0)),
+                        false, 1, 1000, chordal_error, 0, mi, mp, mm),
+              0);
+    EXPECT_NEAR(static_cast<double>(mi.size()), static_cast<double>(s.indices.size()), 2);
+    EXPECT_GT(mi.size(), 25u);
   }
 }

@@ -123,35 +123,73 @@ TEST(MeshStraight, RejectedCallsLeaveOutputsAsTheyWere) {
   auto sizes = [](std::vector<double> v) { return vec(v); };
   Row const rows[] = {
       // The caller's own entries stay, even though the first segment fails.
-      {"4 rows", [](Mat& p, Ids& o) {
+      {"4 rows",
+       [](Mat& p, Ids& o) {
          if (p.rows() != 4) p = Mat(4, 4, 0.0);
          return mesh_straight(p, ids({0, 1}), Vec(2, 1.0), false, o);
-       }, -1},
-      {"one node", [](Mat& p, Ids& o) { return mesh_straight(p, ids({0}), Vec(1, 1.0), false, o); }, -2},
-      {"index outside", [](Mat& p, Ids& o) { return mesh_straight(p, ids({0, 4}), Vec(2, 1.0), false, o); }, -2},
-      {"sizes short", [](Mat& p, Ids& o) { return mesh_straight(p, ids({0, 1, 2}), Vec(2, 1.0), false, o); }, -3},
-      {"size zero", [&](Mat& p, Ids& o) { return mesh_straight(p, ids({0, 1}), sizes({1, 0}), false, o); }, -3},
-      {"metrics of 3D", [](Mat& p, Ids& o) { return mesh_straight(p, ids({0, 1}), Mat(6, 2, 1.0), false, o); }, -3},
-      {"metric not definite", [](Mat& p, Ids& o) { return mesh_straight(p, ids({0, 1}), matrix(3, {1, 0, 1, 1, 2, 1}), false, o); }, -3},
-      {"count, index outside", [](Mat& p, Ids& o) { return mesh_straight(p, ids({0, 9}), 3u, false, o); }, -2},
-      {"count, no length", [](Mat& p, Ids& o) { return mesh_straight(p, ids({1, 1}), 3u, false, o); }, -3},
+       },
+       -1},
+      {"one node", [](Mat& p, Ids& o) { return mesh_straight(p, ids({0}), Vec(1, 1.0), false, o); },
+       -2},
+      {"index outside",
+       [](Mat& p, Ids& o) {
+         return mesh_straight(p, ids({0, 4}), Vec(2, 1.0), false, o);
+       },
+       -2},
+      {"sizes short",
+       [](Mat& p, Ids& o) {
+         return mesh_straight(p, ids({0, 1, 2}), Vec(2, 1.0), false, o);
+       },
+       -3},
+      {"size zero",
+       [&](Mat& p, Ids& o) {
+         return mesh_straight(p, ids({0, 1}), sizes({1, 0}), false, o);
+       },
+       -3},
+      {"metrics of 3D",
+       [](Mat& p, Ids& o) {
+         return mesh_straight(p, ids({0, 1}), Mat(6, 2, 1.0), false, o);
+       },
+       -3},
+      {"metric not definite",
+       [](Mat& p, Ids& o) {
+         return mesh_straight(p, ids({0, 1}), matrix(3, {1, 0, 1, 1, 2, 1}), false, o);
+       },
+       -3},
+      {"count, index outside",
+       [](Mat& p, Ids& o) {
+         return mesh_straight(p, ids({0, 9}), 3u, false, o);
+       },
+       -2},
+      {"count, no length",
+       [](Mat& p, Ids& o) {
+         return mesh_straight(p, ids({1, 1}), 3u, false, o);
+       },
+       -3},
       {"two nodes, bad N0", [](Mat& p, Ids& o) { return mesh_straight(p, 4, 1, 3u, o); }, -2},
       {"two nodes, bad N1", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 4, 3u, o); }, -3},
       {"two nodes coincide", [](Mat& p, Ids& o) { return mesh_straight(p, 2, 2, 3u, o); }, -4},
       {"three nodes, bad N2", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 1, 7, 3u, o); }, -4},
-      {"three nodes, no length", [](Mat& p, Ids& o) { return mesh_straight(p, 1, 1, 1, 3u, o); }, -3},
-      {"sizes, bad N1", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 5, 1.0, 1.0, false, o); }, -3},
+      {"three nodes, no length", [](Mat& p, Ids& o) { return mesh_straight(p, 1, 1, 1, 3u, o); },
+       -3},
+      {"sizes, bad N1", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 5, 1.0, 1.0, false, o); },
+       -3},
       {"h0 zero", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 1, 0.0, 1.0, false, o); }, -4},
       {"h0 NaN", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 1, kNaN, 1.0, false, o); }, -4},
-      {"h1 negative", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 1, 1.0, -1.0, false, o); }, -5},
+      {"h1 negative", [](Mat& p, Ids& o) { return mesh_straight(p, 0, 1, 1.0, -1.0, false, o); },
+       -5},
       // Later failures: the first segments were meshed, and are taken back.
-      {"NaN on the last node", [](Mat& p, Ids& o) {
+      {"NaN on the last node",
+       [](Mat& p, Ids& o) {
          p(1, 3) = kNaN;
          return mesh_straight(p, ids({0, 1, 2, 3}), Vec(4, 0.1), false, o);
-       }, -2},
-      {"count cannot be had", [&](Mat& p, Ids& o) {
+       },
+       -2},
+      {"count cannot be had",
+       [&](Mat& p, Ids& o) {
          return mesh_straight(p, ids({0, 1, 2}), sizes({0.1, 1e-300, 1e-300}), false, o);
-       }, -199},
+       },
+       -199},
   };
   for (auto const& row : rows) {
     SCOPED_TRACE(row.name);

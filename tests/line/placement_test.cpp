@@ -1,3 +1,5 @@
+#include "line/detail/placement.h"
+
 #include <gtest/gtest.h>
 #include <tavix/numera.h>
 
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "common/snapshot.h"
-#include "line/detail/placement.h"
 
 using namespace tavix::filum::detail;
 using filum_test::ids;
@@ -27,8 +28,8 @@ Placed place2d(tavix::dense2D<double> const& pos, std::vector<unsigned> const& c
                bool force_even = false, unsigned nmin = 1, unsigned nmax = 1000000) {
   Placed r;
   r.status = 12345;
-  r.total = place_line_nodes_iso2d(pos, ids(chain), vec(params), vec(sizes), force_even,
-                                   nmin, nmax, r.pos, r.sizes, r.params, r.status);
+  r.total = place_line_nodes_iso2d(pos, ids(chain), vec(params), vec(sizes), force_even, nmin, nmax,
+                                   r.pos, r.sizes, r.params, r.status);
   return r;
 }
 
@@ -70,9 +71,9 @@ TEST(PlacementCore, CountRoundingAndBounds) {
     bool even;
     unsigned nmin, nmax, nodes;
   } const rows[] = {
-      {"plain rounding", false, 1, 100, 4},     // 21.16 is below 4 * 5
-      {"even rounding", true, 1, 100, 3},       // 21.16 is not above 4 * 6: 4 elements
-      {"odd bound made even", true, 1, 3, 3},   // 4 -> 3 -> 4
+      {"plain rounding", false, 1, 100, 4},    // 21.16 is below 4 * 5
+      {"even rounding", true, 1, 100, 3},      // 21.16 is not above 4 * 6: 4 elements
+      {"odd bound made even", true, 1, 3, 3},  // 4 -> 3 -> 4
       {"least count raises", false, 7, 100, 6},
       {"greatest count lowers", false, 1, 2, 1},
       {"single element places nothing", false, 1, 1, 0},
@@ -115,8 +116,7 @@ TEST(PlacementCore, OutputsAreEmptiedAndRowsSet) {
   r.params = vec<double>({5});
   tavix::dense1D<double, 8> none;
   r.total = place_line_nodes_iso3d(matrix(3, {0, 0, 0, 0, 0, 3}), ids({0, 1}), none,
-                                   vec<double>({1, 1}), false, 1, 100, r.pos, r.sizes,
-                                   r.params);
+                                   vec<double>({1, 1}), false, 1, 100, r.pos, r.sizes, r.params);
   EXPECT_DOUBLE_EQ(r.total, 3);
   ASSERT_EQ(r.pos.rows(), 3u);
   ASSERT_EQ(r.pos.cols(), 2u);
@@ -164,9 +164,8 @@ TEST(PlacementCore, AllocationFailureAtEachStep) {
     tavix::dense1D<double, 8> new_sizes, new_params;
     int status = 1;
     tavix::numera::testing::fail_allocation_at(k);
-    double const total = place_line_nodes_iso2d(pos, chain, params, sizes, false, 1,
-                                                100, new_pos, new_sizes, new_params,
-                                                status);
+    double const total = place_line_nodes_iso2d(pos, chain, params, sizes, false, 1, 100, new_pos,
+                                                new_sizes, new_params, status);
     bool const reached = tavix::numera::testing::allocation_count() >= k;
     tavix::numera::testing::fail_allocation_at(0);
     if (!reached) {
@@ -195,8 +194,8 @@ TEST(PlacementCore, AllocatesOnlyUpFront) {
     tavix::dense2D<double> new_pos;
     tavix::dense1D<double, 8> new_sizes, new_params;
     tavix::numera::testing::reset_allocation_counters();
-    place_line_nodes_iso2d(pos, chain, params, sizes, false, 1, 1000000, new_pos,
-                           new_sizes, new_params);
+    place_line_nodes_iso2d(pos, chain, params, sizes, false, 1, 1000000, new_pos, new_sizes,
+                           new_params);
     counts[i] = tavix::numera::testing::allocation_count();
   }
   EXPECT_EQ(counts[0], counts[1]);
@@ -220,12 +219,10 @@ TEST(PlacementCore, IsotropicMetricsReproduceSizes) {
     tavix::dense1D<double, 8> new_params;
     int status = 1;
     double const total =
-        dim == 2 ? place_line_nodes_aniso2d(pos, ids({0, 1}), vec<double>({0, 1}), metrics,
-                                            false, 1, 100, new_pos, new_metrics,
-                                            new_params, status)
-                 : place_line_nodes_aniso3d(pos, ids({0, 1}), vec<double>({0, 1}), metrics,
-                                            false, 1, 100, new_pos, new_metrics,
-                                            new_params, status);
+        dim == 2 ? place_line_nodes_aniso2d(pos, ids({0, 1}), vec<double>({0, 1}), metrics, false,
+                                            1, 100, new_pos, new_metrics, new_params, status)
+                 : place_line_nodes_aniso3d(pos, ids({0, 1}), vec<double>({0, 1}), metrics, false,
+                                            1, 100, new_pos, new_metrics, new_params, status);
     EXPECT_EQ(status, placement_ok);
     EXPECT_NEAR(total, 5.49306, 1e-5);
     double const at[] = {1.0047, 2.2112, 3.6603, 5.4004, 7.4902};
@@ -248,15 +245,15 @@ TEST(PlacementCore, AnisotropicMetricReadsTheSegmentDirection) {
   auto const metrics = matrix(3, {4, 0, 1, 4, 0, 1});
   tavix::dense2D<double> new_pos, new_metrics;
   tavix::dense1D<double, 8> new_params;
-  EXPECT_DOUBLE_EQ(place_line_nodes_aniso2d(matrix(2, {0, 0, 1, 0}), ids({0, 1}),
-                                            vec<double>({0, 1}), metrics, false, 1, 100,
-                                            new_pos, new_metrics, new_params),
-                   2);
+  EXPECT_DOUBLE_EQ(
+      place_line_nodes_aniso2d(matrix(2, {0, 0, 1, 0}), ids({0, 1}), vec<double>({0, 1}), metrics,
+                               false, 1, 100, new_pos, new_metrics, new_params),
+      2);
   EXPECT_EQ(new_pos.cols(), 1u);
-  EXPECT_DOUBLE_EQ(place_line_nodes_aniso2d(matrix(2, {0, 0, 0, 1}), ids({0, 1}),
-                                            vec<double>({0, 1}), metrics, false, 1, 100,
-                                            new_pos, new_metrics, new_params),
-                   1);
+  EXPECT_DOUBLE_EQ(
+      place_line_nodes_aniso2d(matrix(2, {0, 0, 0, 1}), ids({0, 1}), vec<double>({0, 1}), metrics,
+                               false, 1, 100, new_pos, new_metrics, new_params),
+      1);
   EXPECT_EQ(new_pos.cols(), 0u);
 }
 
@@ -267,9 +264,9 @@ TEST(PlacementCore, UnpreparableMetricPairDropsTheWholeLine) {
   tavix::dense2D<double> new_pos, new_metrics;
   tavix::dense1D<double, 8> new_params;
   int status = 0;
-  double const total = place_line_nodes_aniso2d(
-      matrix(2, {0, 0, 3, 0, 6, 0}), ids({0, 1, 2}), vec<double>({0, 0.5, 1}), metrics,
-      false, 1, 100, new_pos, new_metrics, new_params, status);
+  double const total = place_line_nodes_aniso2d(matrix(2, {0, 0, 3, 0, 6, 0}), ids({0, 1, 2}),
+                                                vec<double>({0, 0.5, 1}), metrics, false, 1, 100,
+                                                new_pos, new_metrics, new_params, status);
   EXPECT_EQ(status, placement_bad_metric_pair);
   EXPECT_EQ(total, 0);
   EXPECT_EQ(new_pos.cols(), 0u);

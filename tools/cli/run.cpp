@@ -192,7 +192,6 @@ std::string where_from_options(std::string const& argument) {
       {"h0", "check the first value of --sizes"},
       {"h1", "check the second value of --sizes"},
       {"V", "check --translate"},
-      {"P0", "check --from"},
       {"C", "check --from, --center and --angle or --axis"},
   };
   for (Hint const& h : hints)

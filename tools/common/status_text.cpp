@@ -17,6 +17,15 @@ constexpr char kSizes[] = "fewer sizes than nodes, or a size that is not positiv
 constexpr char kMetrics[] =
     "fewer metrics than nodes, a metric that is not finite and positive definite, or "
     "the wrong number of metric rows (3 in 2D, 6 in 3D)";
+constexpr char kTwoNodes[] =
+    "fewer than two nodes, or a node outside the coordinates or with a coordinate that "
+    "is not finite";
+constexpr char kTwoDistinctNodes[] =
+    "fewer than two nodes, all nodes at one point (zero length), or a node outside the "
+    "coordinates or with a coordinate that is not finite";
+constexpr char kStraightNodes[] =
+    "a single node, or a node outside the coordinates or with a coordinate that is not "
+    "finite";
 constexpr char kSplineChain[] =
     "fewer than 4 chain entries (2 line nodes and 2 tangent controls), a node index "
     "outside the coordinates, or a node with a coordinate that is not finite";
@@ -28,48 +37,44 @@ constexpr char kOutMetrics[] =
 // that document each overload.
 constexpr StatusEntry kEntries[] = {
     {Call::mesh_line_sizes_params, -1, "pos", kRows},
-    {Call::mesh_line_sizes_params, -2, "indices", "fewer than two nodes"},
+    {Call::mesh_line_sizes_params, -2, "indices", kTwoNodes},
     {Call::mesh_line_sizes_params, -3, "params",
-     "not one parameter per node, or the parameters decrease"},
+     "not one parameter per node, or the parameters decrease or are not numbers"},
     {Call::mesh_line_sizes_params, -4, "sizes", kSizes},
     {Call::mesh_line_sizes_params, -6, "nefs_min", kCounts},
 
     {Call::mesh_line_metrics_params, -1, "pos", kRows},
-    {Call::mesh_line_metrics_params, -2, "indices", "fewer than two nodes"},
+    {Call::mesh_line_metrics_params, -2, "indices", kTwoNodes},
     {Call::mesh_line_metrics_params, -3, "params",
-     "not one parameter per node, or the parameters decrease"},
+     "not one parameter per node, or the parameters decrease or are not numbers"},
     {Call::mesh_line_metrics_params, -4, "metrics", kMetrics},
     {Call::mesh_line_metrics_params, -6, "nefs_min", kCounts},
     {Call::mesh_line_metrics_params, -12, "out_metrics", kOutMetrics},
 
     {Call::mesh_line_sizes, -1, "pos", kRows},
-    {Call::mesh_line_sizes, -2, "indices",
-     "fewer than two nodes, or all nodes at one point (zero length)"},
+    {Call::mesh_line_sizes, -2, "indices", kTwoDistinctNodes},
     {Call::mesh_line_sizes, -3, "sizes", kSizes},
     {Call::mesh_line_sizes, -5, "nefs_min", kCounts},
 
     {Call::mesh_line_metrics, -1, "pos", kRows},
-    {Call::mesh_line_metrics, -2, "indices",
-     "fewer than two nodes, or all nodes at one point (zero length)"},
+    {Call::mesh_line_metrics, -2, "indices", kTwoDistinctNodes},
     {Call::mesh_line_metrics, -3, "metrics", kMetrics},
     {Call::mesh_line_metrics, -5, "nefs_min", kCounts},
     {Call::mesh_line_metrics, -11, "out_metrics", kOutMetrics},
 
     {Call::mesh_straight_metrics, -1, "pos", kRows},
-    {Call::mesh_straight_metrics, -2, "indices",
-     "a single node, or a node index outside the coordinates"},
+    {Call::mesh_straight_metrics, -2, "indices", kStraightNodes},
     {Call::mesh_straight_metrics, -3, "metrics", kMetrics},
 
     {Call::mesh_straight_sizes, -1, "pos", kRows},
-    {Call::mesh_straight_sizes, -2, "indices",
-     "a single node, or a node index outside the coordinates"},
+    {Call::mesh_straight_sizes, -2, "indices", kStraightNodes},
     {Call::mesh_straight_sizes, -3, "sizes", kSizes},
 
     {Call::mesh_straight_count, -1, "pos", kRows},
     {Call::mesh_straight_count, -2, "indices",
      "fewer than two nodes, or a node index outside the coordinates"},
     {Call::mesh_straight_count, -3, "nefs",
-     "no element size follows from the count: the polyline has zero length"},
+     "no element size follows from the count: the polyline has no finite length"},
 
     {Call::mesh_spline_metrics, -1, "pos", kRows},
     {Call::mesh_spline_metrics, -2, "indices", kSplineChain},
@@ -88,26 +93,20 @@ constexpr StatusEntry kEntries[] = {
     {Call::mesh_spline_sizes, -8, "min_size", "the least size is negative or not a number"},
 
     {Call::extrude_translate_count, -1, "pos", "holds points of another dimension"},
-    {Call::extrude_translate_count, -2, "P0", "the start point could not be stored"},
     {Call::extrude_translate_sizes, -1, "pos", "holds points of another dimension"},
-    {Call::extrude_translate_sizes, -2, "P0", "the start point could not be stored"},
     {Call::extrude_translate_sizes, -3, "V",
-     "the translation vector has zero length, so no count follows from the sizes"},
+     "the translation vector has zero length (or is not a number), so no count follows from the sizes"},
     {Call::extrude_translate_sizes, -4, "h0", "the start size is not a positive finite number"},
     {Call::extrude_translate_sizes, -5, "h1", "the end size is not a positive finite number"},
 
     {Call::extrude_rotate_count_2d, -1, "pos", "holds points of another dimension"},
-    {Call::extrude_rotate_count_2d, -2, "P0", "the start point could not be stored"},
     {Call::extrude_rotate_sizes_2d, -1, "pos", "holds points of another dimension"},
-    {Call::extrude_rotate_sizes_2d, -2, "P0", "the start point could not be stored"},
     {Call::extrude_rotate_sizes_2d, -3, "C",
      "the arc has zero length: the start point is the centre, or the angle is 0"},
     {Call::extrude_rotate_sizes_2d, -5, "h0", "the start size is not a positive finite number"},
     {Call::extrude_rotate_sizes_2d, -6, "h1", "the end size is not a positive finite number"},
     {Call::extrude_rotate_count_3d, -1, "pos", "holds points of another dimension"},
-    {Call::extrude_rotate_count_3d, -2, "P0", "the start point could not be stored"},
     {Call::extrude_rotate_sizes_3d, -1, "pos", "holds points of another dimension"},
-    {Call::extrude_rotate_sizes_3d, -2, "P0", "the start point could not be stored"},
     {Call::extrude_rotate_sizes_3d, -3, "C",
      "the arc has zero length: the start point is on the axis, or the rotation is 0"},
     {Call::extrude_rotate_sizes_3d, -5, "h0", "the start size is not a positive finite number"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -32,7 +33,10 @@ Run run(std::string const& args) {
 
 std::string data(char const* name) { return std::string(FILUM_TEST_DATA) + "/" + name; }
 
-std::string temp(char const* name) { return ::testing::TempDir() + "filum_cli_" + name; }
+// Unique per process: other builds may run these tests at the same time.
+std::string temp(char const* name) {
+  return ::testing::TempDir() + "filum_cli_" + std::to_string(getpid()) + "_" + name;
+}
 
 std::string slurp(std::string const& path) {
   std::ifstream in(path);
@@ -141,6 +145,60 @@ TEST(Cli, SplineMeshesAndExplainsRejectedArguments) {
        {"mesh_spline rejected argument 2 (indices)", "fewer than 4 chain entries"}},
   });
   EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
+}
+
+TEST(Cli, LineMeshesFilesAndWritesEveryFormat) {
+  std::string const msh = temp("circle.msh"), csv = temp("graded.csv"), svg = temp("helix.svg");
+  check_cases({
+      {"line " + data("circle.csv") + " --size 0.3 --chordal-error 0.01 -o " + msh, 0,
+       {"line: ", " elements", "(target size 0.3 .. 0.3)", "wrote " + msh}},
+      {"line " + data("graded.csv") + " -o " + csv, 0, {"(target size 0.1 .. 0.2652)"}},
+      {"line " + data("helix_metrics.txt") + " --nefs-max 20 -o " + svg, 0,
+       {"line: 20 elements, 21 nodes"}},
+      {"line " + data("graded.csv") + " --even -q -o " + csv, 0, {}},
+  });
+  filum_tool_test::MshSummary s;
+  EXPECT_EQ(filum_tool_test::check_msh(slurp(msh), &s), "");
+  EXPECT_EQ(s.nodes, s.elements + 1);
+  EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
+  // The CSV output reads back as a point file with sizes, both ends kept;
+  // --even made the count even.
+  std::string const text = slurp(csv);
+  EXPECT_EQ(text.rfind("x,y,size,t\n0,0,0.1,0\n", 0), 0u) << text;
+  std::size_t rows = 0;
+  for (char c : text) rows += (c == '\n');
+  EXPECT_EQ((rows - 2) % 2, 0u) << text;  // header + nodes = header + elements + 1
+}
+
+TEST(Cli, LineExplainsRejectedArguments) {
+  check_cases({
+      {"line " + data("bad_size.csv"), 1,
+       {"mesh_line rejected argument 3 (sizes)", "bad_size.csv:3: size -0.5 is not a positive size"}},
+      {"line " + data("coincident.csv"), 1,
+       {"mesh_line rejected argument 2 (indices)", "all nodes at one point"}},
+      {"line " + data("bad_metric.txt"), 1,
+       {"mesh_line rejected argument 3 (metrics)", "bad_metric.txt:3: the metric is not positive definite"}},
+      {"line " + data("graded.csv") + " --nefs-min 0", 1,
+       {"mesh_line rejected argument 5 (nefs_min)", "check --nefs-min and --nefs-max"}},
+      {"line " + data("graded.csv") + " --nefs-min 5 --nefs-max 4", 1, {"argument 5 (nefs_min)"}},
+      {"line " + data("graded.csv") + " --size 0", 1, {"--size 0 is not a positive size"}},
+      {"line " + data("circle.csv"), 1, {"circle.csv: no sizes"}},
+  });
+}
+
+TEST(Cli, StraightKeepsEveryPoint) {
+  std::string const csv = temp("straight.csv");
+  check_cases({
+      {"straight " + data("graded.csv") + " -o " + csv, 0, {"straight: "}},
+      {"straight " + data("graded.csv") + " --elements 4 -q", 0, {"x,y\n0,0\n"}},
+      {"straight " + data("bad_size.csv"), 1,
+       {"mesh_straight rejected argument 3 (sizes)", "bad_size.csv:3"}},
+      {"straight " + data("coincident.csv") + " --elements 4", 1,
+       {"mesh_straight rejected argument 3 (nefs)", "no finite length"}},
+      {"straight " + data("graded.csv") + " --elements 4 --size 1", 2, {"either --elements or --size"}},
+  });
+  // The corner point (1, 0) of the input is a node of the straight mesh.
+  EXPECT_NE(slurp(csv).find("\n1,0\n"), std::string::npos) << slurp(csv);
 }
 
 }  // namespace

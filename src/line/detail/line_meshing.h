@@ -15,8 +15,11 @@
 // metric per node.
 //
 // Statuses: 0, or -199 when working storage or the new columns of `pos`
-// cannot be had, or when the new nodes would not be numbered by an unsigned
-// int. On -199 `pos` holds the columns it held on entry.
+// cannot be had, when the new nodes would not be numbered by an unsigned
+// int, or when the size-measured length of a chain to mesh is not finite (a
+// NaN or infinite coordinate, or a length that overflows: it has no element
+// count). On -199 `pos` holds the columns it held on entry. The exported
+// entry points reject NaN and infinite coordinates before they get here.
 #pragma once
 
 #include <tavix/dense.h>
@@ -31,28 +34,24 @@ namespace tavix::filum::detail {
 /// by parameter would collapse every such node onto the run's first node).
 int remesh_line_iso2d(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
                       dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-                      bool force_even, unsigned nefs_min, unsigned nefs_max,
-                      double chordal_error, double min_size,
-                      dense1D<unsigned int, 8>& out_indices,
+                      bool force_even, unsigned nefs_min, unsigned nefs_max, double chordal_error,
+                      double min_size, dense1D<unsigned int, 8>& out_indices,
                       dense1D<double, 8>& out_params, dense1D<double, 8>& out_sizes);
 int remesh_line_iso3d(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
                       dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-                      bool force_even, unsigned nefs_min, unsigned nefs_max,
-                      double chordal_error, double min_size,
-                      dense1D<unsigned int, 8>& out_indices,
+                      bool force_even, unsigned nefs_min, unsigned nefs_max, double chordal_error,
+                      double min_size, dense1D<unsigned int, 8>& out_indices,
                       dense1D<double, 8>& out_params, dense1D<double, 8>& out_sizes);
 int remesh_line_aniso2d(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
-                      dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                      bool force_even, unsigned nefs_min, unsigned nefs_max,
-                      double chordal_error, double min_size,
-                      dense1D<unsigned int, 8>& out_indices,
-                      dense1D<double, 8>& out_params, dense2D<double>& out_metrics);
+                        dense1D<double, 8> const& params, dense2D<double> const& metrics,
+                        bool force_even, unsigned nefs_min, unsigned nefs_max, double chordal_error,
+                        double min_size, dense1D<unsigned int, 8>& out_indices,
+                        dense1D<double, 8>& out_params, dense2D<double>& out_metrics);
 int remesh_line_aniso3d(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
-                      dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                      bool force_even, unsigned nefs_min, unsigned nefs_max,
-                      double chordal_error, double min_size,
-                      dense1D<unsigned int, 8>& out_indices,
-                      dense1D<double, 8>& out_params, dense2D<double>& out_metrics);
+                        dense1D<double, 8> const& params, dense2D<double> const& metrics,
+                        bool force_even, unsigned nefs_min, unsigned nefs_max, double chordal_error,
+                        double min_size, dense1D<unsigned int, 8>& out_indices,
+                        dense1D<double, 8>& out_params, dense2D<double>& out_metrics);
 
 /// Splits the input polyline at its worst node, or re-meshes it whole with
 /// one element more when the deviation is spread along it, until every
@@ -70,52 +69,52 @@ int remesh_line_aniso3d(dense2D<double>& pos, dense1D<unsigned int, 8> const& in
 /// the depth of the call stack does not grow with the input.
 int refine_line_iso2d(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
                       dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-                      bool force_even, double chordal_error, double min_size,
-                      unsigned c0, dense1D<unsigned int, 8>& out_indices,
-                      dense1D<double, 8>& out_params, dense1D<double, 8>& out_sizes);
+                      bool force_even, double chordal_error, double min_size, unsigned c0,
+                      dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
+                      dense1D<double, 8>& out_sizes);
 int refine_line_iso3d(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
                       dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-                      bool force_even, double chordal_error, double min_size,
-                      unsigned c0, dense1D<unsigned int, 8>& out_indices,
-                      dense1D<double, 8>& out_params, dense1D<double, 8>& out_sizes);
+                      bool force_even, double chordal_error, double min_size, unsigned c0,
+                      dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
+                      dense1D<double, 8>& out_sizes);
 int refine_line_aniso2d(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
-                      dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                      bool force_even, double chordal_error, double min_size,
-                      unsigned c0, dense1D<unsigned int, 8>& out_indices,
-                      dense1D<double, 8>& out_params, dense2D<double>& out_metrics);
+                        dense1D<double, 8> const& params, dense2D<double> const& metrics,
+                        bool force_even, double chordal_error, double min_size, unsigned c0,
+                        dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
+                        dense2D<double>& out_metrics);
 int refine_line_aniso3d(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
-                      dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                      bool force_even, double chordal_error, double min_size,
-                      unsigned c0, dense1D<unsigned int, 8>& out_indices,
-                      dense1D<double, 8>& out_params, dense2D<double>& out_metrics);
+                        dense1D<double, 8> const& params, dense2D<double> const& metrics,
+                        bool force_even, double chordal_error, double min_size, unsigned c0,
+                        dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
+                        dense2D<double>& out_metrics);
 
 /// The driver, then the refinement when `chordal_error` is positive and the
 /// driver's line has fewer than `nefs_max` elements (inside the refinement no
 /// greatest count applies).
 int mesh_line_core_iso2d(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
-                         dense1D<double, 8> const& params,
-                         dense1D<double, 8> const& sizes, bool force_even,
-                         unsigned nefs_min, unsigned nefs_max, double chordal_error,
-                         double min_size, dense1D<unsigned int, 8>& out_indices,
-                         dense1D<double, 8>& out_params, dense1D<double, 8>& out_sizes);
+                         dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
+                         bool force_even, unsigned nefs_min, unsigned nefs_max,
+                         double chordal_error, double min_size,
+                         dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
+                         dense1D<double, 8>& out_sizes);
 int mesh_line_core_iso3d(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
-                         dense1D<double, 8> const& params,
-                         dense1D<double, 8> const& sizes, bool force_even,
-                         unsigned nefs_min, unsigned nefs_max, double chordal_error,
-                         double min_size, dense1D<unsigned int, 8>& out_indices,
-                         dense1D<double, 8>& out_params, dense1D<double, 8>& out_sizes);
+                         dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
+                         bool force_even, unsigned nefs_min, unsigned nefs_max,
+                         double chordal_error, double min_size,
+                         dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
+                         dense1D<double, 8>& out_sizes);
 int mesh_line_core_aniso2d(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
-                         dense1D<double, 8> const& params,
-                         dense2D<double> const& metrics, bool force_even,
-                         unsigned nefs_min, unsigned nefs_max, double chordal_error,
-                         double min_size, dense1D<unsigned int, 8>& out_indices,
-                         dense1D<double, 8>& out_params, dense2D<double>& out_metrics);
+                           dense1D<double, 8> const& params, dense2D<double> const& metrics,
+                           bool force_even, unsigned nefs_min, unsigned nefs_max,
+                           double chordal_error, double min_size,
+                           dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
+                           dense2D<double>& out_metrics);
 int mesh_line_core_aniso3d(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
-                         dense1D<double, 8> const& params,
-                         dense2D<double> const& metrics, bool force_even,
-                         unsigned nefs_min, unsigned nefs_max, double chordal_error,
-                         double min_size, dense1D<unsigned int, 8>& out_indices,
-                         dense1D<double, 8>& out_params, dense2D<double>& out_metrics);
+                           dense1D<double, 8> const& params, dense2D<double> const& metrics,
+                           bool force_even, unsigned nefs_min, unsigned nefs_max,
+                           double chordal_error, double min_size,
+                           dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
+                           dense2D<double>& out_metrics);
 
 /// The worker's line computed without touching `pos`: `L` receives the input
 /// polyline's coordinates (columns 0 .. n-1) followed by the line's new nodes
@@ -125,38 +124,30 @@ int mesh_line_core_aniso3d(dense2D<double>& pos, dense1D<unsigned int, 8> const&
 /// and `line` unchanged, when `pos` cannot grow or the new nodes would not be
 /// numbered by an unsigned int. The exported entry points use the two halves
 /// to reserve their outputs before `pos` changes.
-int mesh_line_local_iso2d(dense2D<double> const& pos,
-                          dense1D<unsigned int, 8> const& indices,
-                          dense1D<double, 8> const& params,
-                          dense1D<double, 8> const& sizes, bool force_even,
-                          unsigned nefs_min, unsigned nefs_max, double chordal_error,
-                          double min_size, dense2D<double>& L,
+int mesh_line_local_iso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                          dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
+                          bool force_even, unsigned nefs_min, unsigned nefs_max,
+                          double chordal_error, double min_size, dense2D<double>& L,
                           dense1D<unsigned int, 8>& line, dense1D<double, 8>& line_params,
                           dense1D<double, 8>& line_sizes);
-int mesh_line_local_iso3d(dense2D<double> const& pos,
-                          dense1D<unsigned int, 8> const& indices,
-                          dense1D<double, 8> const& params,
-                          dense1D<double, 8> const& sizes, bool force_even,
-                          unsigned nefs_min, unsigned nefs_max, double chordal_error,
-                          double min_size, dense2D<double>& L,
+int mesh_line_local_iso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                          dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
+                          bool force_even, unsigned nefs_min, unsigned nefs_max,
+                          double chordal_error, double min_size, dense2D<double>& L,
                           dense1D<unsigned int, 8>& line, dense1D<double, 8>& line_params,
                           dense1D<double, 8>& line_sizes);
-int mesh_line_local_aniso2d(dense2D<double> const& pos,
-                            dense1D<unsigned int, 8> const& indices,
-                            dense1D<double, 8> const& params,
-                            dense2D<double> const& metrics, bool force_even,
-                            unsigned nefs_min, unsigned nefs_max, double chordal_error,
-                            double min_size, dense2D<double>& L,
-                            dense1D<unsigned int, 8>& line,
-                            dense1D<double, 8>& line_params, dense2D<double>& line_metrics);
-int mesh_line_local_aniso3d(dense2D<double> const& pos,
-                            dense1D<unsigned int, 8> const& indices,
-                            dense1D<double, 8> const& params,
-                            dense2D<double> const& metrics, bool force_even,
-                            unsigned nefs_min, unsigned nefs_max, double chordal_error,
-                            double min_size, dense2D<double>& L,
-                            dense1D<unsigned int, 8>& line,
-                            dense1D<double, 8>& line_params, dense2D<double>& line_metrics);
+int mesh_line_local_aniso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                            dense1D<double, 8> const& params, dense2D<double> const& metrics,
+                            bool force_even, unsigned nefs_min, unsigned nefs_max,
+                            double chordal_error, double min_size, dense2D<double>& L,
+                            dense1D<unsigned int, 8>& line, dense1D<double, 8>& line_params,
+                            dense2D<double>& line_metrics);
+int mesh_line_local_aniso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                            dense1D<double, 8> const& params, dense2D<double> const& metrics,
+                            bool force_even, unsigned nefs_min, unsigned nefs_max,
+                            double chordal_error, double min_size, dense2D<double>& L,
+                            dense1D<unsigned int, 8>& line, dense1D<double, 8>& line_params,
+                            dense2D<double>& line_metrics);
 bool commit_line(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
                  dense2D<double> const& L, dense1D<unsigned int, 8>& line);
 

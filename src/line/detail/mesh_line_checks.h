@@ -14,8 +14,7 @@ namespace tavix::filum::detail {
 
 /// Every node of `indices` is a column of `pos` and has finite coordinates:
 /// a polyline through a NaN or infinite point has no length to mesh.
-inline bool usable_polyline(dense2D<double> const& pos,
-                            dense1D<unsigned int, 8> const& indices) {
+inline bool usable_polyline(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices) {
   for (std::size_t k = 0; k < indices.size(); ++k) {
     if (indices[k] >= pos.cols()) return false;
     double const* p = pos.col(indices[k]);
@@ -26,8 +25,7 @@ inline bool usable_polyline(dense2D<double> const& pos,
 }
 
 /// t[0] = 0 and t[k] = t[k-1] + |pos(indices[k]) - pos(indices[k-1])|.
-inline bool chord_length_params(dense2D<double> const& pos,
-                                dense1D<unsigned int, 8> const& indices,
+inline bool chord_length_params(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
                                 dense1D<double, 8>& t) {
   if (!t.resize(indices.size())) return false;
   t[0] = 0;
@@ -48,33 +46,23 @@ inline void normalize_params(dense1D<double, 8>& t) {
   t[t.size() - 1] = 1;
 }
 
-/// Room for `n` entries, at least doubling when the storage must grow, so
-/// that outputs filled by many calls in a row grow in linear time.
-template <class F>
-bool reserve_growing(F& f, std::size_t n, std::size_t rows) {
-  std::size_t const have = field::count(f);
-  if (have > 0 && 2 * have > n && field::reserve(f, 2 * have, rows)) return true;
-  return field::reserve(f, n, rows);
-}
-
 /// Makes room in the caller's outputs for a line of `m` nodes whose field
 /// entries have `rows` rows, so that appending it cannot fail.
 template <class F>
 bool reserve_outputs(std::size_t m, std::size_t rows, dense1D<unsigned int, 8>& out_indices,
                      dense1D<double, 8>& out_params, F& out_field) {
   if (field::count(out_field) != 0) rows = field::rows(out_field);
-  return reserve_growing(out_indices, out_indices.size() + m, 1) &&
-         reserve_growing(out_params, out_params.size() + m, 1) &&
-         reserve_growing(out_field, field::count(out_field) + m, rows);
+  return field::reserve_growing(out_indices, out_indices.size() + m, 1) &&
+         field::reserve_growing(out_params, out_params.size() + m, 1) &&
+         field::reserve_growing(out_field, field::count(out_field) + m, rows);
 }
 
 /// Appends a line (indices, parameters, sizes or metrics) to the caller's
 /// outputs, after reserve_outputs.
 template <class F>
-bool append_outputs(dense1D<unsigned int, 8> const& line,
-                    dense1D<double, 8> const& line_params, F const& line_field,
-                    dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
-                    F& out_field) {
+bool append_outputs(dense1D<unsigned int, 8> const& line, dense1D<double, 8> const& line_params,
+                    F const& line_field, dense1D<unsigned int, 8>& out_indices,
+                    dense1D<double, 8>& out_params, F& out_field) {
   std::size_t const m = line.size();
   return field::append_range(out_indices, line, 0, m) &&
          field::append_range(out_params, line_params, 0, m) &&

@@ -54,6 +54,14 @@ inline double geometric_sum(double x, double a, double b) {
   return S;
 }
 
+/// The size at the fraction t of the way from size a to size b under the
+/// linear size law: a + (b - a) t, and b itself at t = 1. Without that end
+/// case sizes far apart (1e300 and 0.5) lose b in the difference, and the
+/// end of the segment would get a size of 0, which is no size.
+inline double interpolate_size(double a, double b, double t) {
+  return t == 1 ? b : a + (b - a) * t;
+}
+
 /// The largest multiple of k that an unsigned count can hold.
 inline unsigned round_to_multiple_limit(unsigned k) {
   if (k == 0) k = 1;

@@ -129,7 +129,7 @@ bool interpolate_metric_pair(metric_pair<dim> const& pair, double t, double* M) 
   double h0[dim], h1[dim], h[dim], lambda[dim];
   metric_impl::eigenvalues_to_sizes<dim>(pair.lambda0, h0);
   metric_impl::eigenvalues_to_sizes<dim>(pair.lambda1, h1);
-  for (int k = 0; k < dim; ++k) h[k] = h0[k] + (h1[k] - h0[k]) * t;
+  for (int k = 0; k < dim; ++k) h[k] = interpolate_size(h0[k], h1[k], t);
   metric_impl::sizes_to_eigenvalues<dim>(h, lambda);
   metric_impl::rebuild_metric<dim>(lambda, pair.W, M);
   return true;

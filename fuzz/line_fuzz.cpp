@@ -1,0 +1,284 @@
+// mesh_line (all four overloads) and mesh_straight (all six) on hostile
+// polylines, parameters, sizes, metrics, counts and chordal errors.
+#include <filum.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+#include "fuzz_check.h"
+#include "fuzz_input.h"
+
+using namespace filum_fuzz;
+
+namespace {
+
+using Ids = tavix::dense1D<unsigned int, 8>;
+using Reals = tavix::dense1D<double, 8>;
+using Coords = tavix::dense2D<double>;
+
+double chordal_error(Input& in) {
+  std::uint8_t const b = in.byte();
+  if (b < 16) return Input::special(b);
+  if (b < 80) return 0;
+  if (b < 160) return in.between(0.01, 10);
+  return -in.between(0.0005, 0.5);
+}
+
+/// Length of the polyline through `ids` (0 when a node is not a column).
+double polyline_length(Coords const& pos, Ids const& ids) {
+  double L = 0;
+  for (std::size_t k = 1; k < ids.size(); ++k) {
+    if (ids[k] >= pos.cols() || ids[k - 1] >= pos.cols()) return 0;
+    double s = 0;
+    for (std::size_t i = 0; i < pos.rows(); ++i)
+      s += std::pow(pos(i, ids[k]) - pos(i, ids[k - 1]), 2);
+    L += std::sqrt(s);
+  }
+  return L;
+}
+
+/// The smallest size a field prescribes among its first n entries (for
+/// metrics, from the largest diagonal entry).
+double least_size(Reals const& sizes, Coords const& metrics, std::size_t n, bool aniso) {
+  double least = DBL_MAX;
+  for (std::size_t k = 0; k < n; ++k) {
+    double h = DBL_MAX;
+    if (aniso && k < metrics.cols()) {
+      double big = 0;
+      for (std::size_t i = 0; i < metrics.rows(); ++i) big = std::fmax(big, std::fabs(metrics(i, k)));
+      h = 1 / std::sqrt(big);
+    } else if (!aniso && k < sizes.size()) {
+      h = sizes[k];
+    }
+    if (h > 0 && h < least) least = h;
+  }
+  return least;
+}
+
+/// Everything a call may write, with its state on entry.
+struct Outputs {
+  Ids indices;
+  Reals params, sizes;
+  Coords metrics;
+};
+
+struct Entry {
+  Snapshot pos, indices, params, sizes, metrics;
+  std::vector<unsigned> kept_indices;
+  std::vector<double> kept_params, kept_sizes, kept_metrics, kept_pos;
+  std::size_t c0, rows;
+  Entry(Coords const& p, Outputs const& o)
+      : pos(p), indices(o.indices), params(o.params), sizes(o.sizes), metrics(o.metrics),
+        kept_indices(values(o.indices)), kept_params(values(o.params)),
+        kept_sizes(values(o.sizes)), kept_metrics(values(o.metrics)), kept_pos(values(p)),
+        c0(p.cols()), rows(p.rows()) {}
+
+  /// After a rejection: shapes and contents as on entry; with `strict` also
+  /// the storage (only a failed growth may move it).
+  void require_kept(Coords const& p, Outputs const& o, int status, bool params_too) const {
+    if (status != -199) {
+      FUZZ_REQUIRE(pos.unchanged() && indices.unchanged() && sizes.unchanged() &&
+                       metrics.unchanged(),
+                   "outputs changed by a rejection with %d", status);
+      if (params_too) FUZZ_REQUIRE(params.unchanged(), "out_params changed");
+      return;
+    }
+    FUZZ_REQUIRE(p.rows() == rows && p.cols() == c0 && same_bits(values(p), kept_pos),
+                 "pos changed on -199");
+    FUZZ_REQUIRE(same_bits(values(o.indices), kept_indices) &&
+                     same_bits(values(o.sizes), kept_sizes) &&
+                     same_bits(values(o.metrics), kept_metrics),
+                 "outputs changed on -199");
+    if (params_too) FUZZ_REQUIRE(same_bits(values(o.params), kept_params), "params changed");
+  }
+};
+
+template <bool aniso>
+void line(Input& in) {
+  std::size_t const dim = in.dim();
+  std::size_t const mrows = dim == 3 ? 6 : 3;
+  unsigned const nodes = in.small(10);
+  Coords pos = in.coords(dim, nodes);
+  std::size_t const n = in.small(9);
+  Ids const indices = in.indices(n, nodes);
+  bool const with_params = in.flag();
+  Reals const params = in.params(in.byte() < 16 ? in.small(9) : n);
+  std::size_t fields = n + (in.byte() < 16 ? in.small(2) : 0);
+  if (in.byte() < 8 && fields > 0) --fields;
+  Reals const sizes = aniso ? Reals() : in.sizes(fields);
+  Coords const metrics = aniso ? in.metrics(in.byte() < 16 ? in.small(7) : mrows, fields) : Coords();
+  bool const even = in.flag();
+  unsigned const nefs_min = in.count(20), nefs_max = in.count(300);
+  double const chordal = chordal_error(in);
+  double const min_size = in.byte() < 128 ? 0 : in.size();
+  Outputs out;
+  in.prefill(out.indices);
+  in.prefill(out.params);
+  if (aniso)
+    in.prefill(out.metrics, mrows);
+  else
+    in.prefill(out.sizes);
+
+  double const guess = 2 * polyline_length(pos, indices) / least_size(sizes, metrics, n, aniso);
+  if (too_much_work(std::fmin(guess, double(nefs_max)))) return;
+  // The curvature limit may lower sizes to min_size.
+  if (chordal < 0 && chordal > -DBL_MAX && too_much_work(std::fmin(
+          2 * polyline_length(pos, indices) / min_size, double(nefs_max))))
+    return;
+
+  Entry const entry(pos, out);
+  std::size_t const old = out.indices.size();
+  int status;
+  using tavix::filum::mesh_line;
+  if (with_params)
+    status = aniso ? mesh_line(pos, indices, params, metrics, even, nefs_min, nefs_max, chordal,
+                               min_size, out.indices, out.params, out.metrics)
+                   : mesh_line(pos, indices, params, sizes, even, nefs_min, nefs_max, chordal,
+                               min_size, out.indices, out.params, out.sizes);
+  else
+    status = aniso ? mesh_line(pos, indices, metrics, even, nefs_min, nefs_max, chordal,
+                               min_size, out.indices, out.params, out.metrics)
+                   : mesh_line(pos, indices, sizes, even, nefs_min, nefs_max, chordal, min_size,
+                               out.indices, out.params, out.sizes);
+  if (with_params)
+    FUZZ_REQUIRE(documented(status, {0, -1, -2, -3, -4, -6, -12, -199}), "status %d", status);
+  else
+    FUZZ_REQUIRE(documented(status, {0, -1, -2, -3, -5, -11, -199}), "status %d", status);
+  if (!aniso) FUZZ_REQUIRE(status != -12 && status != -11, "status %d", status);
+
+  if (status != 0) {
+    entry.require_kept(pos, out, status, false);
+    if (with_params) {
+      FUZZ_REQUIRE(out.params.empty(), "out_params not emptied on %d", status);
+    } else if (status == -1) {
+      FUZZ_REQUIRE(entry.params.unchanged(), "out_params changed on -1");
+    } else if (status != -2) {
+      FUZZ_REQUIRE(out.params.empty(), "out_params not emptied on %d", status);
+    }
+    return;
+  }
+  FUZZ_REQUIRE(prefix_kept(out.indices, entry.kept_indices), "existing indices changed");
+  std::size_t const m = check_new_line(out.indices, old, indices[0], indices[n - 1], entry.c0,
+                                       chordal > 0 && chordal < DBL_MAX);
+  FUZZ_REQUIRE(pos.cols() == entry.c0 + m, "%zu columns for %zu new nodes",
+               pos.cols() - entry.c0, m);
+  FUZZ_REQUIRE(columns_kept(pos, entry.kept_pos, dim), "existing nodes moved");
+  std::size_t const added = out.indices.size() - old;
+  FUZZ_REQUIRE(out.params.size() == added, "%zu parameters for %zu nodes", out.params.size(),
+               added);
+  FUZZ_REQUIRE(non_decreasing(out.params.data(), added), "parameters decrease");
+  if (with_params)
+    FUZZ_REQUIRE(out.params[0] == params[0] && out.params[added - 1] == params[n - 1],
+                 "parameters run %g .. %g", out.params[0], out.params[added - 1]);
+  std::size_t const elements = added - 1;
+  bool const refined = chordal > 0 && chordal < DBL_MAX;
+  if (!refined) {
+    FUZZ_REQUIRE(elements >= nefs_min || n == 2, "%zu elements below %u", elements, nefs_min);
+    FUZZ_REQUIRE(elements <= std::uint64_t(nefs_max) + (even ? 1 : 0),
+                 "%zu elements above %u", elements, nefs_max);
+  }
+  if (aniso) {
+    FUZZ_REQUIRE(out.metrics.rows() == mrows &&
+                     out.metrics.cols() == entry.kept_metrics.size() / mrows + added,
+                 "metrics %zu x %zu", out.metrics.rows(), out.metrics.cols());
+  } else {
+    FUZZ_REQUIRE(out.sizes.size() == entry.kept_sizes.size() + added, "%zu sizes",
+                 out.sizes.size());
+    FUZZ_REQUIRE(valid_sizes(out.sizes.data() + entry.kept_sizes.size(), added),
+                 "invalid size");
+  }
+}
+
+void straight(Input& in) {
+  std::size_t const dim = in.dim();
+  std::size_t const mrows = dim == 3 ? 6 : 3;
+  unsigned const nodes = in.small(10);
+  Coords pos = in.coords(dim, nodes);
+  unsigned const form = in.byte() % 6;
+  std::size_t const n = in.small(8);
+  Ids indices = in.indices(n, nodes);
+  std::size_t fields = n;
+  if (in.byte() < 8 && fields > 0) --fields;
+  Reals const sizes = in.sizes(fields);
+  Coords const metrics = in.metrics(in.byte() < 16 ? in.small(7) : mrows, fields);
+  bool const even = in.flag();
+  unsigned const nefs = in.count(300);
+  unsigned const N0 = in.index(nodes), N1 = in.index(nodes), N2 = in.index(nodes);
+  double const h0 = in.size(), h1 = in.size();
+  Outputs out;
+  in.prefill(out.indices);
+
+  // The line each form meshes, for the work estimate and the check.
+  Ids line;
+  double least = DBL_MAX;
+  switch (form) {
+    case 0: line = indices; least = least_size(sizes, metrics, n, true); break;
+    case 1: line = indices; least = least_size(sizes, metrics, n, false); break;
+    case 2: line = indices; break;
+    case 3: line = Ids(2); line[0] = N0, line[1] = N1; break;
+    case 4: line = Ids(3); line[0] = N0, line[1] = N1, line[2] = N2; break;
+    default:
+      line = Ids(2);
+      line[0] = N0, line[1] = N1;
+      least = std::fmin(h0 > 0 ? h0 : DBL_MAX, h1 > 0 ? h1 : DBL_MAX);
+  }
+  double const L = polyline_length(pos, line);
+  double const guess = form == 2 || form == 3 || form == 4 ? 2.0 * nefs : 2 * L / least;
+  if (too_much_work(guess)) return;
+
+  Entry const entry(pos, out);
+  std::size_t const old = out.indices.size();
+  using tavix::filum::mesh_straight;
+  int status;
+  switch (form) {
+    case 0: status = mesh_straight(pos, indices, metrics, even, out.indices); break;
+    case 1: status = mesh_straight(pos, indices, sizes, even, out.indices); break;
+    case 2: status = mesh_straight(pos, indices, nefs, even, out.indices); break;
+    case 3: status = mesh_straight(pos, N0, N1, nefs, out.indices); break;
+    case 4: status = mesh_straight(pos, N0, N1, N2, nefs, out.indices); break;
+    default: status = mesh_straight(pos, N0, N1, h0, h1, even, out.indices); break;
+  }
+  FUZZ_REQUIRE(documented(status, {0, -1, -2, -3, -4, -5, -199}), "status %d", status);
+  if (std::getenv("FUZZ_DEBUG"))
+    std::fprintf(stderr, "form %u n %zu nefs %u N %u %u %u h %g %g status %d pos %zu x %zu ld %zu\n",
+                 form, n, nefs, N0, N1, N2, h0, h1, status, pos.rows(), pos.cols(), pos.ld());
+  if (status != 0) {
+    // A segment rejected after earlier ones were meshed takes them back;
+    // the storage they grew may stay grown (contents as on entry).
+    entry.require_kept(pos, out, -199, true);
+    return;
+  }
+  bool const nothing = ((form <= 1) && n == 0) || ((form >= 2 && form <= 4) && nefs == 0);
+  if (nothing) {
+    entry.require_kept(pos, out, 0, true);
+    return;
+  }
+  // The polyline nodes in order, each segment's new nodes between them.
+  FUZZ_REQUIRE(prefix_kept(out.indices, entry.kept_indices), "existing indices changed");
+  std::size_t next = entry.c0, k = old;
+  for (std::size_t s = 0; s < line.size(); ++s) {
+    FUZZ_REQUIRE(k < out.indices.size() && out.indices[k] == line[s], "node %zu of the line missing", s);
+    ++k;
+    if (s + 1 == line.size()) break;
+    std::size_t segment = 0;
+    while (k < out.indices.size() && out.indices[k] == next) ++k, ++next, ++segment;
+    if (even && form != 3 && form != 4) FUZZ_REQUIRE(segment % 2 == 1, "odd count on segment %zu", s);
+  }
+  FUZZ_REQUIRE(k == out.indices.size(), "entries past the line's end");
+  FUZZ_REQUIRE(pos.cols() == next, "%zu columns for %zu new nodes", pos.cols() - entry.c0,
+               next - entry.c0);
+  FUZZ_REQUIRE(columns_kept(pos, entry.kept_pos, dim), "existing nodes moved");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+  Input in(data, size);
+  switch (in.byte() % 3) {
+    case 0: line<false>(in); break;
+    case 1: line<true>(in); break;
+    default: straight(in); break;
+  }
+  return 0;
+}

@@ -1,0 +1,369 @@
+// Line meshing and spline meshing: mesh_line, mesh_straight, mesh_spline.
+#include <cmath>
+
+#include "binding.h"
+
+namespace filum_python {
+namespace {
+
+namespace lib = tavix::filum;
+
+char const* const kSizesInvalid =
+    "has fewer than len(indices) entries, or a size that is not positive and finite";
+char const* const kCountTooLarge =
+    "the element count cannot be represented (a size-measured length that overflows, or more "
+    "nodes than 32-bit indices can number)";
+char const* const kTooManySamples =
+    "the sampling would need more than 16777216 samples (a tight chordal error with a small "
+    "min_size), or the element count cannot be represented";
+char const* const kLineNodes =
+    "has fewer than 2 nodes, or a node that is not a row of pos or has a NaN or infinite "
+    "coordinate";
+char const* const kMetricsInvalid =
+    "has fewer than len(indices) rows, a metric that is not symmetric positive definite, or "
+    "not 3 (2D) / 6 (3D) columns";
+
+Function const kMeshLine{
+    "mesh_line",
+    R"(mesh_line(pos, indices, field, *, params=None, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0) -> (pos, indices, params, field)
+
+Re-meshes the polyline ``indices`` under a size or a metric at each of its
+nodes: the new discretisation's nodes are appended to ``pos``. The element
+count is the size-measured length of the line, rounded, raised to
+``nefs_min``, lowered to ``nefs_max``, then raised by one when
+``force_even`` asks for an even count; the nodes follow the size model
+between neighbouring nodes. The passes repeat on the new chain until the
+count stops falling, the new nodes being moved back onto the polyline.
+
+Parameters
+----------
+pos : (n, dim) float64 array
+    Node coordinates, dim 2 or 3.
+indices : (k,) uint32 array
+    The polyline's nodes, k >= 2, in order.
+field : (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
+    Size or metric at each position of ``indices`` (extra entries ignored).
+params : (k,) float64 array or None, default None
+    Parameter of each polyline node, non-decreasing; None for chord-length
+    parameters from 0 to 1.
+force_even : bool, default False
+    Even element count.
+nefs_min : int, default 1
+    Least element count, at least 1.
+nefs_max : int or None, default None (no limit)
+    Greatest element count.
+chordal_error : float, default 0.0 (no chordal control)
+    Positive: refine until every input node lies within this distance of the
+    new line; negative: limit the sizes by curvature, minus the allowed
+    sagitta as a fraction of the local radius; 0 or +-inf (or +-the largest
+    double): neither.
+min_size : float, default 0.0
+    Least size the curvature limit may impose.
+
+Returns
+-------
+pos : (n + r, dim) float64 array
+    ``pos`` followed by the r new nodes.
+indices : uint32 array
+    The new line: indices[0], the new nodes, indices[-1] (and, after a
+    chordal refinement, input nodes at which the line was split).
+params : float64 array
+    The parameter of each node of the new line.
+field : float64 array
+    Its size (iso) or metric rows (aniso).
+)",
+    {{"sizes with params",
+      {{-1, "pos", "has neither 2 nor 3 columns"},
+       {-2, "indices", kLineNodes},
+       {-3, "params", "has not the length of indices, decreases somewhere or holds NaN"},
+       {-4, "field", kSizesInvalid},
+       {-6, "nefs_min", "is 0 or greater than nefs_max"},
+       {-199, "field", kCountTooLarge}}},
+     {"metrics with params",
+      {{-1, "pos", "has neither 2 nor 3 columns"},
+       {-2, "indices", kLineNodes},
+       {-3, "params", "has not the length of indices, decreases somewhere or holds NaN"},
+       {-4, "field", kMetricsInvalid},
+       {-6, "nefs_min", "is 0 or greater than nefs_max"},
+       {-12, "field", "the result's columns differ from the metrics'"},
+       {-199, "field", kCountTooLarge}}},
+     {"sizes, chord-length params",
+      {{-1, "pos", "has neither 2 nor 3 columns"},
+       {-2, "indices", kLineNodes},
+       {-2, "indices", "the polyline has no length (all its nodes coincide)"},
+       {-3, "field", kSizesInvalid},
+       {-5, "nefs_min", "is 0 or greater than nefs_max"},
+       {-199, "field", kCountTooLarge}}},
+     {"metrics, chord-length params",
+      {{-1, "pos", "has neither 2 nor 3 columns"},
+       {-2, "indices", kLineNodes},
+       {-2, "indices", "the polyline has no length (all its nodes coincide)"},
+       {-3, "field", kMetricsInvalid},
+       {-5, "nefs_min", "is 0 or greater than nefs_max"},
+       {-11, "field", "the result's columns differ from the metrics'"},
+       {-199, "field", kCountTooLarge}}}}};
+
+Function const kMeshStraight{
+    "mesh_straight",
+    R"(mesh_straight(pos, indices, field=None, *, nefs=None, force_even=False) -> (pos, indices)
+
+Meshes each straight segment of the polyline ``indices`` separately and keeps
+every input node: between two consecutive nodes it inserts the nodes of a
+geometric-progression mesh driven by the sizes or metrics at the two nodes
+(round(d / logarithmic_mean(s0, s1)) elements, at least 1, raised to even
+with ``force_even``). With ``nefs`` instead of a field every node gets the
+size h = (polyline length) / nefs, so a polyline of several segments may
+receive a total other than nefs. Two or three indices with ``nefs``, or two
+with a field of two sizes, give the node forms of the C++ interface.
+
+Parameters
+----------
+pos : (n, dim) float64 array
+    Node coordinates, dim 2 or 3.
+indices : (k,) uint32 array
+    The polyline's nodes (0 nodes: nothing to do).
+field : (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics, optional
+    Size or metric at each position of ``indices``; give either field or nefs.
+nefs : int, optional
+    Wanted element count (0: nothing to do).
+force_even : bool, default False
+    Every segment gets an even element count.
+
+Returns
+-------
+pos : (n + r, dim) float64 array
+    ``pos`` followed by the r new nodes.
+indices : uint32 array
+    indices[0], the new nodes of the first segment, indices[1], ...,
+    indices[-1].
+)",
+    {{"metrics",
+      {{-2, "indices",
+        "has a single node, or a node that is not a row of pos or has a NaN or infinite "
+        "coordinate"},
+       {-3, "field", kMetricsInvalid},
+       {-1, "pos", "has neither 2 nor 3 columns"}}},
+     {"sizes",
+      {{-2, "indices",
+        "has a single node, or a node that is not a row of pos or has a NaN or infinite "
+        "coordinate"},
+       {-3, "field", kSizesInvalid},
+       {-1, "pos", "has neither 2 nor 3 columns"}}},
+     {"nefs",
+      {{-2, "indices", "has fewer than 2 nodes, or an index that is not a node (row) of pos"},
+       {-3, "indices", "the polyline has no (finite) length"},
+       {-1, "pos", "has neither 2 nor 3 columns"}}}}};
+
+Function const kMeshSpline{
+    "mesh_spline",
+    R"(mesh_spline(pos, indices, field, *, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0, background_size=0.0, max_gradation=None) -> (pos, indices, params, field, max_deviation)
+
+Meshes the smooth spline through the chain ``indices``: entries 0 and -1
+are tangent control nodes only (repeating entry 1 in entry 0, or entry -2 in
+entry -1, leaves that end free); the new line runs from ``indices[1]`` to
+``indices[-2]``. The spline is sampled densely, a size or metric field is
+built on the samples (interpolated from the chain's nodes, or
+``background_size`` between them), capped by the chordal limit and smoothed
+by the gradation limit, and the new nodes are placed on the samples.
+
+Parameters
+----------
+pos : (n, dim) float64 array
+    Node coordinates, dim 2 or 3.
+indices : (k,) uint32 array
+    The chain, k >= 4.
+field : (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
+    Size or metric at each chain position (the first and last are validated
+    but not used).
+force_even : bool, default False
+nefs_min : int, default 1
+nefs_max : int or None, default None (no limit)
+chordal_error : float, default 0.0 (no limit)
+    Positive: the largest distance allowed between the spline and the new
+    chords; negative: minus the allowed sagitta as a fraction of the local
+    radius of curvature; 0 or -inf (or minus the largest double): no limit.
+min_size : float, default 0.0
+    Least size the curvature limit may impose; not negative.
+background_size : float, default 0.0 (none)
+    When positive and ``max_gradation`` positive: the size given to the
+    curve between its nodes before the gradation limit.
+max_gradation : float or None, default None (no gradation limit)
+    Gradation bound, applied when 0 <= max_gradation < inf.
+
+Returns
+-------
+pos : (n + r, dim) float64 array
+    ``pos`` followed by the r new nodes.
+indices : uint32 array
+    The new line: indices[1], the new nodes, indices[-2].
+params : float64 array
+    Parameter in [0, 1] of each node of the new line.
+field : float64 array
+    Its sizes (iso) or metric rows (aniso).
+max_deviation : float
+    The largest distance between a spline sample and the chord of its
+    segment (how far the spline departs from the input polyline).
+)",
+    {{"metrics",
+      {{-1, "pos", "has neither 2 nor 3 columns"},
+       {-2, "indices",
+        "has fewer than 4 nodes, or a node that is not a row of pos or has a NaN or infinite "
+        "coordinate"},
+       {-3, "field", kMetricsInvalid},
+       {-5, "nefs_min", "is 0 or greater than nefs_max"},
+       {-8, "min_size", "is negative or NaN"},
+       {-13, "field", "the result's columns differ from the metrics'"},
+       {-199, "chordal_error", kTooManySamples}}},
+     {"sizes",
+      {{-1, "pos", "has neither 2 nor 3 columns"},
+       {-2, "indices",
+        "has fewer than 4 nodes, or a node that is not a row of pos or has a NaN or infinite "
+        "coordinate"},
+       {-3, "field", kSizesInvalid},
+       {-5, "nefs_min", "is 0 or greater than nefs_max"},
+       {-8, "min_size", "is negative or NaN"},
+       {-199, "chordal_error", kTooManySamples}}}}};
+
+/// The largest double stands for "no limit" in the library; Python callers
+/// may say so with an infinity.
+double finite_limit(double v) { return std::isinf(v) ? std::copysign(kLargestDouble, v) : v; }
+
+bool is_metric_field(py::handle field) { return as_array(field, "field").ndim() == 2; }
+
+py::tuple mesh_line(py::handle pos_in, py::handle indices_in, py::handle field_in,
+                    py::handle params_in, bool force_even, py::handle nefs_min_in,
+                    py::handle nefs_max_in, double chordal_error, double min_size) {
+  // pos is only appended to: the first new node moves it out of the caller's array.
+  auto pos = real_table(pos_in, "pos", "(n, dim)");
+  auto indices = id_vector(indices_in, "indices");
+  unsigned int const nefs_min = as_uint(nefs_min_in, "nefs_min");
+  unsigned int const nefs_max = as_count_limit(nefs_max_in, "nefs_max");
+  chordal_error = finite_limit(chordal_error);
+  bool const with_params = !params_in.is_none();
+  Arg<Reals> params = with_params ? real_vector(params_in, "params") : Arg<Reals>{};
+  Ids out_indices;
+  Reals out_params;
+  int status;
+  if (is_metric_field(field_in)) {
+    auto metrics = real_table(field_in, "field", "(k, 3) or (k, 6)");
+    RealTable out_metrics;
+    {
+      py::gil_scoped_release nogil;
+      status = with_params ? lib::mesh_line(pos.value, indices.value, params.value, metrics.value,
+                                            force_even, nefs_min, nefs_max, chordal_error, min_size,
+                                            out_indices, out_params, out_metrics)
+                           : lib::mesh_line(pos.value, indices.value, metrics.value, force_even,
+                                            nefs_min, nefs_max, chordal_error, min_size,
+                                            out_indices, out_params, out_metrics);
+    }
+    check(status, kMeshLine, with_params ? 1 : 3);
+    return py::make_tuple(to_numpy(std::move(pos.value)), to_numpy(std::move(out_indices)),
+                          to_numpy(std::move(out_params)), to_numpy(std::move(out_metrics)));
+  }
+  auto sizes = real_vector(field_in, "field");
+  Reals out_sizes;
+  {
+    py::gil_scoped_release nogil;
+    status = with_params ? lib::mesh_line(pos.value, indices.value, params.value, sizes.value,
+                                          force_even, nefs_min, nefs_max, chordal_error, min_size,
+                                          out_indices, out_params, out_sizes)
+                         : lib::mesh_line(pos.value, indices.value, sizes.value, force_even,
+                                          nefs_min, nefs_max, chordal_error, min_size, out_indices,
+                                          out_params, out_sizes);
+  }
+  check(status, kMeshLine, with_params ? 0 : 2);
+  return py::make_tuple(to_numpy(std::move(pos.value)), to_numpy(std::move(out_indices)),
+                        to_numpy(std::move(out_params)), to_numpy(std::move(out_sizes)));
+}
+
+py::tuple mesh_straight(py::handle pos_in, py::handle indices_in, py::handle field_in,
+                        py::handle nefs_in, bool force_even) {
+  if (field_in.is_none() == nefs_in.is_none())
+    throw py::type_error("mesh_straight: give either field or nefs");
+  auto pos = real_table(pos_in, "pos", "(n, dim)");
+  auto indices = id_vector(indices_in, "indices");
+  Ids out;
+  int status;
+  std::size_t form;
+  if (!nefs_in.is_none()) {
+    unsigned int const nefs = as_uint(nefs_in, "nefs");
+    form = 2;
+    py::gil_scoped_release nogil;
+    status = lib::mesh_straight(pos.value, indices.value, nefs, force_even, out);
+  } else if (is_metric_field(field_in)) {
+    auto metrics = real_table(field_in, "field", "(k, 3) or (k, 6)");
+    form = 0;
+    py::gil_scoped_release nogil;
+    status = lib::mesh_straight(pos.value, indices.value, metrics.value, force_even, out);
+  } else {
+    auto sizes = real_vector(field_in, "field");
+    form = 1;
+    py::gil_scoped_release nogil;
+    status = lib::mesh_straight(pos.value, indices.value, sizes.value, force_even, out);
+  }
+  check(status, kMeshStraight, form);
+  return py::make_tuple(to_numpy(std::move(pos.value)), to_numpy(std::move(out)));
+}
+
+py::tuple mesh_spline(py::handle pos_in, py::handle indices_in, py::handle field_in,
+                      bool force_even, py::handle nefs_min_in, py::handle nefs_max_in,
+                      double chordal_error, double min_size, double background_size,
+                      py::handle max_gradation_in) {
+  auto pos = real_table(pos_in, "pos", "(n, dim)");
+  auto indices = id_vector(indices_in, "indices");
+  unsigned int const nefs_min = as_uint(nefs_min_in, "nefs_min");
+  unsigned int const nefs_max = as_count_limit(nefs_max_in, "nefs_max");
+  chordal_error = finite_limit(chordal_error);
+  double const max_gradation =
+      max_gradation_in.is_none() ? kLargestDouble : finite_limit(max_gradation_in.cast<double>());
+  Ids out_indices;
+  Reals out_params;
+  double max_deviation = 0.0;
+  int status;
+  if (is_metric_field(field_in)) {
+    auto metrics = real_table(field_in, "field", "(k, 3) or (k, 6)");
+    RealTable out_metrics;
+    {
+      py::gil_scoped_release nogil;
+      status = lib::mesh_spline(pos.value, indices.value, metrics.value, force_even, nefs_min,
+                                nefs_max, chordal_error, min_size, background_size, max_gradation,
+                                out_indices, out_params, out_metrics, max_deviation);
+    }
+    check(status, kMeshSpline, 0);
+    return py::make_tuple(to_numpy(std::move(pos.value)), to_numpy(std::move(out_indices)),
+                          to_numpy(std::move(out_params)), to_numpy(std::move(out_metrics)),
+                          max_deviation);
+  }
+  auto sizes = real_vector(field_in, "field");
+  Reals out_sizes;
+  {
+    py::gil_scoped_release nogil;
+    status = lib::mesh_spline(pos.value, indices.value, sizes.value, force_even, nefs_min, nefs_max,
+                              chordal_error, min_size, background_size, max_gradation, out_indices,
+                              out_params, out_sizes, max_deviation);
+  }
+  check(status, kMeshSpline, 1);
+  return py::make_tuple(to_numpy(std::move(pos.value)), to_numpy(std::move(out_indices)),
+                        to_numpy(std::move(out_params)), to_numpy(std::move(out_sizes)),
+                        max_deviation);
+}
+
+}  // namespace
+
+void register_line(py::module_& m) {
+  def(m, kMeshLine, &mesh_line, py::arg("pos"), py::arg("indices"), py::arg("field"), py::kw_only(),
+      py::arg("params") = py::none(), py::arg("force_even") = false, py::arg("nefs_min") = 1,
+      py::arg("nefs_max") = py::none(), py::arg("chordal_error") = 0.0, py::arg("min_size") = 0.0);
+  def(m, kMeshStraight, &mesh_straight, py::arg("pos"), py::arg("indices"),
+      py::arg("field") = py::none(), py::kw_only(), py::arg("nefs") = py::none(),
+      py::arg("force_even") = false);
+}
+
+void register_spline(py::module_& m) {
+  def(m, kMeshSpline, &mesh_spline, py::arg("pos"), py::arg("indices"), py::arg("field"),
+      py::kw_only(), py::arg("force_even") = false, py::arg("nefs_min") = 1,
+      py::arg("nefs_max") = py::none(), py::arg("chordal_error") = 0.0, py::arg("min_size") = 0.0,
+      py::arg("background_size") = 0.0, py::arg("max_gradation") = py::none());
+}
+
+}  // namespace filum_python

@@ -1,0 +1,96 @@
+"""Line meshing and spline meshing, end to end."""
+import math
+
+import numpy as np
+import pytest
+
+import filum
+
+SEGMENT = np.array([[0.0, 0.0], [10.0, 0.0]])
+
+
+def iso(h, dim=2):
+    return [1 / h**2, 0, 1 / h**2] if dim == 2 else [1 / h**2, 0, 1 / h**2, 0, 0, 1 / h**2]
+
+
+@pytest.mark.parametrize(
+    "kwargs",
+    [{}, {"params": [0.0, 1.0]}, {"chordal_error": math.inf}, {"nefs_max": 1000}],
+    ids=["chord-length", "params", "inf-chordal", "nefs_max"],
+)
+def test_mesh_line_of_even_sizes(kwargs):
+    pos, line, params, sizes = filum.mesh_line(SEGMENT, [0, 1], [1.0, 1.0], **kwargs)
+    assert pos.shape == (11, 2)
+    np.testing.assert_array_equal(line, [0, *range(2, 11), 1])
+    np.testing.assert_allclose(params, np.linspace(0, 1, 11), atol=1e-12)
+    np.testing.assert_allclose(pos[line, 0], np.linspace(0, 10, 11), atol=1e-12)
+    np.testing.assert_allclose(sizes, 1.0)
+
+
+def test_mesh_line_within_count_bounds_and_with_metrics():
+    pos, line, _, _ = filum.mesh_line(SEGMENT, [0, 1], [1.0, 1.0], nefs_max=4)
+    np.testing.assert_allclose(pos[line[1:-1], 0], [2.5, 5.0, 7.5])
+    pos3 = np.array([[0.0, 0.0, 0.0], [0.0, 0.0, 10.0]])
+    pos3, line, params, metrics = filum.mesh_line(pos3, [0, 1], [iso(2.0, 3)] * 2)
+    assert metrics.shape == (6, 6) and len(line) == 6
+    np.testing.assert_allclose(pos3[line, 2], [0, 2, 4, 6, 8, 10], atol=1e-12)
+    np.testing.assert_allclose(metrics, [iso(2.0, 3)] * 6)
+
+
+def test_mesh_line_statuses_name_each_form_s_own_positions():
+    for kwargs, status in [({}, -5), ({"params": [0.0, 1.0]}, -6)]:
+        with pytest.raises(filum.Error) as caught:
+            filum.mesh_line(SEGMENT, [0, 1], [1.0, 1.0], nefs_min=0, **kwargs)
+        assert caught.value.status == status and "nefs_min" in str(caught.value)
+    with pytest.raises(filum.Error, match="params") as caught:
+        filum.mesh_line(np.zeros((4, 2)) + SEGMENT.repeat(2, axis=0), [0, 1, 2, 3], [1.0] * 4,
+                        params=[0, 0.6, 0.5, 1])
+    assert caught.value.status == -3
+    with pytest.raises(filum.Error, match="no length"):
+        filum.mesh_line(np.zeros((3, 2)), [0, 1, 2], [1.0] * 3)
+
+
+def test_mesh_straight_keeps_every_node():
+    pos, line = filum.mesh_straight(SEGMENT, [0, 1], nefs=5)
+    np.testing.assert_allclose(pos[line, 0], [0, 2, 4, 6, 8, 10], atol=1e-12)
+    pos, line = filum.mesh_straight(SEGMENT, [0, 1], [1.0, 3.0])
+    steps = np.diff(pos[line, 0])
+    assert len(steps) == 6 and np.all(np.diff(steps) > 0)
+    polyline = np.array([[0.0, 0.0], [3.0, 0.0], [10.0, 0.0]])
+    pos, line = filum.mesh_straight(polyline, [0, 1, 2], nefs=4)
+    assert list(line).index(1) == 1  # 1 element, then 3
+    assert len(line) == 5
+    pos, line = filum.mesh_straight(polyline, [0, 1, 2], [iso(1.0)] * 3, force_even=True)
+    assert list(line).index(1) == 4  # 3 elements made 4
+    same, nothing = filum.mesh_straight(polyline, [], nefs=0)
+    assert nothing.shape == (0,) and same.shape == polyline.shape
+    with pytest.raises(TypeError, match="either field or nefs"):
+        filum.mesh_straight(polyline, [0, 1])
+
+
+def test_mesh_spline_of_a_straight_chain():
+    pos = np.array([[0.0, 0.0], [1.0, 0.0], [2.0, 0.0], [3.0, 0.0]])
+    new, line, params, sizes, deviation = filum.mesh_spline(pos, [0, 0, 1, 2, 3, 3], [1.0] * 6,
+                                                            max_gradation=-1.0)
+    np.testing.assert_array_equal(line, [0, 4, 5, 3])
+    np.testing.assert_allclose(new[4:], [[1.0, 0.0], [2.0, 0.0]], atol=1e-12)
+    np.testing.assert_allclose(params, [0, 1 / 3, 2 / 3, 1], atol=1e-12)
+    np.testing.assert_allclose(sizes, 1.0)
+    assert deviation == 0.0
+    _, line, _, metrics, _ = filum.mesh_spline(pos, [0, 0, 1, 2, 3, 3], [iso(1.0)] * 6)
+    assert metrics.shape == (len(line), 3)
+
+
+def test_mesh_spline_of_a_turning_chain():
+    t = np.linspace(0, math.pi, 7)
+    pos = np.column_stack([np.cos(t), np.sin(t)])
+    new, line, params, sizes, deviation = filum.mesh_spline(pos, range(7), [0.1] * 7,
+                                                            chordal_error=1e-3)
+    assert deviation > 0.0
+    assert line[0] == 1 and line[-1] == 5
+    inner = new[line[1:-1]]
+    np.testing.assert_allclose(np.linalg.norm(inner, axis=1), 1.0, atol=5e-3)
+    assert np.all(np.diff(params) > 0)
+    with pytest.raises(filum.Error, match="min_size") as caught:
+        filum.mesh_spline(pos, range(7), [0.1] * 7, min_size=-1.0)
+    assert caught.value.status == -8
