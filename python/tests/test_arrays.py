@@ -36,8 +36,9 @@ def test_c_contiguous_inputs_are_read_in_place(array, kind):
         POS.astype(">f8"),  # non-native byte order
         np.repeat(POS, 2, axis=0)[::2],  # strided rows
         POS.tolist(),
+        np.frombuffer(b"\0" + POS.tobytes(), dtype=np.float64, offset=1).reshape(4, 2),
     ],
-    ids=["fortran", "float32", "int64", "big-endian", "strided", "list"],
+    ids=["fortran", "float32", "int64", "big-endian", "strided", "list", "unaligned"],
 )
 def test_other_real_layouts_and_dtypes_are_converted(variant):
     if isinstance(variant, np.ndarray):

@@ -311,7 +311,7 @@ struct measurement {
 
 /// Deviation of the interior input nodes a+1 .. b-1 of the polyline from a
 /// line over input positions a .. b. Input position k is column input_cols[k]
-/// of X, and so is every entry of `line`.
+/// of X; the entries of `line` are columns of X.
 template <int dim>
 measurement measure(dense2D<double> const& X, index_vector const& input_cols,
                     param_vector const& params, std::size_t a, std::size_t b,
