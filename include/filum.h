@@ -210,7 +210,8 @@ FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& co
 /// @retval -199 storage could not be had, or the element count cannot be
 ///              represented: a size-measured length that overflows, or more
 ///              nodes than an unsigned int can number (for instance sizes of
-///              1e-300 on a unit polyline with no finite `nefs_max`)
+///              1e-300 on a unit polyline with `nefs_max` the largest
+///              unsigned value, which bounds nothing)
 /// On any negative status `pos`, `out_indices` and `out_sizes` hold what they
 /// held on entry (after -199 an output that had to grow may sit in new
 /// storage); `out_params` is empty.
