@@ -839,12 +839,13 @@ FILUM_API int interpolate_metrics(dense1D<double, 8> const& params,
 /// keeps its extra columns). With 0 rows nothing is written.
 /// @retval 0     success, also when `target_params` is empty (nothing written)
 /// @retval -1    `params` and the columns of `metrics` differ in number,
-///               `params` decreases somewhere, or targets are given but
-///               `params` is empty
+///               or `params` decreases somewhere
 /// @retval -2    `metrics` has neither 0, 3 nor 6 rows
 /// @retval -3    `target_params` decreases somewhere
 /// @retval -4    `target_metrics` is not empty and its rows differ from
 ///               those of `metrics`
+/// @retval -1    targets are given but `params` is empty (checked after
+///               the four checks above)
 /// @retval -199  `target_metrics` could not grow
 /// On a negative status `target_metrics` is unchanged.
 FILUM_API int interpolate_metrics(dense1D<double, 8> const& params,
