@@ -83,8 +83,8 @@ FILUM_API int E3_to_2E2(dense2D<unsigned int> const& connectE3,
 ///               `extra_nodes` is 0 (nothing changes)
 /// @retval -1    `pos` has neither 2 nor 3 rows (checked first, also when
 ///               there is nothing to do)
-/// @retval -2    an edge node is not a column of `pos`, or `connectE2` has
-///               columns but fewer than 2 rows
+/// @retval -2    an entry of `connectE2` (end or inner node) is not a column
+///               of `pos`, or `connectE2` has columns but fewer than 2 rows
 /// @retval -199  `pos` or `connectE2` could not grow, or the new nodes would
 ///               not all have an unsigned int index
 /// On any negative status `pos` and `connectE2` keep their shapes and values.
@@ -112,8 +112,8 @@ FILUM_API int flip(dense2D<unsigned int>& connectE2);
 ///                not yet visited edge above `start` (a part whose edges all
 ///                lie below `start` is reached only through adjacency).
 /// @return the number of edges reversed (0 or more) on success; 0 for n = 0
-/// @retval -1  an edge node equals 4294967295, or `connectE2` has columns
-///             but fewer than 2 rows
+/// @retval -1  an entry of `connectE2` equals 4294967295, or `connectE2` has
+///             columns but fewer than 2 rows
 /// @retval -2  `neighbors` has another row or column count than `connectE2`
 /// @retval -3  `start` is not below n
 /// These checks run in this order and change nothing.
@@ -157,8 +157,9 @@ FILUM_API int length(dense2D<double> const& pos, dense1D<unsigned int, 8> const&
 /// Total length of the 2-node edges of `connectE2` (rows 0 and 1), each
 /// column counted once, in column order; shared nodes and repeated edges are
 /// not detected. No edges give 0.
-/// @retval -2  an edge node is not a column of `pos`, or `connectE2` has
-///             columns but fewer than 2 rows (`len` is then 0)
+/// @retval -2  an entry of `connectE2` (any row) is not a column of `pos`,
+///             or `connectE2` has columns but fewer than 2 rows (`len` is
+///             then 0)
 FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2,
                      double& len);
 
@@ -383,8 +384,8 @@ FILUM_API int curvatures(dense2D<double> const& pos, dense1D<unsigned int, 8> co
 /// starts and ends at it. Nodes that no edge touches keep 0.
 /// `node_curvatures` is emptied on entry and, on success, holds n values.
 /// @retval 0     success, also for an empty `connectE2` (output stays empty)
-/// @retval -2    an edge node (rows 0 and 1) is not below n, or `connectE2`
-///               has fewer than 2 rows
+/// @retval -2    an entry of `connectE2` (any row) is not below n, or
+///               `connectE2` has fewer than 2 rows
 /// @retval -3    `derivatives` has neither 2 nor 3 rows, or not n columns
 /// @retval -199  the output or the working weights could not be sized
 /// On a negative status `node_curvatures` is empty.
@@ -493,6 +494,13 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 ///                        distance as a fraction of the local radius of
 ///                        curvature; 0 or -DBL_MAX set no limit.
 /// @param[in]  min_size   least size the curvature limit may impose (>= 0).
+///                        The chordal sizes are kept between `min_size` and
+///                        the spline's total span (the sum of its segments'
+///                        chord lengths, a free start counted by its start
+///                        tangent); a chain whose nodes all lie on one point,
+///                        with `min_size` 0, has no span to cap at and keeps
+///                        its sizes or metrics uncapped (a cap of 0 would
+///                        leave no valid size).
 /// @param[in]  background_size  when positive and `max_gradation` positive,
 ///                        the size of the curve between the chain's nodes
 ///                        before grading; otherwise the sizes are interpolated
@@ -831,12 +839,13 @@ FILUM_API int interpolate_metrics(dense1D<double, 8> const& params,
 /// keeps its extra columns). With 0 rows nothing is written.
 /// @retval 0     success, also when `target_params` is empty (nothing written)
 /// @retval -1    `params` and the columns of `metrics` differ in number,
-///               `params` decreases somewhere, or targets are given but
-///               `params` is empty
+///               or `params` decreases somewhere
 /// @retval -2    `metrics` has neither 0, 3 nor 6 rows
 /// @retval -3    `target_params` decreases somewhere
 /// @retval -4    `target_metrics` is not empty and its rows differ from
 ///               those of `metrics`
+/// @retval -1    targets are given but `params` is empty (checked after
+///               the four checks above)
 /// @retval -199  `target_metrics` could not grow
 /// On a negative status `target_metrics` is unchanged.
 FILUM_API int interpolate_metrics(dense1D<double, 8> const& params,

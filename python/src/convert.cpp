@@ -33,8 +33,17 @@ std::string shape_of(py::array const& a) {
 
 std::string dtype_of(py::array const& a) { return py::str(a.dtype()).cast<std::string>(); }
 
+// Readable in place: C-contiguous, and aligned for its element type (NumPy's
+// NPY_ARRAY_ALIGNED flag).
+constexpr int kAligned = 0x0100;
 bool plain(py::array const& a) {
-  return (a.flags() & py::array::c_style) != 0 && a.attr("flags").attr("aligned").cast<bool>();
+  return (a.flags() & py::array::c_style) != 0 && (a.flags() & kAligned) != 0;
+}
+
+// A C-contiguous, aligned copy of `a` in `dtype` (ascontiguousarray alone
+// would hand back an unaligned array as it is).
+py::array converted(py::array const& a, py::dtype const& dtype) {
+  return numpy().attr("require")(a, dtype, "CA");
 }
 
 void check_ndim(py::array const& a, char const* name, int ndim, char const* shape) {
@@ -55,7 +64,7 @@ py::array real_array(py::handle obj, char const* name, int ndim, char const* sha
     raise(PyExc_TypeError,
           std::string(name) + ": expected real numbers (float64), got dtype " + dtype_of(a));
   if (py::isinstance<py::array_t<double>>(a) && plain(a)) return a;
-  return numpy().attr("ascontiguousarray")(a, py::dtype::of<double>());
+  return converted(a, py::dtype::of<double>());
 }
 
 // The same for node indices: uint32, from any integer type whose values fit.
@@ -76,7 +85,7 @@ py::array id_array(py::handle obj, char const* name, int ndim, char const* shape
             std::string(name) + ": node indices must lie in [0, 4294967295], got " +
                 py::repr(lo).cast<std::string>() + " .. " + py::repr(hi).cast<std::string>());
   }
-  return numpy().attr("ascontiguousarray")(a, py::dtype::of<unsigned int>());
+  return converted(a, py::dtype::of<unsigned int>());
 }
 
 template <class T>

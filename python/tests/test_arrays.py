@@ -36,8 +36,9 @@ def test_c_contiguous_inputs_are_read_in_place(array, kind):
         POS.astype(">f8"),  # non-native byte order
         np.repeat(POS, 2, axis=0)[::2],  # strided rows
         POS.tolist(),
+        np.frombuffer(b"\0" + POS.tobytes(), dtype=np.float64, offset=1).reshape(4, 2),
     ],
-    ids=["fortran", "float32", "int64", "big-endian", "strided", "list"],
+    ids=["fortran", "float32", "int64", "big-endian", "strided", "list", "unaligned"],
 )
 def test_other_real_layouts_and_dtypes_are_converted(variant):
     if isinstance(variant, np.ndarray):
@@ -113,6 +114,11 @@ def test_arguments_are_never_modified_even_when_nothing_changes():
     moved = filum.interpolate_coordinates(pos, [0, 1], [0.0, 1.0], [3], [0.5])
     np.testing.assert_array_equal(moved[3], [1.5, 0.0])
     np.testing.assert_array_equal(pos, POS)
+    filum.mesh_line(pos, [0, 1, 2], [0.5, 0.5, 0.5])
+    params, sizes = np.array([0.0, 1.0]), np.array([0.1, 0.1])
+    params.setflags(write=False)
+    filum.subdivide(params, sizes, [0, 1])
+    np.testing.assert_array_equal(params, [0.0, 1.0])
     edges = EDGES.copy()
     filum.flip(edges)
     filum.mesh_reorient(edges)

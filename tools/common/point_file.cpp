@@ -192,11 +192,18 @@ bool read_points(std::istream& in, std::string const& name,
 
   std::string line;
   std::size_t line_number = 0;
+  bool saw_header = false;
   while (std::getline(in, line)) {
     ++line_number;
     if (is_blank_or_comment(line)) continue;
     std::vector<std::string> const fields = split_fields(line);
     double value = 0.0;
+    bool const first_row = table.source_lines.empty();
+    if (layout_known && first_row && !saw_header && !parse_number(fields[0], value)) {
+      // Columns given by the caller: the file's own header line is skipped.
+      saw_header = true;
+      continue;
+    }
     if (!layout_known) {
       if (!parse_number(fields[0], value)) {
         // A header line names the columns.
@@ -206,6 +213,7 @@ bool read_points(std::istream& in, std::string const& name,
           return false;
         }
         layout_known = true;
+        saw_header = true;
         continue;
       }
       if (!default_columns(fields.size(), columns, problem) ||

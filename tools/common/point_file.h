@@ -39,7 +39,8 @@ bool parse_column_names(std::string const& text, std::vector<Column>& columns,
 /// Blank lines and lines starting with '#' are skipped. The columns come
 /// from `columns` when it is not empty, else from a header line (the first
 /// line whose first field is not a number), else from the value count of the
-/// first row: 2 is (x, y), 3 is (x, y, z), 4 is (x, y, z, size). Every row must
+/// first row: 2 is (x, y), 3 is (x, y, z), 4 is (x, y, z, size). With
+/// `columns` given, a header line in the file is skipped. Every row must
 /// have as many values as there are columns. On failure returns false and
 /// sets `error` to "NAME:LINE: problem" (or "NAME: problem").
 bool read_points(std::istream& in, std::string const& name,

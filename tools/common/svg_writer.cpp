@@ -76,8 +76,10 @@ Frame fit(std::vector<Point2> const& pts) {
   return f;
 }
 
-double nice_step(double range) {
-  double const raw = range / 6.0;
+// A tick step of 1, 2 or 5 times a power of ten that leaves at least about
+// 60 pixels between ticks on an axis `pixels` long.
+double nice_step(double range, double pixels) {
+  double const raw = range / std::max(1.0, std::min(6.0, pixels / 60.0));
   double const p = std::pow(10.0, std::floor(std::log10(raw)));
   for (double m : {1.0, 2.0, 5.0, 10.0})
     if (m * p >= raw) return m * p;
@@ -159,7 +161,8 @@ void write_axes(std::ostream& out, Frame const& f, int dim) {
   out << "<rect x=\"" << brief(left, 6) << "\" y=\"" << brief(top, 6) << "\" width=\""
       << brief(right - left, 6) << "\" height=\"" << brief(bottom - top, 6)
       << "\" fill=\"none\" stroke=\"#888\" stroke-width=\"1\"/>\n";
-  double const su = nice_step(f.umax - f.umin), sv = nice_step(f.vmax - f.vmin);
+  double const su = nice_step(f.umax - f.umin, right - left);
+  double const sv = nice_step(f.vmax - f.vmin, bottom - top);
   for (double u = std::ceil(f.umin / su) * su; u <= f.umax; u += su) {
     double const x = f.sx(u);
     out << "<line x1=\"" << brief(x, 6) << "\" y1=\"" << brief(bottom, 6) << "\" x2=\""

@@ -71,7 +71,9 @@ TEST_F(DemoFiles, MshAndSvgAreWellFormed) {
     EXPECT_EQ(filum_tool_test::check_msh(slurp(file(curve, ".msh")), &s), "");
     EXPECT_GT(s.elements, 0u);
     EXPECT_EQ(s.nodes, s.elements + 1);  // one open chain per curve
-    EXPECT_EQ(filum_tool_test::check_svg(slurp(file(curve, ".svg"))), "");
+    std::string const svg = slurp(file(curve, ".svg"));
+    EXPECT_EQ(filum_tool_test::check_svg(svg), "");
+    EXPECT_EQ(filum_tool_test::check_svg_inside(svg, 900, 640), "");
   }
 }
 

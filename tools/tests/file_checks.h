@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cctype>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -128,6 +129,26 @@ inline std::string check_svg(std::string const& text) {
   }
   if (!root_seen) return "no <svg> element";
   if (!open.empty()) return "<" + open.back() + "> is not closed";
+  return "";
+}
+
+/// Checks that every position attribute (x, y, x1, y1, x2, y2, cx, cy) of
+/// an SVG text is a number inside the canvas of `width` x `height`.
+inline std::string check_svg_inside(std::string const& text, double width, double height) {
+  static char const* const names[] = {" x=\"", " y=\"", " x1=\"", " y1=\"",
+                                      " x2=\"", " y2=\"", " cx=\"", " cy=\""};
+  for (char const* name : names) {
+    bool const horizontal = name[1] == 'x' || name[2] == 'x';
+    for (std::size_t i = text.find(name); i != std::string::npos; i = text.find(name, i + 1)) {
+      std::size_t const start = i + std::char_traits<char>::length(name);
+      std::string const value = text.substr(start, text.find('"', start) - start);
+      char* end = nullptr;
+      double const v = std::strtod(value.c_str(), &end);
+      if (end == value.c_str() || *end != '\0') return std::string("bad position") + name + value;
+      if (!(v >= 0 && v <= (horizontal ? width : height)))  // NaN fails too
+        return std::string("position outside the canvas:") + name + value;
+    }
+  }
   return "";
 }
 

@@ -37,6 +37,8 @@ TEST(PointFile, ReadsLayoutsByColumnCountHeaderOrOption) {
       // Columns in any order, a skipped column, a metric.
       {"t;m22;y;x;m12;m11\n9;3;1;2;0.5;4\n", "", 2, 1, 3, {2, 1}, {4, 0.5, 3}},
       {"1 2 0.25\n", "x,y,h", 2, 1, 1, {1, 2}, {0.25}},
+      // Given columns replace the file's header.
+      {"a b c\n1 2 0.25\n", "x,y,size", 2, 1, 1, {1, 2}, {0.25}},
       {"1 2 3 1 0 1 0 0 1\n", "x y z m11 m12 m22 m13 m23 m33", 3, 1, 6, {1, 2, 3},
        {1, 0, 1, 0, 0, 1}},
   };
@@ -162,6 +164,7 @@ TEST(Writers, SvgIsWellFormedWithLegendAxesAndTriadIn3D) {
     write_svg(out, small_mesh(dim), info);
     std::string const s = out.str();
     EXPECT_EQ(filum_tool_test::check_svg(s), "");
+    EXPECT_EQ(filum_tool_test::check_svg_inside(s, 900, 640), "");
     EXPECT_NE(s.find("a &lt;test&gt; &amp; more (2 elements, 3 nodes)"), std::string::npos);
     EXPECT_NE(s.find("id=\"legend\""), std::string::npos);
     EXPECT_NE(s.find("id=\"axes\""), std::string::npos);
@@ -175,7 +178,7 @@ TEST(Writers, SvgIsWellFormedWithLegendAxesAndTriadIn3D) {
   std::ostringstream out;
   write_svg(out, point, PictureInfo());
   EXPECT_EQ(filum_tool_test::check_svg(out.str()), "");
-  EXPECT_EQ(out.str().find("nan"), std::string::npos);
+  EXPECT_EQ(filum_tool_test::check_svg_inside(out.str(), 900, 640), "");
 }
 
 TEST(Writers, FileFormatFollowsTheExtension) {
