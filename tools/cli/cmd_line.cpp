@@ -8,7 +8,8 @@ int run_line(Command const& command, Arguments const& args) {
   std::string error;
   Input input;
   CountOptions o;
-  if (!read_count_options(args, o, error) || !check_output_names(args, error))
+  if (!read_count_options(args, o, error) || !check_output_names(args, error) ||
+      !check_columns_option(args, error))
     return usage_error(name, error);
   if (!load_input(args, input, error)) return fail(name, error);
 

@@ -13,7 +13,8 @@ int run_spline(Command const& command, Arguments const& args) {
   CountOptions o;
   double gradation = -1.0, background = 0.0;
   if (!read_count_options(args, o, error) || !args.number("gradation", gradation, error) ||
-      !args.number("background-size", background, error) || !check_output_names(args, error))
+      !args.number("background-size", background, error) || !check_output_names(args, error) ||
+      !check_columns_option(args, error))
     return usage_error(name, error);
   if (!load_input(args, input, error)) return fail(name, error);
 

@@ -8,7 +8,8 @@ int run_straight(Command const& command, Arguments const& args) {
   std::string error;
   Input input;
   unsigned int nefs = 0;
-  if (!args.count("elements", nefs, error) || !check_output_names(args, error))
+  if (!args.count("elements", nefs, error) || !check_output_names(args, error) ||
+      !check_columns_option(args, error))
     return usage_error(name, error);
   if (args.has("elements") && args.has("size"))
     return usage_error(name, "give either --elements or --size, not both");

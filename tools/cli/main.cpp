@@ -24,7 +24,10 @@ void print_overview(std::ostream& out) {
   }
   out << "\nRun 'filum COMMAND --help' for a command's options. Outputs are written by\n"
          "extension: .msh (Gmsh MSH 4.1), .vtk (legacy VTK polydata), .csv, .svg.\n"
-         "  --version   print the library's version\n";
+         "  --version   print the library's version\n"
+         "\nExit status: 0 on success, 1 when an input file or the library rejects the\n"
+         "input (the message names the file and line, or the argument and the problem),\n"
+         "2 for a wrong command line.\n";
 }
 
 void print_help(Command const& c) {

@@ -61,6 +61,16 @@ int usage_error(char const* command, std::string const& message) {
   return exit_usage;
 }
 
+bool check_columns_option(Arguments const& args, std::string& error) {
+  std::vector<filum_tool::Column> columns;
+  if (args.has("columns") &&
+      !filum_tool::parse_column_names(args.text("columns"), columns, error)) {
+    error = "--columns: " + error;
+    return false;
+  }
+  return true;
+}
+
 bool load_input(Arguments const& args, Input& input, std::string& error) {
   if (args.positional().size() != 1) {
     error = args.positional().empty() ? "no input file given"

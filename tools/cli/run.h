@@ -44,6 +44,9 @@ struct Input {
   filum_tool::PointTable table;
 };
 
+/// Checks that --columns, when given, names known columns.
+bool check_columns_option(Arguments const& args, std::string& error);
+
 /// Reads the single positional argument as a point file.
 bool load_input(Arguments const& args, Input& input, std::string& error);
 

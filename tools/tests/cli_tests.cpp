@@ -119,7 +119,7 @@ TEST(Cli, BrokenFilesNameTheFileTheLineAndTheProblem) {
       {"spline " + data("empty.csv") + " --size 1", 1, {"empty.csv: no points found"}},
       {"spline " + data("no_such_file.csv"), 1, {"no_such_file.csv: cannot open"}},
       {"spline " + data("circle.csv"), 1, {"circle.csv: no sizes: give a size column or --size H"}},
-      {"spline " + data("circle.csv") + " --columns x,y,q --size 1", 1,
+      {"spline " + data("circle.csv") + " --columns x,y,q --size 1", 2,
        {"--columns: unknown column name 'q'"}},
       {"spline " + data("graded.csv") + " " + data("graded.csv"), 1, {"expected one input file"}},
       {"spline " + data("graded.csv") + " --nefs-max x", 2, {"--nefs-max: 'x' is not a whole number"}},
