@@ -785,9 +785,10 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
 /// `params`, `sizes` and `out_indices` are as they were.
 /// @retval 0    success.
 /// @retval -2   `indices` has fewer than 2 entries; or an entry of `indices`
-///              is not below the size of `params`; or `sizes` is shorter
-///              than `params`.
+///              is not below the size of `params`.
 /// @retval -6   `nefs_min` is 0 or greater than `nefs_max`.
+/// @retval -2   `sizes` is shorter than `params` (checked after the count
+///              bounds, before any size is read).
 /// @retval -199 storage for the work arrays or the new entries could not be
 ///              had, or the new entries could not be numbered by an
 ///              unsigned int.
