@@ -83,8 +83,8 @@ FILUM_API int E3_to_2E2(dense2D<unsigned int> const& connectE3,
 ///               `extra_nodes` is 0 (nothing changes)
 /// @retval -1    `pos` has neither 2 nor 3 rows (checked first, also when
 ///               there is nothing to do)
-/// @retval -2    an edge node is not a column of `pos`, or `connectE2` has
-///               columns but fewer than 2 rows
+/// @retval -2    an entry of `connectE2` (end or inner node) is not a column
+///               of `pos`, or `connectE2` has columns but fewer than 2 rows
 /// @retval -199  `pos` or `connectE2` could not grow, or the new nodes would
 ///               not all have an unsigned int index
 /// On any negative status `pos` and `connectE2` keep their shapes and values.
@@ -112,8 +112,8 @@ FILUM_API int flip(dense2D<unsigned int>& connectE2);
 ///                not yet visited edge above `start` (a part whose edges all
 ///                lie below `start` is reached only through adjacency).
 /// @return the number of edges reversed (0 or more) on success; 0 for n = 0
-/// @retval -1  an edge node equals 4294967295, or `connectE2` has columns
-///             but fewer than 2 rows
+/// @retval -1  an entry of `connectE2` equals 4294967295, or `connectE2` has
+///             columns but fewer than 2 rows
 /// @retval -2  `neighbors` has another row or column count than `connectE2`
 /// @retval -3  `start` is not below n
 /// These checks run in this order and change nothing.
@@ -157,8 +157,9 @@ FILUM_API int length(dense2D<double> const& pos, dense1D<unsigned int, 8> const&
 /// Total length of the 2-node edges of `connectE2` (rows 0 and 1), each
 /// column counted once, in column order; shared nodes and repeated edges are
 /// not detected. No edges give 0.
-/// @retval -2  an edge node is not a column of `pos`, or `connectE2` has
-///             columns but fewer than 2 rows (`len` is then 0)
+/// @retval -2  an entry of `connectE2` (any row) is not a column of `pos`,
+///             or `connectE2` has columns but fewer than 2 rows (`len` is
+///             then 0)
 FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2,
                      double& len);
 
@@ -384,8 +385,8 @@ FILUM_API int curvatures(dense2D<double> const& pos, dense1D<unsigned int, 8> co
 /// starts and ends at it. Nodes that no edge touches keep 0.
 /// `node_curvatures` is emptied on entry and, on success, holds n values.
 /// @retval 0     success, also for an empty `connectE2` (output stays empty)
-/// @retval -2    an edge node (rows 0 and 1) is not below n, or `connectE2`
-///               has fewer than 2 rows
+/// @retval -2    an entry of `connectE2` (any row) is not below n, or
+///               `connectE2` has fewer than 2 rows
 /// @retval -3    `derivatives` has neither 2 nor 3 rows, or not n columns
 /// @retval -199  the output or the working weights could not be sized
 /// On a negative status `node_curvatures` is empty.
@@ -785,9 +786,10 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
 /// `params`, `sizes` and `out_indices` are as they were.
 /// @retval 0    success.
 /// @retval -2   `indices` has fewer than 2 entries; or an entry of `indices`
-///              is not below the size of `params`; or `sizes` is shorter
-///              than `params`.
+///              is not below the size of `params`.
 /// @retval -6   `nefs_min` is 0 or greater than `nefs_max`.
+/// @retval -2   `sizes` is shorter than `params` (checked after the count
+///              bounds, before any size is read).
 /// @retval -199 storage for the work arrays or the new entries could not be
 ///              had, or the new entries could not be numbered by an
 ///              unsigned int.
@@ -839,12 +841,13 @@ FILUM_API int interpolate_metrics(dense1D<double, 8> const& params,
 /// keeps its extra columns). With 0 rows nothing is written.
 /// @retval 0     success, also when `target_params` is empty (nothing written)
 /// @retval -1    `params` and the columns of `metrics` differ in number,
-///               `params` decreases somewhere, or targets are given but
-///               `params` is empty
+///               or `params` decreases somewhere
 /// @retval -2    `metrics` has neither 0, 3 nor 6 rows
 /// @retval -3    `target_params` decreases somewhere
 /// @retval -4    `target_metrics` is not empty and its rows differ from
 ///               those of `metrics`
+/// @retval -1    targets are given but `params` is empty (checked after
+///               the four checks above)
 /// @retval -199  `target_metrics` could not grow
 /// On a negative status `target_metrics` is unchanged.
 FILUM_API int interpolate_metrics(dense1D<double, 8> const& params,

@@ -127,8 +127,10 @@ bool check_IDs(dense2D<unsigned int> const& connect, element_type kind, unsigned
   std::size_t const m = connect.cols();
   if (m == 0) return true;
   if (connect.rows() < 2) return false;
+  std::size_t const rows = connect.rows();
   for (std::size_t j = 0; j < m; ++j)
-    if (connect(0, j) >= limit || connect(1, j) >= limit) return false;
+    for (std::size_t i = 0; i < rows; ++i)
+      if (connect(i, j) >= limit) return false;
   return true;
 }
 

@@ -15,9 +15,11 @@ enum element_type : int { EDGE2 = 3 };
 
 /// True when every index is below `limit`.
 FILUM_API bool check_IDs(dense1D<unsigned int, 8> const& ids, unsigned int limit);
-/// True when every entry of the first two rows (the edge's nodes) of an EDGE2
-/// connectivity is below `limit`; true for a matrix without columns; false for
-/// a matrix with columns but fewer than two rows, or for another element kind.
+/// True when every entry of an EDGE2 connectivity is below `limit`: the two
+/// end-node rows and any inner-node rows below them; true for a matrix
+/// without columns. False for another element kind, and for a matrix with
+/// columns but fewer than two rows, which holds no edges that a caller could
+/// read.
 FILUM_API bool check_IDs(dense2D<unsigned int> const& connect, element_type kind,
                          unsigned int limit);
 

@@ -130,13 +130,15 @@ int interpolate_metrics(dense1D<double, 8> const& params, dense2D<double> const&
                         dense2D<double>& target_metrics) {
   if (params.size() != metrics.cols()) return status::bad_argument(1);
   if (!non_decreasing(params)) return status::bad_argument(1);
-  std::size_t const m = target_params.size();
-  if (m != 0 && params.empty()) return status::bad_argument(1);
   std::size_t const rows = metrics.rows();
   if (rows != 0 && rows != 3 && rows != 6) return status::bad_argument(2);
   if (!non_decreasing(target_params)) return status::bad_argument(3);
   if (!target_metrics.empty() && target_metrics.rows() != rows) return status::bad_argument(4);
+  std::size_t const m = target_params.size();
   if (m == 0) return status::ok;
+  // Targets with no known node at all have no field to take: the first
+  // argument is at fault, once every other argument has passed its check.
+  if (params.empty()) return status::bad_argument(1);
   // An empty output may have columns but no rows: it takes the rows of
   // `metrics` too, so that every written column exists.
   std::size_t const cols = target_metrics.cols();

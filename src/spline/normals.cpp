@@ -73,7 +73,7 @@ int normals(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2,
   if (pos.rows() != 2) return status::bad_argument(1);
   if (connectE2.rows() < 2) return status::bad_argument(2);
   // Edge nodes index `pos` and the output: validate them before either is read.
-  if (!detail::edge_ids_below(connectE2, pos.cols())) return status::bad_argument(2);
+  if (!detail::end_nodes_below(connectE2, pos.cols())) return status::bad_argument(2);
 
   std::size_t const N = pos.cols();
   dense1D<double, 8> W;

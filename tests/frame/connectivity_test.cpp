@@ -173,6 +173,8 @@ TEST(ConvertE2, RejectionsInCheckOrder) {
       {"no extra nodes", matrix(2, {0, 0, 1, 0}), columns(2, {0, 9}), 0, 0},
       {"node not in pos", matrix(2, {0, 0, 1, 0}), columns(2, {0, 2}), 1, -2},
       {"one-row edges", matrix(2, {0, 0, 1, 0}), columns(1, {0, 1}), 1, -2},
+      // Every entry is a node index, an inner-node row too.
+      {"inner node not in pos", matrix(2, {0, 0, 1, 0}), columns(3, {0, 1, 5}), 1, -2},
   };
   for (Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -133,7 +133,13 @@ TEST(InterpolateMetrics, StatusesInCheckOrder) {
   }
   tavix::dense2D<double> out(3, 1, 5.0);
   filum_test::Outputs snap(out);
-  EXPECT_EQ(interpolate_metrics(dvec({}), tavix::dense2D<double>(), dvec({0.5}), out), -1);
+  EXPECT_EQ(interpolate_metrics(dvec({}), tavix::dense2D<double>(3, 0), dvec({0.5}), out), -1);
+  EXPECT_TRUE(snap.unchanged());
+  // Without known nodes the listed checks still come first.
+  EXPECT_EQ(interpolate_metrics(dvec({}), tavix::dense2D<double>(4, 0), dvec({0.5}), out), -2);
+  EXPECT_EQ(interpolate_metrics(dvec({}), tavix::dense2D<double>(3, 0), dvec({0.5, 0.2}), out), -3);
+  EXPECT_EQ(interpolate_metrics(dvec({}), tavix::dense2D<double>(6, 0), dvec({0.5}), out), -4);
+  EXPECT_EQ(interpolate_metrics(dvec({}), tavix::dense2D<double>(), dvec({0.5}), out), -4);
   EXPECT_TRUE(snap.unchanged());
 
   // An empty output of other rows takes the rows of the metrics.

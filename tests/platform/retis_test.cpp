@@ -43,10 +43,11 @@ TEST(CheckIDs, IndexVectorAndConnectivity) {
   // Columns without two node rows cannot be edges.
   EXPECT_FALSE(tavix::retis::check_IDs(dense2D<unsigned int>(1, 2), EDGE2, 3));
   EXPECT_FALSE(tavix::retis::check_IDs(dense2D<unsigned int>(0, 2), EDGE2, 3));
-  // Only the node rows are indices: inner-node rows are not checked.
+  // Every entry is an index, inner-node rows included.
   dense2D<unsigned int> e3(3, 1, 0);
-  e3(2, 0) = 99;
   EXPECT_TRUE(tavix::retis::check_IDs(e3, EDGE2, 1));
+  e3(2, 0) = 99;
+  EXPECT_FALSE(tavix::retis::check_IDs(e3, EDGE2, 1));
 }
 
 TEST(AreValidMetrics, Sizes) {

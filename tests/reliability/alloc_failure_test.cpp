@@ -92,6 +92,14 @@ void polyline_2d(Fixture& f) {
   f.out_edges = tavix::dense2D<unsigned int>(2, 1, 77u);
 }
 
+void polyline_2d_edges(Fixture& f) {
+  f.edges = tavix::dense2D<unsigned int>(2, 4);
+  for (unsigned j = 0; j < 4; ++j) {
+    f.edges(0, j) = j;
+    f.edges(1, j) = j + 1;
+  }
+}
+
 void polyline_3d(Fixture& f) {
   f.pos = matrix(3, {0, 0, 0, 1, 0, 0.5, 2, 1, 1, 3, 3, 1, 4, 3, 0});
   f.line = ids({0, 1, 2, 3, 4});
@@ -283,9 +291,167 @@ std::vector<SweepCase> extrude_cases() {
   };
 }
 
+// ---------------------------------------------------------------------------
+// Line meshing, spline meshing, metrics
+// ---------------------------------------------------------------------------
+
+void line_2d(Fixture& f) {
+  polyline_2d(f);
+  f.a = vec<double>({0, 0.2, 0.5, 0.8, 1});
+  f.b = vec<double>({0.3, 0.2, 0.25, 0.4, 0.3});
+  f.field = matrix(3, {9, 1, 16, 25, 0, 25, 11, 0, 16, 6, 0, 6, 9, 0, 9});
+  f.out_field = matrix(3, {1, 0, 1});
+}
+
+void line_3d(Fixture& f) {
+  polyline_3d(f);
+  f.a = vec<double>({0, 0.2, 0.5, 0.8, 1});
+  f.b = vec<double>({0.3, 0.2, 0.25, 0.4, 0.3});
+  f.field = tavix::dense2D<double>(6, 5, 0.0);
+  for (std::size_t j = 0; j < 5; ++j) f.field(0, j) = f.field(2, j) = f.field(5, j) = 16;
+  f.out_field = tavix::dense2D<double>(6, 1, 1.0);
+}
+
+/// mesh_line empties `out_params` whatever the outcome; everything else is
+/// as it was after a -199.
+::testing::AssertionResult params_emptied(Fixture const& after, Fixture const& pristine) {
+  return emptied(&Fixture::out_a)(after, pristine);
+}
+
+/// mesh_spline sets `max_deviation` to 0 on entry.
+::testing::AssertionResult deviation_reset(Fixture const& after, Fixture const& pristine) {
+  if (after.len != 0) return ::testing::AssertionFailure() << "max_deviation " << after.len;
+  Fixture expected = pristine;
+  expected.len = 0;
+  Digest a(false), e(false);
+  digest(after, a);
+  digest(expected, e);
+  if (a != e) return ::testing::AssertionFailure() << "outputs changed";
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<SweepCase> line_cases() {
+  using tavix::filum::mesh_line;
+  using tavix::filum::mesh_straight;
+  return {
+      {"mesh_line_iso_params_2d", line_2d,
+       [](Fixture& f) {
+         return mesh_line(f.pos, f.line, f.a, f.b, false, 1, 1000, 0.0, 0.0, f.out_line,
+                          f.out_a, f.out_b);
+       },
+       params_emptied, 3},
+      {"mesh_line_iso_chordal_2d", line_2d,
+       [](Fixture& f) {
+         return mesh_line(f.pos, f.line, f.a, f.b, true, 1, 1000, 0.05, 0.0, f.out_line,
+                          f.out_a, f.out_b);
+       },
+       params_emptied, 3},
+      {"mesh_line_iso_curvature_3d", line_3d,
+       [](Fixture& f) {
+         return mesh_line(f.pos, f.line, f.b, false, 2, 1000, -0.01, 0.05, f.out_line, f.out_a,
+                          f.out_b);
+       },
+       params_emptied, 3},
+      {"mesh_line_aniso_params_2d", line_2d,
+       [](Fixture& f) {
+         return mesh_line(f.pos, f.line, f.a, f.field, false, 1, 1000, 0.0, 0.0, f.out_line,
+                          f.out_a, f.out_field);
+       },
+       params_emptied, 3},
+      {"mesh_line_aniso_chordal_3d", line_3d,
+       [](Fixture& f) {
+         return mesh_line(f.pos, f.line, f.field, false, 1, 1000, 0.02, 0.0, f.out_line,
+                          f.out_a, f.out_field);
+       },
+       params_emptied, 3},
+      {"mesh_straight_metrics", line_2d,
+       [](Fixture& f) { return mesh_straight(f.pos, f.line, f.field, true, f.out_line); }, {},
+       2},
+      {"mesh_straight_sizes", line_3d,
+       [](Fixture& f) { return mesh_straight(f.pos, f.line, f.b, false, f.out_line); }, {}, 2},
+      {"mesh_straight_count", line_2d,
+       [](Fixture& f) { return mesh_straight(f.pos, f.line, 17u, false, f.out_line); }, {}, 2},
+      {"mesh_straight_two_nodes", line_3d,
+       [](Fixture& f) { return mesh_straight(f.pos, 0u, 4u, 9u, f.out_line); }, {}, 2},
+      {"mesh_straight_three_nodes", line_2d,
+       [](Fixture& f) { return mesh_straight(f.pos, 0u, 2u, 4u, 9u, f.out_line); }, {}, 2},
+      {"mesh_straight_two_sizes", line_2d,
+       [](Fixture& f) { return mesh_straight(f.pos, 1u, 3u, 0.1, 0.4, true, f.out_line); }, {},
+       2},
+  };
+}
+
+void chain_2d(Fixture& f) {
+  line_2d(f);
+  f.line = ids({0, 0, 1, 2, 3, 4, 4});
+  f.b = vec<double>({0.3, 0.3, 0.2, 0.25, 0.4, 0.3, 0.3});
+  f.field = matrix(3, {9, 1, 16, 9, 1, 16, 25, 0, 25, 11, 0, 16, 6, 0, 6, 9, 0, 9, 9, 0, 9});
+}
+
+std::vector<SweepCase> spline_and_metric_cases() {
+  using namespace tavix::filum;
+  return {
+      {"mesh_spline_sizes", chain_2d,
+       [](Fixture& f) {
+         return mesh_spline(f.pos, f.line, f.b, false, 1, 1000, 0.01, 0.0, 0.0, -1.0,
+                            f.out_line, f.out_a, f.out_b, f.len);
+       },
+       deviation_reset, 5},
+      {"mesh_spline_sizes_graded", chain_2d,
+       [](Fixture& f) {
+         return mesh_spline(f.pos, f.line, f.b, true, 2, 1000, -0.01, 0.01, 0.5, 0.3,
+                            f.out_line, f.out_a, f.out_b, f.len);
+       },
+       deviation_reset, 5},
+      {"mesh_spline_metrics", chain_2d,
+       [](Fixture& f) {
+         return mesh_spline(f.pos, f.line, f.field, false, 1, 1000, 0.01, 0.0, 0.0, 0.5,
+                            f.out_line, f.out_a, f.out_field, f.len);
+       },
+       deviation_reset, 5},
+      {"interpolate_metrics_sizes",
+       [](Fixture& f) {
+         line_2d(f);
+         f.out_b = vec<double>({9});
+         f.out_a = vec<double>({0.1, 0.3, 0.9, 1.0});
+       },
+       [](Fixture& f) { return interpolate_metrics(f.a, f.b, f.out_a, f.out_b); }, {}, 1},
+      {"interpolate_metrics_metrics",
+       [](Fixture& f) {
+         line_2d(f);
+         f.out_a = vec<double>({0.1, 0.3, 0.9, 1.0});
+       },
+       [](Fixture& f) { return interpolate_metrics(f.a, f.field, f.out_a, f.out_field); }, {},
+       1},
+      {"metrics_gen_aniso2d_directions", polyline_2d,
+       [](Fixture& f) {
+         return metrics_gen_aniso2d(f.pos, f.line, 0.5, 0.1, f.out_field);
+       },
+       {}, 1},
+      {"metrics_gen_aniso2d_edges", polyline_2d,
+       [](Fixture& f) { return metrics_gen_aniso2d(f.pos, f.edges, -0.5, f.out_field); }, {}, 1},
+      {"metrics_gen_aniso3d_edges",
+       [](Fixture& f) {
+         polyline_3d(f);
+         polyline_2d_edges(f);
+       },
+       [](Fixture& f) { return metrics_gen_aniso3d(f.pos, f.edges, 0.2, f.out_field); }, {}, 1},
+      {"metrics_gen_aniso3d_bend",
+       [](Fixture& f) {
+         polyline_3d(f);
+         polyline_2d_edges(f);
+       },
+       [](Fixture& f) {
+         return metrics_gen_aniso3d(f.pos, f.edges, -0.3, 0.2, f.out_field);
+       },
+       {}, 2},
+  };
+}
+
 std::vector<SweepCase> cases() {
   std::vector<SweepCase> all;
-  for (auto const& group : {frame_cases(), curve_cases(), extrude_cases()})
+  for (auto const& group : {frame_cases(), curve_cases(), extrude_cases(), line_cases(),
+                            spline_and_metric_cases()})
     all.insert(all.end(), group.begin(), group.end());
   return all;
 }

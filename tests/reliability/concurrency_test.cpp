@@ -188,9 +188,79 @@ std::vector<Job> extrude_jobs(Shared const& s) {
   };
 }
 
+std::vector<Job> line_jobs(Shared const& s) {
+  using namespace tavix::filum;
+  return {
+      {"mesh_line",
+       [&s] {
+         Coords pos = own(s.pos2);
+         Ids out;
+         Reals params, sizes, params2, sizes2;
+         int st = mesh_line(pos, s.line, s.params, s.sizes, false, 1, 1000, 0.05, 0.0, out,
+                            params, sizes);
+         st += mesh_line(pos, s.line, s.sizes, true, 2, 1000, -0.01, 0.05, out, params2, sizes2);
+         Coords metrics(3, 6, 0.0), out_metrics;
+         for (std::size_t j = 0; j < 6; ++j) metrics(0, j) = metrics(2, j) = 25;
+         Reals params3;
+         st += mesh_line(pos, s.line, metrics, false, 1, 1000, 0.0, 0.0, out, params3,
+                         out_metrics);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(pos).add(out).add(params).add(sizes).add(params2)
+             .add(sizes2).add(params3).add(out_metrics);
+       }},
+      {"mesh_straight",
+       [&s] {
+         Coords pos = own(s.pos3);
+         Ids out;
+         int st = mesh_straight(pos, s.line, s.sizes, true, out);
+         st += mesh_straight(pos, s.line, 30u, false, out);
+         st += mesh_straight(pos, 0u, 5u, 0.1, 0.5, false, out);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(pos).add(out);
+       }},
+  };
+}
+
+std::vector<Job> spline_and_metric_jobs(Shared const& s) {
+  using namespace tavix::filum;
+  return {
+      {"mesh_spline",
+       [&s] {
+         Coords pos = own(s.pos2);
+         Ids const chain = ids({0, 0, 1, 2, 3, 4, 5, 5});
+         Reals const sizes = vec<double>({0.3, 0.3, 0.2, 0.25, 0.4, 0.3, 0.2, 0.2});
+         Ids out;
+         Reals params, out_sizes;
+         double deviation = 0;
+         int st = mesh_spline(pos, chain, sizes, false, 1, 1000, 0.01, 0.0, 0.5, 0.3, out,
+                              params, out_sizes, deviation);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(pos).add(out).add(params).add(out_sizes)
+             .add(deviation);
+       }},
+      {"metrics",
+       [&s] {
+         Reals targets = vec<double>({0.1, 0.5, 0.9});
+         Reals sizes;
+         int st = interpolate_metrics(s.params, s.sizes, targets, sizes);
+         Coords field(3, 6, 0.0), at;
+         for (std::size_t j = 0; j < 6; ++j) field(0, j) = field(2, j) = 1.0 + j;
+         st += interpolate_metrics(s.params, field, targets, at);
+         Coords m2, m3, bend;
+         st += metrics_gen_aniso2d(s.pos2, s.line, 0.5, 0.1, m2);
+         st += metrics_gen_aniso2d(s.pos2, s.edges, -0.5, m2);
+         st += metrics_gen_aniso3d(s.pos3, s.edges, 0.2, m3);
+         st += metrics_gen_aniso3d(s.pos3, s.edges, -0.3, 0.2, bend);
+         EXPECT_EQ(st, 0);
+         return Digest(false).add(st).add(sizes).add(at).add(m2).add(m3).add(bend);
+       }},
+  };
+}
+
 std::vector<Job> all_jobs(Shared const& s) {
   std::vector<Job> jobs;
-  for (auto const& group : {frame_jobs(s), curve_jobs(s), extrude_jobs(s)})
+  for (auto const& group : {frame_jobs(s), curve_jobs(s), extrude_jobs(s), line_jobs(s),
+                            spline_and_metric_jobs(s)})
     jobs.insert(jobs.end(), group.begin(), group.end());
   return jobs;
 }

@@ -1,12 +1,12 @@
 // Point-file reading and mesh writing of the command-line tools.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
 #include "file_checks.h"
 #include "point_file.h"
 #include "status_text.h"
 #include "writers.h"
-
-#include <gtest/gtest.h>
-
-#include <sstream>
 
 using namespace filum_tool;
 
@@ -37,7 +37,14 @@ TEST(PointFile, ReadsLayoutsByColumnCountHeaderOrOption) {
       // Columns in any order, a skipped column, a metric.
       {"t;m22;y;x;m12;m11\n9;3;1;2;0.5;4\n", "", 2, 1, 3, {2, 1}, {4, 0.5, 3}},
       {"1 2 0.25\n", "x,y,h", 2, 1, 1, {1, 2}, {0.25}},
-      {"1 2 3 1 0 1 0 0 1\n", "x y z m11 m12 m22 m13 m23 m33", 3, 1, 6, {1, 2, 3},
+      // Given columns replace the file's header.
+      {"a b c\n1 2 0.25\n", "x,y,size", 2, 1, 1, {1, 2}, {0.25}},
+      {"1 2 3 1 0 1 0 0 1\n",
+       "x y z m11 m12 m22 m13 m23 m33",
+       3,
+       1,
+       6,
+       {1, 2, 3},
        {1, 0, 1, 0, 0, 1}},
   };
   for (Case const& c : cases) {
@@ -162,6 +169,7 @@ TEST(Writers, SvgIsWellFormedWithLegendAxesAndTriadIn3D) {
     write_svg(out, small_mesh(dim), info);
     std::string const s = out.str();
     EXPECT_EQ(filum_tool_test::check_svg(s), "");
+    EXPECT_EQ(filum_tool_test::check_svg_inside(s, 900, 640), "");
     EXPECT_NE(s.find("a &lt;test&gt; &amp; more (2 elements, 3 nodes)"), std::string::npos);
     EXPECT_NE(s.find("id=\"legend\""), std::string::npos);
     EXPECT_NE(s.find("id=\"axes\""), std::string::npos);
@@ -175,7 +183,7 @@ TEST(Writers, SvgIsWellFormedWithLegendAxesAndTriadIn3D) {
   std::ostringstream out;
   write_svg(out, point, PictureInfo());
   EXPECT_EQ(filum_tool_test::check_svg(out.str()), "");
-  EXPECT_EQ(out.str().find("nan"), std::string::npos);
+  EXPECT_EQ(filum_tool_test::check_svg_inside(out.str(), 900, 640), "");
 }
 
 TEST(Writers, FileFormatFollowsTheExtension) {
@@ -198,7 +206,9 @@ TEST(StatusText, NamesTheArgumentAndTheProblem) {
   EXPECT_EQ(rejected_argument(Call::mesh_line_sizes_params, -4), "sizes");
   EXPECT_EQ(rejected_argument(Call::mesh_spline_sizes, -8), "min_size");
   EXPECT_EQ(rejected_argument(Call::extrude_rotate_sizes_2d, -6), "h1");
-  EXPECT_EQ(describe_status(Call::mesh_straight_sizes, -199).rfind("mesh_straight could not get storage", 0), 0u);
+  EXPECT_EQ(describe_status(Call::mesh_straight_sizes, -199)
+                .rfind("mesh_straight could not get storage", 0),
+            0u);
   EXPECT_EQ(describe_status(Call::mesh_line_metrics, -7),
             "mesh_line returned the unexpected status -7");
   EXPECT_EQ(describe_status(Call::mesh_line_metrics, 0), "");

@@ -21,11 +21,22 @@ inline bool ids_below(dense1D<unsigned int, 8> const& ids, std::size_t limit) {
   return retis::check_IDs(ids, index_limit(limit));
 }
 
-/// True when both end nodes (rows 0 and 1) of every edge are below `limit`;
-/// false for a non-empty connectivity with fewer than two rows, whose edges
-/// have no end node to read.
+/// True when every entry of the connectivity (end nodes and any further rows)
+/// is below `limit`; false for a non-empty connectivity with fewer than two
+/// rows, whose edges have no end node to read.
 inline bool edge_ids_below(dense2D<unsigned int> const& connectE2, std::size_t limit) {
   return retis::check_IDs(connectE2, retis::EDGE2, index_limit(limit));
+}
+
+/// True when both end nodes (rows 0 and 1) of every edge are below `limit`,
+/// whatever further rows hold; false for a non-empty connectivity with fewer
+/// than two rows. For callers that read only the end nodes.
+inline bool end_nodes_below(dense2D<unsigned int> const& connectE2, std::size_t limit) {
+  if (connectE2.cols() == 0) return true;
+  if (connectE2.rows() < 2) return false;
+  for (std::size_t j = 0; j < connectE2.cols(); ++j)
+    if (connectE2(0, j) >= limit || connectE2(1, j) >= limit) return false;
+  return true;
 }
 
 }  // namespace tavix::filum::detail
