@@ -211,7 +211,8 @@ FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& co
 /// @retval -199 storage could not be had, or the element count cannot be
 ///              represented: a size-measured length that overflows, or more
 ///              nodes than an unsigned int can number (for instance sizes of
-///              1e-300 on a unit polyline with no finite `nefs_max`)
+///              1e-300 on a unit polyline with `nefs_max` the largest
+///              unsigned value, which bounds nothing)
 /// On any negative status `pos`, `out_indices` and `out_sizes` hold what they
 /// held on entry (after -199 an output that had to grow may sit in new
 /// storage); `out_params` is empty.
@@ -786,9 +787,10 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
 /// `params`, `sizes` and `out_indices` are as they were.
 /// @retval 0    success.
 /// @retval -2   `indices` has fewer than 2 entries; or an entry of `indices`
-///              is not below the size of `params`; or `sizes` is shorter
-///              than `params`.
+///              is not below the size of `params`.
 /// @retval -6   `nefs_min` is 0 or greater than `nefs_max`.
+/// @retval -2   `sizes` is shorter than `params` (checked after the count
+///              bounds, before any size is read).
 /// @retval -199 storage for the work arrays or the new entries could not be
 ///              had, or the new entries could not be numbered by an
 ///              unsigned int.

@@ -15,6 +15,7 @@ std::vector<Case> const& all_cases() {
     add_curve_cases(c);
     add_spline_cases(c);
     add_metric_cases(c);
+    add_line_cases(c);
     return c;
   }();
   return cases;

@@ -100,7 +100,10 @@ Arg<Reals> real_vector(py::handle obj, char const* name);
 Arg<Ids> id_vector(py::handle obj, char const* name);
 
 /// An own copy of a converted argument, for the library calls that rewrite
-/// their argument in place: the caller's array is never modified.
+/// their argument in place: the caller's array is never modified. Arguments
+/// that the library only appends to (pos of the meshing and extrusion calls,
+/// params and sizes of subdivide) stay views: their first growth moves them
+/// into storage of the library's own before anything is written.
 RealTable owned(RealTable const& m);
 IdTable owned(IdTable const& m);
 Reals owned(Reals const& v);

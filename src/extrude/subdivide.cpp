@@ -106,10 +106,11 @@ int subdivide(Reals& params, Reals& sizes, Ids const& indices, bool round_up,
               Ids& out_indices) {
   if (indices.size() < 2) return status::bad_argument(2);
   if (largest_index(indices) >= params.size()) return status::bad_argument(2);
-  // Sizes are read at the same entries as parameters, and new points get the
-  // same entry in both: a shorter size vector cannot serve.
-  if (sizes.size() < params.size()) return status::bad_argument(2);
   if (nefs_min == 0 || nefs_min > nefs_max) return status::bad_argument(6);
+  // Sizes are read at the same entries as parameters, and new points get the
+  // same entry in both: a shorter size vector cannot serve. Checked before
+  // any size is read, after the count bounds.
+  if (sizes.size() < params.size()) return status::bad_argument(2);
 
   unsigned const first = indices[0];
   unsigned const last = indices[indices.size() - 1];

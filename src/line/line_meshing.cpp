@@ -127,22 +127,31 @@ bool assign(param_vector& dst, param_vector const& src) {
 // Runs of equal input parameters that span a segment of positive length. A
 // new node carrying such a run's parameter cannot be placed by parameter (the
 // whole run sits at one parameter), so it keeps where the placement core put
-// it; everywhere else the parameter decides.
+// it; everywhere else the parameter decides. The polyline is read in place:
+// node k is column idx[k] of X.
 template <int dim>
 class stretched_runs {
  public:
-  stretched_runs(dense2D<double> const& A, param_vector const& params) : A_(A), params_(params) {}
+  stretched_runs(dense2D<double> const& X, index_vector const& idx, param_vector const& params)
+      : X_(X), idx_(idx), params_(params) {}
 
-  bool any() const {
-    for (std::size_t k = 0; k + 1 < params_.size(); ++k)
-      if (params_[k] == params_[k + 1] && segment_has_length(k)) return true;
-    return false;
+  /// One sweep over the parameters: whether they never decrease (placing by
+  /// parameter needs that order) and whether any run is stretched.
+  void scan(bool& ordered, bool& any_stretched) const {
+    ordered = true;
+    any_stretched = false;
+    for (std::size_t k = 0; k + 1 < params_.size(); ++k) {
+      if (params_[k] > params_[k + 1]) ordered = false;
+      if (!any_stretched && params_[k] == params_[k + 1] && segment_has_length(k))
+        any_stretched = true;
+    }
   }
 
   bool contains(double u) {
     std::size_t const n = params_.size();
-    std::size_t const k = static_cast<std::size_t>(
-        std::lower_bound(params_.begin(), params_.end(), u) - params_.begin());
+    std::size_t const k =
+        static_cast<std::size_t>(std::lower_bound(params_.begin(), params_.end(), u) -
+                                 params_.begin());
     if (k + 1 >= n || !(params_[k] == u) || !(params_[k + 1] == u)) return false;
     // New nodes come in parameter order, so each run is scanned once.
     if (k == cached_run_) return cached_answer_;
@@ -156,29 +165,74 @@ class stretched_runs {
 
  private:
   bool segment_has_length(std::size_t k) const {
-    return distance<dim>(A_.col(k), A_.col(k + 1)) > 0;
+    return distance<dim>(X_.col(idx_[k]), X_.col(idx_[k + 1])) > 0;
   }
 
-  dense2D<double> const& A_;
+  dense2D<double> const& X_;
+  index_vector const& idx_;
   param_vector const& params_;
   std::size_t cached_run_ = static_cast<std::size_t>(-1);
   bool cached_answer_ = false;
 };
 
-/// Moves the new nodes S[1 .. m] of the chain onto the input polyline (the
-/// first n columns of A) at their parameters P[1 .. m]. The chain's end
-/// nodes are the input's own end columns and stay where they are.
+bool non_decreasing(param_vector const& v) {
+  for (std::size_t i = 1; i < v.size(); ++i)
+    if (v[i - 1] > v[i]) return false;
+  return true;
+}
+
+/// Overwrites each column `targets`[k] of B with the point of the polyline
+/// (X, idx, params) at `at`[k]: linear interpolation in the first segment
+/// whose end parameter is not below it, the end nodes beyond the range. This
+/// is interpolate_coordinates with the polyline and the placed nodes in two
+/// matrices, which saves copying the polyline next to the new nodes; like
+/// it, nothing moves unless both parameter sequences are ordered.
 template <int dim>
-bool move_onto_polyline(dense2D<double>& A, index_vector const& R, param_vector const& params,
-                        index_vector const& S, param_vector const& P, std::size_t m,
-                        bool has_stretched_runs, index_vector& moved, param_vector& moved_params) {
+void place_on_polyline(dense2D<double> const& X, index_vector const& idx,
+                       param_vector const& params, bool params_ordered,
+                       index_vector const& targets, param_vector const& at,
+                       dense2D<double>& B) {
+  if (!params_ordered || !non_decreasing(at)) return;
+  std::size_t const n = params.size();
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    double const u = at[k];
+    std::size_t const j = static_cast<std::size_t>(
+        std::lower_bound(params.begin(), params.end(), u) - params.begin());
+    unsigned lower = idx[n - 1], upper = idx[n - 1];
+    double w = 0.0;
+    if (j == 0) {
+      lower = upper = idx[0];
+    } else if (j < n) {
+      double const t0 = params[j - 1];
+      double const t1 = params[j];
+      w = t1 > t0 ? (u - t0) / (t1 - t0) : 0.0;
+      lower = idx[j - 1];
+      upper = idx[j];
+    }
+    double* const out = B.col(targets[k]);
+    double const* const lo = X.col(lower);
+    double const* const up = X.col(upper);
+    for (int r = 0; r < dim; ++r) out[r] = lo[r] + w * (up[r] - lo[r]);
+  }
+}
+
+/// Moves the new nodes 1 .. m of the chain B onto the input polyline at
+/// their parameters P[1 .. m]. The chain's end columns are the input's own
+/// end nodes and stay where they are.
+template <int dim>
+bool move_onto_polyline(dense2D<double> const& X, index_vector const& idx,
+                        param_vector const& params, bool params_ordered,
+                        bool has_stretched_runs, dense2D<double>& B, index_vector const& S,
+                        param_vector const& P, std::size_t m, index_vector& moved,
+                        param_vector& moved_params) {
   if (m == 0) return true;
   if (!has_stretched_runs) {
-    (void)interpolate_coordinates(A, R, params, S.sub_vector(1, m), P.sub_vector(1, m));
+    place_on_polyline<dim>(X, idx, params, params_ordered, S.sub_vector(1, m),
+                           P.sub_vector(1, m), B);
     return true;
   }
   if (!moved.resize(m) || !moved_params.resize(m)) return false;
-  stretched_runs<dim> runs(A, params);
+  stretched_runs<dim> runs(X, idx, params);
   std::size_t count = 0;
   for (std::size_t i = 1; i <= m; ++i) {
     if (runs.contains(P[i])) continue;
@@ -186,81 +240,114 @@ bool move_onto_polyline(dense2D<double>& A, index_vector const& R, param_vector 
     moved_params[count] = P[i];
     ++count;
   }
-  (void)interpolate_coordinates(A, R, params, moved.sub_vector(0, count),
-                                moved_params.sub_vector(0, count));
+  place_on_polyline<dim>(X, idx, params, params_ordered, moved.sub_vector(0, count),
+                         moved_params.sub_vector(0, count), B);
   return true;
 }
 
+/// The driver's passes over the polyline of columns `idx` of X, which is read
+/// in place. On success B is the final chain: the first input node, the m new
+/// nodes in line order and the last input node (m + 2 columns), with their
+/// parameters P and sizes or metrics C.
 template <int dim, class F>
-int remesh_line(dense2D<double>& pos, index_vector const& indices, param_vector const& params,
-                F const& field_in, bool force_even, unsigned nefs_min, unsigned nefs_max,
-                double chordal_error, double min_size, index_vector& out_indices,
-                param_vector& out_params, F& out_field) {
+int remesh_passes(dense2D<double> const& X, index_vector const& idx,
+                  param_vector const& params, F const& field_in, bool force_even,
+                  unsigned nefs_min, unsigned nefs_max, double chordal_error,
+                  double min_size, dense2D<double>& B, param_vector& P, F& C) {
+  std::size_t const n = idx.size();
+  std::size_t const rows = field::rows(field_in);
+  // The field of the first pass: the caller's own, or a copy limited by the
+  // curvature. The limit numbers its entries by chain column, so it runs on
+  // a gathered copy of the polyline.
+  F limited;
+  F const* start_field = &field_in;
+  if (chordal_error < 0) {
+    dense2D<double> A;
+    index_vector R;
+    if (!gather_columns<dim>(X, idx, A) || !identity(R, n) ||
+        !field::assign_range(limited, field_in, 0, n))
+      return out_of_memory;
+    // The limit's other statuses concern arguments the driver has already
+    // validated; curvatures that could not be computed for want of storage
+    // would leave the sizes unlimited, which is not the line asked for.
+    if (variant<dim, F>::limit(A, R, limited, chordal_error, min_size) == out_of_memory)
+      return out_of_memory;
+    start_field = &limited;
+  }
+  F const& F0 = *start_field;
+  bool params_ordered = true, has_stretched_runs = false;
+  stretched_runs<dim>(X, idx, params).scan(params_ordered, has_stretched_runs);
+
+  // The first pass meshes the polyline itself; later passes mesh the chain
+  // B of the previous pass, numbered 0 .. m+1 by S.
+  index_vector S;
+  dense2D<double> new_pos;
+  F new_field;
+  param_vector new_params, moved_params;
+  index_vector moved;
+  std::size_t prev = static_cast<std::size_t>(-1);
+  for (unsigned pass = 0;; ++pass) {
+    int placed = placement_ok;
+    if (pass == 0) {
+      variant<dim, F>::place(X, idx, params, F0, force_even, nefs_min, nefs_max, new_pos,
+                             new_field, new_params, placed);
+    } else {
+      variant<dim, F>::place(B, S, P, C, force_even, nefs_min, nefs_max, new_pos, new_field,
+                             new_params, placed);
+    }
+    // A segment whose metrics cannot be interpolated leaves the pass without
+    // new nodes; storage that cannot be had ends the call.
+    if (placed == placement_no_storage) return out_of_memory;
+    std::size_t const m = new_pos.cols();
+    if (!B.resize(dim, m + 2) || !identity(S, m + 2) || !P.resize(m + 2) ||
+        !field::resize(C, m + 2, rows))
+      return out_of_memory;
+    copy_column<dim>(X.col(idx[0]), B.col(0));
+    P[0] = params[0];
+    field::copy_entry(F0, 0, C, 0);
+    for (std::size_t i = 0; i < m; ++i) {
+      copy_column<dim>(new_pos.col(i), B.col(i + 1));
+      P[i + 1] = new_params[i];
+      field::copy_entry(new_field, i, C, i + 1);
+    }
+    copy_column<dim>(X.col(idx[n - 1]), B.col(m + 1));
+    P[m + 1] = params[n - 1];
+    field::copy_entry(F0, n - 1, C, m + 1);
+
+    if (n == 2) break;
+    // The first pass placed its nodes on the polyline's own segments; later
+    // passes place them on chords, which are moved back by parameter.
+    if (pass >= 1 && !move_onto_polyline<dim>(X, idx, params, params_ordered,
+                                              has_stretched_runs, B, S, P, m, moved,
+                                              moved_params))
+      return out_of_memory;
+    if (n + m >= prev) break;
+    if (m + 1 == nefs_min) break;
+    prev = n + m;
+  }
+  return status::ok;
+}
+
+template <int dim, class F>
+int remesh_line(dense2D<double>& pos, index_vector const& indices,
+                param_vector const& params, F const& field_in, bool force_even,
+                unsigned nefs_min, unsigned nefs_max, double chordal_error,
+                double min_size, index_vector& out_indices, param_vector& out_params,
+                F& out_field) {
   std::size_t const c0 = pos.cols();
   std::size_t const n = indices.size();
   out_indices.clear();
   out_params.clear();
   field::clear(out_field);
 
-  // A: the input polyline (columns 0 .. n-1, never moved) followed by the
-  // current pass's new nodes; S, P, C: the current chain, its parameters and
-  // its sizes or metrics.
-  dense2D<double> A;
-  index_vector R, S;
+  dense2D<double> B;
   param_vector P;
-  F C, last;
-  if (!gather_columns<dim>(pos, indices, A) || !identity(R, n) || !S.copy(R) ||
-      !field::assign_range(P, params, 0, n) || !field::assign_range(C, field_in, 0, n))
-    return out_of_memory;
-  // The limit's other statuses concern arguments the driver has already
-  // validated; curvatures that could not be computed for want of storage
-  // would leave the sizes unlimited, which is not the line asked for.
-  if (chordal_error < 0 &&
-      variant<dim, F>::limit(A, S, C, chordal_error, min_size) == out_of_memory)
-    return out_of_memory;
-  if (!field::assign_range(last, C, n - 1, 1)) return out_of_memory;
-  std::size_t const rows = field::rows(C);
-  bool const has_stretched_runs = stretched_runs<dim>(A, params).any();
-
-  dense2D<double> new_pos;
-  F new_field;
-  param_vector new_params, moved_params;
-  index_vector moved;
-  std::size_t prev = static_cast<std::size_t>(-1);
-  std::size_t m = 0;
-  for (unsigned pass = 0;; ++pass) {
-    int placed = placement_ok;
-    variant<dim, F>::place(A, S, P, C, force_even, nefs_min, nefs_max, new_pos, new_field,
-                           new_params, placed);
-    // A segment whose metrics cannot be interpolated leaves the pass without
-    // new nodes; storage that cannot be had ends the call.
-    if (placed == placement_no_storage) return out_of_memory;
-    m = new_pos.cols();
-    if (!A.resize(dim, n + m) || !S.resize(m + 2) || !P.resize(m + 2) ||
-        !field::resize(C, m + 2, rows))
-      return out_of_memory;
-    S[0] = 0;
-    P[0] = params[0];
-    for (std::size_t i = 0; i < m; ++i) {
-      copy_column<dim>(new_pos.col(i), A.col(n + i));
-      S[i + 1] = static_cast<unsigned>(n + i);
-      P[i + 1] = new_params[i];
-      field::copy_entry(new_field, i, C, i + 1);
-    }
-    S[m + 1] = static_cast<unsigned>(n - 1);
-    P[m + 1] = params[n - 1];
-    field::copy_entry(last, 0, C, m + 1);
-
-    if (n == 2) break;
-    // The first pass placed its nodes on the polyline's own segments; later
-    // passes place them on chords, which are moved back by parameter.
-    if (pass >= 1 &&
-        !move_onto_polyline<dim>(A, R, params, S, P, m, has_stretched_runs, moved, moved_params))
-      return out_of_memory;
-    if (n + m >= prev) break;
-    if (m + 1 == nefs_min) break;
-    prev = n + m;
-  }
+  F C;
+  int const status = remesh_passes<dim, F>(pos, indices, params, field_in, force_even,
+                                           nefs_min, nefs_max, chordal_error, min_size, B,
+                                           P, C);
+  if (status != status::ok) return status;
+  std::size_t const m = B.cols() - 2;
 
   // The outputs first and `pos` last, so that a failure leaves `pos` as it was.
   if (!numbers_fit(c0, m) || !out_indices.resize(m + 2) || !assign(out_params, P) ||
@@ -270,7 +357,7 @@ int remesh_line(dense2D<double>& pos, index_vector const& indices, param_vector 
   out_indices[0] = indices[0];
   for (std::size_t i = 0; i < m; ++i) {
     out_indices[i + 1] = static_cast<unsigned>(c0 + i);
-    copy_column<dim>(A.col(n + i), pos.col(c0 + i));
+    copy_column<dim>(B.col(i + 1), pos.col(c0 + i));
   }
   out_indices[m + 1] = indices[n - 1];
   return status::ok;
@@ -488,17 +575,44 @@ int refine_line(dense2D<double>& pos, index_vector const& indices, param_vector 
 template <int dim, class F>
 int mesh_line_local(dense2D<double> const& pos, index_vector const& indices,
                     param_vector const& params, F const& field_in, bool force_even,
-                    unsigned nefs_min, unsigned nefs_max, double chordal_error, double min_size,
-                    dense2D<double>& L, index_vector& line, param_vector& line_params,
-                    F& line_field) {
+                    unsigned nefs_min, unsigned nefs_max, double chordal_error,
+                    double min_size, dense2D<double>& L, index_vector& line,
+                    param_vector& line_params, F& line_field) {
   std::size_t const n = indices.size();
+  if (!(chordal_error > 0)) {
+    // No refinement: the passes read the caller's polyline in place and the
+    // new nodes are the interior columns of the final chain.
+    line.clear();
+    line_params.clear();
+    field::clear(line_field);
+    dense2D<double> B;
+    param_vector P;
+    F C;
+    int const status = remesh_passes<dim, F>(pos, indices, params, field_in, force_even,
+                                             nefs_min, nefs_max, chordal_error, min_size,
+                                             B, P, C);
+    if (status != status::ok) return status;
+    std::size_t const m = B.cols() - 2;
+    if (!line.resize(m + 2) || !assign(line_params, P) ||
+        !field::assign_range(line_field, C, 0, m + 2))
+      return out_of_memory;
+    line[0] = 0;
+    for (std::size_t i = 0; i < m; ++i) line[i + 1] = static_cast<unsigned>(n + i);
+    line[m + 1] = static_cast<unsigned>(n - 1);
+    L = B.sub_matrix(0, 1, dim, m);
+    return status::ok;
+  }
+  // The refinement meshes parts of the polyline on a local copy of it, to
+  // which every part's new nodes are appended.
   index_vector I;
   if (!gather_columns<dim>(pos, indices, L) || !identity(I, n)) return out_of_memory;
-  int status = remesh_line<dim, F>(L, I, params, field_in, force_even, nefs_min, nefs_max,
-                                   chordal_error, min_size, line, line_params, line_field);
-  if (status == status::ok && chordal_error > 0 && line.size() - 1 < nefs_max)
-    status = refine_line<dim, F>(L, I, params, field_in, force_even, chordal_error, min_size, n,
-                                 line, line_params, line_field);
+  int status =
+      remesh_line<dim, F>(L, I, params, field_in, force_even, nefs_min, nefs_max,
+                          chordal_error, min_size, line, line_params, line_field);
+  if (status == status::ok && line.size() - 1 < nefs_max)
+    status = refine_line<dim, F>(L, I, params, field_in, force_even, chordal_error,
+                                 min_size, n, line, line_params, line_field);
+  if (status == status::ok) L = L.sub_matrix(0, n, dim, L.cols() - n);
   return status;
 }
 
@@ -522,12 +636,12 @@ bool commit_line(dense2D<double>& pos, index_vector const& indices, dense2D<doub
   std::size_t const dim = L.rows();
   std::size_t const n = indices.size();
   std::size_t const c0 = pos.cols();
-  std::size_t const fresh = L.cols() - n;
+  std::size_t const fresh = L.cols();
   bool const room =
       dim == 2 ? reserve_columns<2>(pos, c0 + fresh) : reserve_columns<3>(pos, c0 + fresh);
   if (!numbers_fit(c0, fresh) || !room || !pos.resize(dim, c0 + fresh)) return false;
   for (std::size_t j = 0; j < fresh; ++j)
-    std::memcpy(pos.col(c0 + j), L.col(n + j), dim * sizeof(double));
+    std::memcpy(pos.col(c0 + j), L.col(j), dim * sizeof(double));
   for (std::size_t i = 0; i < line.size(); ++i)
     line[i] = line[i] < n ? indices[line[i]] : static_cast<unsigned>(c0 + line[i] - n);
   return true;

@@ -145,6 +145,7 @@ TEST(Subdivide, RejectedCallsChangeNothing) {
       {"single index before bounds", {1}, 3, 0, 10, 0.1, -2},
       {"index = size of params", {0, 3}, 3, 1, 10, 0.1, -2},
       {"sizes shorter than params", {0, 1}, 2, 1, 10, 0.1, -2},
+      {"count bounds before short sizes", {0, 1}, 2, 0, 10, 0.1, -6},
       {"nefs_min 0", {0, 2}, 3, 0, 10, 0.1, -6},
       {"nefs_min above nefs_max", {0, 2}, 3, 5, 4, 0.1, -6},
       {"new entries beyond 32 bits", {0, 2}, 3, 1, most, 1e-300, -199},

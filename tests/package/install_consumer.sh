@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix, then builds and runs the
 # consumer program against it twice: through the CMake package and through
-# pkg-config.
+# pkg-config; last, a program that reaches every function the installed
+# header exports.
 # Usage: install_consumer.sh BUILD_DIR CONSUMER_DIR CXX [LINK_FLAGS]
 # LINK_FLAGS (e.g. the sanitizer runtime of an instrumented build) are added
 # to both consumer links.
@@ -28,3 +29,15 @@ libdir=$(pkg-config --variable=libdir filum)
 "$cxx" -std=c++17 "$consumer/main.cpp" $(pkg-config --cflags --libs filum) \
   -Wl,-rpath,"$libdir" $link_flags -o "$work/consumer_pc"
 "$work/consumer_pc"
+
+echo "== every exported function"
+# A program generated from the installed header takes the address of each
+# declared function: it links only if every one is defined and exported with
+# the signature the header gives.
+includedir=$(pkg-config --variable=includedir filum)
+cmake -DHEADER="$includedir/filum.h" -DOUTPUT="$work/every_function.cpp" \
+  -P "$(dirname "$0")/every_function.cmake"
+# shellcheck disable=SC2046,SC2086
+"$cxx" -std=c++17 -Wall -Wextra -Wpedantic -Werror "$work/every_function.cpp" \
+  $(pkg-config --cflags --libs filum) -Wl,-rpath,"$libdir" $link_flags -o "$work/every_function"
+"$work/every_function"

@@ -8,7 +8,8 @@ int run_straight(Command const& command, Arguments const& args) {
   std::string error;
   Input input;
   unsigned int nefs = 0;
-  if (!args.count("elements", nefs, error) || !check_output_names(args, error))
+  if (!args.count("elements", nefs, error) || !check_output_names(args, error) ||
+      !check_columns_option(args, error))
     return usage_error(name, error);
   if (args.has("elements") && args.has("size"))
     return usage_error(name, "give either --elements or --size, not both");
@@ -27,7 +28,8 @@ int run_straight(Command const& command, Arguments const& args) {
     status = tavix::filum::mesh_straight(pos, indices, nefs, even, out_indices);
   } else if (input.table.has_metrics() && !args.has("size")) {
     call = filum_tool::Call::mesh_straight_metrics;
-    status = tavix::filum::mesh_straight(pos, indices, node_metrics(input.table), even, out_indices);
+    status =
+        tavix::filum::mesh_straight(pos, indices, node_metrics(input.table), even, out_indices);
   } else {
     tavix::dense1D<double, 8> sizes;
     if (!node_sizes(args, input, sizes, error)) return fail(name, error);

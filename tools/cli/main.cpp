@@ -1,9 +1,9 @@
 // filum: a command-line mesher on the library's line, spline, straight and
 // extrusion calls.
-#include "run.h"
-
 #include <cstring>
 #include <iostream>
+
+#include "run.h"
 
 namespace {
 
@@ -24,11 +24,15 @@ void print_overview(std::ostream& out) {
   }
   out << "\nRun 'filum COMMAND --help' for a command's options. Outputs are written by\n"
          "extension: .msh (Gmsh MSH 4.1), .vtk (legacy VTK polydata), .csv, .svg.\n"
-         "  --version   print the library's version\n";
+         "  --version   print the library's version\n"
+         "\nExit status: 0 on success, 1 when an input file or the library rejects the\n"
+         "input (the message names the file and line, or the argument and the problem),\n"
+         "2 for a wrong command line.\n";
 }
 
 void print_help(Command const& c) {
-  std::cout << "usage: " << c.synopsis << "\n\n" << c.description << "\noptions:\n"
+  std::cout << "usage: " << c.synopsis << "\n\n"
+            << c.description << "\noptions:\n"
             << filum_cli::format_options(c.options);
 }
 
@@ -60,8 +64,7 @@ int main(int argc, char** argv) {
     if (first != c.name) continue;
     filum_cli::Arguments args;
     std::string error;
-    if (!args.parse(argc, argv, 2, c.options, error))
-      return filum_cli::usage_error(c.name, error);
+    if (!args.parse(argc, argv, 2, c.options, error)) return filum_cli::usage_error(c.name, error);
     if (args.has("help")) {
       print_help(c);
       return filum_cli::exit_ok;

@@ -116,10 +116,9 @@ int mesh_line_core_aniso3d(dense2D<double>& pos, dense1D<unsigned int, 8> const&
                            dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
                            dense2D<double>& out_metrics);
 
-/// The worker's line computed without touching `pos`: `L` receives the input
-/// polyline's coordinates (columns 0 .. n-1) followed by the line's new nodes
-/// in line order, and `line` names its nodes locally (below n an input
-/// position, from n on a column of `L`). commit_line then appends the new
+/// The worker's line computed without touching `pos`: `L` receives the line's
+/// new nodes in line order, and `line` names its nodes locally (below n an
+/// input position, n + j column j of `L`). commit_line then appends the new
 /// columns to `pos` and gives the line its node indices; false, with `pos`
 /// and `line` unchanged, when `pos` cannot grow or the new nodes would not be
 /// numbered by an unsigned int. The exported entry points use the two halves
