@@ -211,7 +211,8 @@ FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& co
 /// @retval -199 storage could not be had, or the element count cannot be
 ///              represented: a size-measured length that overflows, or more
 ///              nodes than an unsigned int can number (for instance sizes of
-///              1e-300 on a unit polyline with no finite `nefs_max`)
+///              1e-300 on a unit polyline with `nefs_max` the largest
+///              unsigned value, which bounds nothing)
 /// On any negative status `pos`, `out_indices` and `out_sizes` hold what they
 /// held on entry (after -199 an output that had to grow may sit in new
 /// storage); `out_params` is empty.
@@ -519,7 +520,8 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 /// @retval 0     success
 /// @retval -1    `pos` does not have 2 or 3 rows
 /// @retval -2    fewer than 4 chain entries, an entry that is not a column of
-///               `pos`, or a chain node with a NaN or infinite coordinate
+///               `pos`, a chain node with a NaN or infinite coordinate, or
+///               a chain too long to measure (its length squared overflows)
 /// @retval -3    fewer than nI sizes, or an invalid size among the first nI
 /// @retval -5    `nefs_min` is 0 or above `nefs_max`
 /// @retval -8    `min_size` is negative or NaN

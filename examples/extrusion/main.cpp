@@ -26,8 +26,8 @@ int main() {
   // A quarter circle about (2, 1), starting at the line's last node (an
   // existing node, so it is not copied), with 8 elements of equal length.
   unsigned int const corner = line[line.size() - 1];
-  status = tavix::filum::extrude_rotate(pos, corner, vector_fixed<double, 2>(2.0, 1.0), pi / 2,
-                                        8u, arc);
+  status =
+      tavix::filum::extrude_rotate(pos, corner, vector_fixed<double, 2>(2.0, 1.0), pi / 2, 8u, arc);
   if (status != 0) {
     std::fprintf(stderr, "extrude_rotate failed with status %d\n", status);
     return 1;
@@ -35,6 +35,7 @@ int main() {
 
   std::printf("line: %zu nodes, arc: %zu nodes, %zu nodes in all\n", line.size(), arc.size(),
               pos.cols());
-  for (unsigned int n : arc) std::printf("  arc node %u at (%.4f, %.4f)\n", n, pos(0, n), pos(1, n));
+  for (unsigned int n : arc)
+    std::printf("  arc node %u at (%.4f, %.4f)\n", n, pos(0, n), pos(1, n));
   return 0;
 }

@@ -25,10 +25,10 @@ int main() {
   tavix::dense1D<double, 8> sizes(n, 0.4);
   tavix::dense1D<unsigned int, 8> line;
   tavix::dense1D<double, 8> params, out_sizes;
-  int const status = tavix::filum::mesh_line(pos, polyline, sizes, /*force_even=*/false,
-                                             /*nefs_min=*/1, /*nefs_max=*/1000,
-                                             /*chordal_error=*/-0.005, /*min_size=*/0.0, line,
-                                             params, out_sizes);
+  int const status =
+      tavix::filum::mesh_line(pos, polyline, sizes, /*force_even=*/false,
+                              /*nefs_min=*/1, /*nefs_max=*/1000,
+                              /*chordal_error=*/-0.005, /*min_size=*/0.0, line, params, out_sizes);
   if (status != 0) {
     std::fprintf(stderr, "mesh_line failed with status %d\n", status);
     return 1;

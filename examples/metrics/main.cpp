@@ -47,8 +47,8 @@ int main() {
   status = tavix::filum::interpolate_metrics(params, metrics, targets, between);
   if (status != 0) return 1;
   for (std::size_t i = 0; i < between.cols(); ++i)
-    std::printf("t = %.2f: metric (%.3f, %.3f, %.3f)\n", targets[i], between(0, i),
-                between(1, i), between(2, i));
+    std::printf("t = %.2f: metric (%.3f, %.3f, %.3f)\n", targets[i], between(0, i), between(1, i),
+                between(2, i));
 
   // 3. From the edges of a 3D line (a quarter circle of 8 edges): every edge
   //    asks for its own length along itself and 0.05 across; a node shared
@@ -71,8 +71,9 @@ int main() {
   }
   double const* m = metrics3d.col(0);
   // Node 0 is (1, 0, 0); its edge runs nearly along y.
-  std::printf("3D node 0: m11 %.2f m22 %.2f m33 %.2f: sizes %.3f along x, %.3f along y, %.3f "
-              "along z\n",
-              m[0], m[2], m[5], 1 / std::sqrt(m[0]), 1 / std::sqrt(m[2]), 1 / std::sqrt(m[5]));
+  std::printf(
+      "3D node 0: m11 %.2f m22 %.2f m33 %.2f: sizes %.3f along x, %.3f along y, %.3f "
+      "along z\n",
+      m[0], m[2], m[5], 1 / std::sqrt(m[0]), 1 / std::sqrt(m[2]), 1 / std::sqrt(m[5]));
   return 0;
 }

@@ -96,10 +96,15 @@ class aniso_field {
 
 // The element count of a chain of size-measured length `total`; 0 when it
 // cannot be represented as an unsigned count (a length that overflowed or is
-// NaN has no count).
+// NaN has no count). A greatest count of the largest unsigned value bounds
+// nothing: a length whose rounding no unsigned holds then has no count, and
+// is not silently cut to four billion elements.
 std::uint64_t element_count(double total, bool force_even, unsigned nefs_min, unsigned nefs_max) {
   if (!std::isfinite(total)) return 0;
-  std::uint64_t ne = round_to_multiple(total, force_even ? 2 : 1);
+  unsigned const k = force_even ? 2 : 1;
+  bool const beyond_unsigned = total > static_cast<double>(round_to_multiple_limit(k));
+  if (beyond_unsigned && nefs_max == std::numeric_limits<unsigned>::max()) return 0;
+  std::uint64_t ne = round_to_multiple(total, k);
   if (ne == 0) ne = 1;
   if (ne < nefs_min) ne = nefs_min;
   if (ne > nefs_max) ne = nefs_max;

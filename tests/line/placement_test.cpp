@@ -153,6 +153,37 @@ TEST(PlacementCore, FailuresAreReportedWithEmptyOutputs) {
   EXPECT_EQ(odd.status, placement_no_storage);
 }
 
+TEST(PlacementCore, UnboundedCountBeyondUnsignedIsNoCount) {
+  // Sizes of 1e-300 on a unit segment ask for 1e300 elements. With no finite
+  // greatest count that is no count at all: refused before any storage for
+  // nodes is sought (four billion nodes would fit in some machines' memory),
+  // on any machine. A finite greatest count still brings it down.
+  unsigned const top = std::numeric_limits<unsigned>::max();
+  for (bool even : {false, true}) {
+    SCOPED_TRACE(even);
+    auto const pos = matrix(2, {0, 0, 1, 0});
+    auto const chain = ids({0, 1});
+    auto const params = vec<double>({0, 1});
+    auto const sizes = vec<double>({1e-300, 1e-300});
+    // What a call that places no node takes: the working abscissae.
+    Placed none, r;
+    tavix::numera::testing::reset_allocation_counters();
+    place_line_nodes_iso2d(pos, chain, params, sizes, false, 1, 1, none.pos, none.sizes,
+                           none.params, none.status);
+    std::uint64_t const working = tavix::numera::testing::allocation_count();
+    tavix::numera::testing::reset_allocation_counters();
+    r.total = place_line_nodes_iso2d(pos, chain, params, sizes, even, 1, top, r.pos, r.sizes,
+                                     r.params, r.status);
+    EXPECT_EQ(tavix::numera::testing::allocation_count(), working) << "no storage for nodes";
+    EXPECT_EQ(r.status, placement_no_storage);
+    EXPECT_EQ(r.pos.cols(), 0u);
+    Placed bounded =
+        place2d(matrix(2, {0, 0, 1, 0}), {0, 1}, {0, 1}, {1e-300, 1e-300}, even, 1, 1000);
+    EXPECT_EQ(bounded.status, placement_ok);
+    EXPECT_EQ(bounded.pos.cols(), 999u);
+  }
+}
+
 TEST(PlacementCore, AllocationFailureAtEachStep) {
   auto const pos = segment10();
   auto const chain = ids({0, 1});

@@ -1,8 +1,8 @@
 // filum extrude: a straight line or a circular arc of new nodes from a point
 // (extrude_translate, extrude_rotate).
-#include "run.h"
-
 #include <cmath>
+
+#include "run.h"
 
 namespace filum_cli {
 
@@ -86,7 +86,8 @@ bool read_path(Arguments const& args, Path& p, std::string& error) {
 
 // The rotation vector of a 3D arc: the axis direction scaled to the angle.
 bool rotation_vector(Path const& p, tavix::vector_fixed<double, 3>& w, std::string& error) {
-  double const len = std::sqrt(p.axis[0] * p.axis[0] + p.axis[1] * p.axis[1] + p.axis[2] * p.axis[2]);
+  double const len =
+      std::sqrt(p.axis[0] * p.axis[0] + p.axis[1] * p.axis[1] + p.axis[2] * p.axis[2]);
   if (!(len > 0)) {
     error = "--axis must not be the zero vector";
     return false;
@@ -139,14 +140,17 @@ int run_extrude(Command const& command, Arguments const& args) {
   Path p;
   if (!args.positional().empty())
     return usage_error(name, "takes no input file; the start is given by --from");
-  if (!read_path(args, p, error) || !check_output_names(args, error)) return usage_error(name, error);
+  if (!read_path(args, p, error) || !check_output_names(args, error))
+    return usage_error(name, error);
   tavix::vector_fixed<double, 3> W;
-  if (p.rotate && p.from.size() == 3 && !rotation_vector(p, W, error)) return usage_error(name, error);
+  if (p.rotate && p.from.size() == 3 && !rotation_vector(p, W, error))
+    return usage_error(name, error);
 
   tavix::dense2D<double> pos;
   tavix::dense1D<unsigned int, 8> out;
   filum_tool::Call call;
-  int const status = p.from.size() == 2 ? extrude_2d(p, pos, out, call) : extrude_3d(p, W, pos, out, call);
+  int const status =
+      p.from.size() == 2 ? extrude_2d(p, pos, out, call) : extrude_3d(p, W, pos, out, call);
   if (status < 0) return fail(name, explain_status(call, status, nullptr, args));
 
   filum_tool::PictureInfo info;

@@ -24,9 +24,9 @@ int run_line(Command const& command, Arguments const& args) {
   if (input.table.has_metrics() && !args.has("size")) {
     tavix::dense2D<double> const metrics = node_metrics(input.table);
     tavix::dense2D<double> out_metrics;
-    int const status = tavix::filum::mesh_line(pos, indices, metrics, o.force_even, o.nefs_min,
-                                               o.nefs_max, o.chordal_error, o.min_size,
-                                               out_indices, out_params, out_metrics);
+    int const status =
+        tavix::filum::mesh_line(pos, indices, metrics, o.force_even, o.nefs_min, o.nefs_max,
+                                o.chordal_error, o.min_size, out_indices, out_params, out_metrics);
     if (status < 0)
       return fail(name, explain_status(filum_tool::Call::mesh_line_metrics, status, &input, args));
     mesh = chain_mesh(pos, out_indices, {}, {out_params.begin(), out_params.end()});
@@ -35,9 +35,9 @@ int run_line(Command const& command, Arguments const& args) {
     tavix::dense1D<double, 8> sizes;
     if (!node_sizes(args, input, sizes, error)) return fail(name, error);
     tavix::dense1D<double, 8> out_sizes;
-    int const status = tavix::filum::mesh_line(pos, indices, sizes, o.force_even, o.nefs_min,
-                                               o.nefs_max, o.chordal_error, o.min_size,
-                                               out_indices, out_params, out_sizes);
+    int const status =
+        tavix::filum::mesh_line(pos, indices, sizes, o.force_even, o.nefs_min, o.nefs_max,
+                                o.chordal_error, o.min_size, out_indices, out_params, out_sizes);
     if (status < 0)
       return fail(name, explain_status(filum_tool::Call::mesh_line_sizes, status, &input, args));
     mesh = chain_mesh(pos, out_indices, {out_sizes.begin(), out_sizes.end()},

@@ -1,6 +1,5 @@
 // filum spline: mesh the smooth spline through the points with mesh_spline.
 #include "run.h"
-
 #include "spline_samples.h"
 #include "text_format.h"
 
@@ -41,10 +40,11 @@ int run_spline(Command const& command, Arguments const& args) {
       for (std::size_t r = 0; r < node.rows(); ++r) metrics(r, k) = node(r, chain[k]);
     tavix::dense2D<double> out_metrics;
     int const status = tavix::filum::mesh_spline(
-        pos, indices, metrics, o.force_even, o.nefs_min, o.nefs_max, o.chordal_error,
-        o.min_size, background, gradation, out_indices, out_params, out_metrics, deviation);
+        pos, indices, metrics, o.force_even, o.nefs_min, o.nefs_max, o.chordal_error, o.min_size,
+        background, gradation, out_indices, out_params, out_metrics, deviation);
     if (status < 0)
-      return fail(name, explain_status(filum_tool::Call::mesh_spline_metrics, status, &input, args));
+      return fail(name,
+                  explain_status(filum_tool::Call::mesh_spline_metrics, status, &input, args));
     mesh = chain_mesh(pos, out_indices, {}, {out_params.begin(), out_params.end()});
     mesh.sizes = sizes_along_chain(mesh, out_metrics);
   } else {
@@ -67,9 +67,9 @@ int run_spline(Command const& command, Arguments const& args) {
   info.input_dim = input.table.dim;
   info.input_nodes = input.table.coords;
   info.input_curve = filum_tool::spline_samples(pos, indices);
-  return write_outputs(name, args, mesh, info,
-                       "spline departs up to " + filum_tool::brief(deviation) +
-                           " from the polyline of the points");
+  return write_outputs(
+      name, args, mesh, info,
+      "spline departs up to " + filum_tool::brief(deviation) + " from the polyline of the points");
 }
 
 }  // namespace filum_cli

@@ -28,7 +28,8 @@ int run_straight(Command const& command, Arguments const& args) {
     status = tavix::filum::mesh_straight(pos, indices, nefs, even, out_indices);
   } else if (input.table.has_metrics() && !args.has("size")) {
     call = filum_tool::Call::mesh_straight_metrics;
-    status = tavix::filum::mesh_straight(pos, indices, node_metrics(input.table), even, out_indices);
+    status =
+        tavix::filum::mesh_straight(pos, indices, node_metrics(input.table), even, out_indices);
   } else {
     tavix::dense1D<double, 8> sizes;
     if (!node_sizes(args, input, sizes, error)) return fail(name, error);

@@ -54,26 +54,28 @@ Command spline_command() {
 }
 
 Command extrude_command() {
-  return {"extrude", "filum extrude --from P (--translate V | --center C --angle DEG [--axis A]) "
-                     "(--elements N | --sizes H0[,H1]) -o OUT.msh",
-          "a straight line or a circular arc of new nodes from a point (extrude_*)",
-          "Generates a line of new nodes starting at the point --from: along the vector\n"
-          "--translate, or about --center by --angle degrees (2D: counter-clockwise for\n"
-          "a positive angle; 3D: right-handed about the direction --axis). Either\n"
-          "--elements gives the element count (even spacing) or --sizes gives the sizes\n"
-          "at the start and the end (one value: the same at both), graded geometrically.\n"
-          "Points have 2 or 3 comma-separated coordinates, e.g. --from 1,0.\n",
-          join_options({{
-                            {"from", 0, "X,Y[,Z]", "start point"},
-                            {"translate", 0, "VX,VY[,VZ]", "translation vector of a straight line"},
-                            {"center", 0, "CX,CY[,CZ]", "centre of an arc (3D: a point of the axis)"},
-                            {"angle", 0, "DEG", "angle of an arc, in degrees"},
-                            {"axis", 0, "AX,AY,AZ", "direction of a 3D arc's axis"},
-                            {"elements", 0, "N", "element count"},
-                            {"sizes", 0, "H0[,H1]", "sizes at the start and the end"},
-                            {"even", 0, nullptr, "with --sizes: make the element count even"},
-                        },
-                        output_options()})};
+  return {
+      "extrude",
+      "filum extrude --from P (--translate V | --center C --angle DEG [--axis A]) "
+      "(--elements N | --sizes H0[,H1]) -o OUT.msh",
+      "a straight line or a circular arc of new nodes from a point (extrude_*)",
+      "Generates a line of new nodes starting at the point --from: along the vector\n"
+      "--translate, or about --center by --angle degrees (2D: counter-clockwise for\n"
+      "a positive angle; 3D: right-handed about the direction --axis). Either\n"
+      "--elements gives the element count (even spacing) or --sizes gives the sizes\n"
+      "at the start and the end (one value: the same at both), graded geometrically.\n"
+      "Points have 2 or 3 comma-separated coordinates, e.g. --from 1,0.\n",
+      join_options({{
+                        {"from", 0, "X,Y[,Z]", "start point"},
+                        {"translate", 0, "VX,VY[,VZ]", "translation vector of a straight line"},
+                        {"center", 0, "CX,CY[,CZ]", "centre of an arc (3D: a point of the axis)"},
+                        {"angle", 0, "DEG", "angle of an arc, in degrees"},
+                        {"axis", 0, "AX,AY,AZ", "direction of a 3D arc's axis"},
+                        {"elements", 0, "N", "element count"},
+                        {"sizes", 0, "H0[,H1]", "sizes at the start and the end"},
+                        {"even", 0, nullptr, "with --sizes: make the element count even"},
+                    },
+                    output_options()})};
 }
 
 }  // namespace filum_cli

@@ -1,9 +1,9 @@
 // filum: a command-line mesher on the library's line, spline, straight and
 // extrusion calls.
-#include "run.h"
-
 #include <cstring>
 #include <iostream>
+
+#include "run.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ void print_overview(std::ostream& out) {
 }
 
 void print_help(Command const& c) {
-  std::cout << "usage: " << c.synopsis << "\n\n" << c.description << "\noptions:\n"
+  std::cout << "usage: " << c.synopsis << "\n\n"
+            << c.description << "\noptions:\n"
             << filum_cli::format_options(c.options);
 }
 
@@ -63,8 +64,7 @@ int main(int argc, char** argv) {
     if (first != c.name) continue;
     filum_cli::Arguments args;
     std::string error;
-    if (!args.parse(argc, argv, 2, c.options, error))
-      return filum_cli::usage_error(c.name, error);
+    if (!args.parse(argc, argv, 2, c.options, error)) return filum_cli::usage_error(c.name, error);
     if (args.has("help")) {
       print_help(c);
       return filum_cli::exit_ok;

@@ -50,8 +50,10 @@ std::string wrap(std::string const& text, std::size_t indent, std::size_t width)
     word.clear();
   };
   for (char c : text) {
-    if (c == ' ') flush();
-    else word += c;
+    if (c == ' ')
+      flush();
+    else
+      word += c;
   }
   flush();
   return out;
@@ -79,7 +81,8 @@ bool Arguments::parse(int argc, char** argv, int first, std::vector<OptionSpec> 
         error = "unknown option '--" + name + "'";
         return false;
       }
-    } else if (arg.size() == 2 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]))) {
+    } else if (arg.size() == 2 && arg[0] == '-' &&
+               !std::isdigit(static_cast<unsigned char>(arg[1]))) {
       spec = find_short(specs, arg[1]);
       if (!spec) {
         error = "unknown option '" + arg + "'";
@@ -157,7 +160,8 @@ bool Arguments::vector(std::string const& name, std::vector<double>& value, std:
   while (true) {
     std::size_t const comma = t.find(',', start);
     double v;
-    std::string const piece = t.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::string const piece =
+        t.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (!to_double(piece, v) || !std::isfinite(v)) {
       error = "--" + name + ": '" + piece + "' is not a finite number";
       return false;
@@ -169,7 +173,8 @@ bool Arguments::vector(std::string const& name, std::vector<double>& value, std:
   bool const ok = n ? parts.size() == n : (parts.size() == 2 || parts.size() == 3);
   if (!ok) {
     error = "--" + name + ": expected " +
-            (n ? std::to_string(n) + " comma-separated numbers" : std::string("2 or 3 comma-separated numbers")) +
+            (n ? std::to_string(n) + " comma-separated numbers"
+               : std::string("2 or 3 comma-separated numbers")) +
             ", found " + std::to_string(parts.size());
     return false;
   }
@@ -184,8 +189,10 @@ std::string format_options(std::vector<OptionSpec> const& specs) {
     left += s.short_name ? std::string("-") + s.short_name + ", " : std::string("    ");
     left += std::string("--") + s.name;
     if (s.value) left += std::string(" ") + s.value;
-    if (left.size() < 30) left.resize(30, ' ');
-    else left += "\n" + std::string(30, ' ');
+    if (left.size() < 30)
+      left.resize(30, ' ');
+    else
+      left += "\n" + std::string(30, ' ');
     out += left + wrap(s.help, 30, 79) + "\n";
   }
   return out;

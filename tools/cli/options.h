@@ -10,10 +10,10 @@
 namespace filum_cli {
 
 struct OptionSpec {
-  char const* name;      ///< long name without the dashes, e.g. "size"
-  char short_name;       ///< single-letter alias, or 0
-  char const* value;     ///< name of the value shown in help, or nullptr for a flag
-  char const* help;      ///< one line of help
+  char const* name;   ///< long name without the dashes, e.g. "size"
+  char short_name;    ///< single-letter alias, or 0
+  char const* value;  ///< name of the value shown in help, or nullptr for a flag
+  char const* help;   ///< one line of help
 };
 
 class Arguments {

@@ -1,12 +1,12 @@
 #include "run.h"
 
-#include "text_format.h"
-#include "writers.h"
-
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
+
+#include "text_format.h"
+#include "writers.h"
 
 namespace filum_cli {
 
@@ -75,8 +75,7 @@ bool load_input(Arguments const& args, Input& input, std::string& error) {
   if (args.positional().size() != 1) {
     error = args.positional().empty() ? "no input file given"
                                       : "expected one input file, found " +
-                                            std::to_string(args.positional().size()) +
-                                            " arguments";
+                                            std::to_string(args.positional().size()) + " arguments";
     return false;
   }
   input.path = args.positional()[0];
@@ -150,8 +149,7 @@ std::vector<double> sizes_along_chain(LineMesh const& mesh, tavix::dense2D<doubl
     }
     double const* m = metrics.col(i);
     double q = m[0] * t[0] * t[0] + 2 * m[1] * t[0] * t[1] + m[2] * t[1] * t[1];
-    if (mesh.dim == 3)
-      q += 2 * m[3] * t[0] * t[2] + 2 * m[4] * t[1] * t[2] + m[5] * t[2] * t[2];
+    if (mesh.dim == 3) q += 2 * m[3] * t[0] * t[2] + 2 * m[4] * t[1] * t[2] + m[5] * t[2] * t[2];
     sizes[i] = q > 0 ? std::sqrt(len2 / q) : 0.0;
   }
   return sizes;
@@ -241,8 +239,8 @@ struct Range {
   }
 };
 
-void print_summary(char const* command, LineMesh const& mesh,
-                   std::vector<std::string> const& files, std::string const& note) {
+void print_summary(char const* command, LineMesh const& mesh, std::vector<std::string> const& files,
+                   std::string const& note) {
   Range edges, targets;
   for (auto const& e : mesh.edges) {
     double s = 0;

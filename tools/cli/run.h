@@ -2,15 +2,15 @@
 // library's containers, explaining failures and writing the outputs.
 #pragma once
 
-#include "line_mesh.h"
-#include "options.h"
-#include "point_file.h"
-#include "status_text.h"
-
 #include <filum.h>
 
 #include <string>
 #include <vector>
+
+#include "line_mesh.h"
+#include "options.h"
+#include "point_file.h"
+#include "status_text.h"
 
 namespace filum_cli {
 
@@ -62,8 +62,7 @@ tavix::dense2D<double> node_metrics(filum_tool::PointTable const& table);
 /// A chain of nodes of `pos` as a mesh; sizes may be empty.
 filum_tool::LineMesh chain_mesh(tavix::dense2D<double> const& pos,
                                 tavix::dense1D<unsigned int, 8> const& chain,
-                                std::vector<double> sizes = {},
-                                std::vector<double> params = {});
+                                std::vector<double> sizes = {}, std::vector<double> params = {});
 /// At each node of a chain mesh, the size that a packed metric (3 or 6 rows)
 /// asks for along the chain's local direction.
 std::vector<double> sizes_along_chain(filum_tool::LineMesh const& mesh,

@@ -10,16 +10,14 @@ namespace filum_tool {
 
 /// Nodes and 2-node edges of a mesh, with an optional size per node.
 struct LineMesh {
-  int dim = 2;                                     ///< 2 or 3
-  std::vector<double> points;                      ///< dim values per node
-  std::vector<std::array<std::size_t, 2>> edges;   ///< 0-based node pairs
-  std::vector<double> sizes;                       ///< one per node, or empty
-  std::vector<double> params;                      ///< one per node, or empty
+  int dim = 2;                                    ///< 2 or 3
+  std::vector<double> points;                     ///< dim values per node
+  std::vector<std::array<std::size_t, 2>> edges;  ///< 0-based node pairs
+  std::vector<double> sizes;                      ///< one per node, or empty
+  std::vector<double> params;                     ///< one per node, or empty
 
   std::size_t node_count() const { return points.size() / (dim ? dim : 1); }
-  double coord(std::size_t node, int k) const {
-    return k < dim ? points[node * dim + k] : 0.0;
-  }
+  double coord(std::size_t node, int k) const { return k < dim ? points[node * dim + k] : 0.0; }
   /// Appends a chain of nodes given as dim-value points, linked in order.
   void add_chain(std::vector<double> const& chain_points);
 };

@@ -17,15 +17,12 @@ struct NamedColumn {
 };
 
 constexpr NamedColumn kColumnNames[] = {
-    {"x", Column::x},       {"y", Column::y},       {"z", Column::z},
-    {"size", Column::size}, {"h", Column::size},    {"m11", Column::m11},
-    {"m12", Column::m12},   {"m22", Column::m22},   {"m13", Column::m13},
-    {"m23", Column::m23},   {"m33", Column::m33},   {"t", Column::ignored},
+    {"x", Column::x},           {"y", Column::y},      {"z", Column::z},     {"size", Column::size},
+    {"h", Column::size},        {"m11", Column::m11},  {"m12", Column::m12}, {"m22", Column::m22},
+    {"m13", Column::m13},       {"m23", Column::m23},  {"m33", Column::m33}, {"t", Column::ignored},
     {"param", Column::ignored}, {"-", Column::ignored}};
 
-bool is_separator(char c) {
-  return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r';
-}
+bool is_separator(char c) { return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r'; }
 
 std::vector<std::string> split_fields(std::string const& line) {
   std::vector<std::string> fields;
@@ -79,14 +76,12 @@ int count_of(std::vector<Column> const& columns, Column c) {
 
 // Checks that the columns describe 2 or 3 coordinates and at most one field
 // (a size, or a complete 2D or 3D metric), and sets the table's layout.
-bool check_layout(std::vector<Column> const& columns, PointTable& table,
-                  std::string& problem) {
-  static constexpr Column kAll[] = {Column::x,   Column::y,   Column::z,
-                                    Column::size, Column::m11, Column::m12,
-                                    Column::m22, Column::m13, Column::m23,
-                                    Column::m33};
+bool check_layout(std::vector<Column> const& columns, PointTable& table, std::string& problem) {
+  static constexpr Column kAll[] = {Column::x,   Column::y,   Column::z,   Column::size,
+                                    Column::m11, Column::m12, Column::m22, Column::m13,
+                                    Column::m23, Column::m33};
   static char const* const kNames[] = {"x",   "y",   "z",   "size", "m11",
-                                       "m12", "m22", "m13", "m23", "m33"};
+                                       "m12", "m22", "m13", "m23",  "m33"};
   for (int k = 0; k < 10; ++k) {
     if (count_of(columns, kAll[k]) > 1) {
       problem = std::string("column '") + kNames[k] + "' is given twice";
@@ -111,9 +106,8 @@ bool check_layout(std::vector<Column> const& columns, PointTable& table,
   if (metric) {
     bool const complete = table.dim == 2 ? (metric2d == 3 && metric3d == 0) : metric == 6;
     if (!complete) {
-      problem = table.dim == 2
-                    ? "a 2D metric needs exactly the columns m11, m12 and m22"
-                    : "a 3D metric needs the columns m11, m12, m22, m13, m23 and m33";
+      problem = table.dim == 2 ? "a 2D metric needs exactly the columns m11, m12 and m22"
+                               : "a 3D metric needs the columns m11, m12, m22, m13, m23 and m33";
       return false;
     }
     table.field_width = table.dim == 2 ? 3 : 6;
@@ -123,12 +117,17 @@ bool check_layout(std::vector<Column> const& columns, PointTable& table,
   return true;
 }
 
-bool default_columns(std::size_t values, std::vector<Column>& columns,
-                     std::string& problem) {
+bool default_columns(std::size_t values, std::vector<Column>& columns, std::string& problem) {
   switch (values) {
-    case 2: columns = {Column::x, Column::y}; return true;
-    case 3: columns = {Column::x, Column::y, Column::z}; return true;
-    case 4: columns = {Column::x, Column::y, Column::z, Column::size}; return true;
+    case 2:
+      columns = {Column::x, Column::y};
+      return true;
+    case 3:
+      columns = {Column::x, Column::y, Column::z};
+      return true;
+    case 4:
+      columns = {Column::x, Column::y, Column::z, Column::size};
+      return true;
     default:
       problem = "found " + std::to_string(values) +
                 " values and no header; add a header line naming the columns, "
@@ -140,14 +139,22 @@ bool default_columns(std::size_t values, std::vector<Column>& columns,
 // Position of a column's value within the table's field, or -1.
 int field_slot(Column c, int dim) {
   switch (c) {
-    case Column::size: return 0;
-    case Column::m11: return 0;
-    case Column::m12: return 1;
-    case Column::m22: return 2;
-    case Column::m13: return dim == 3 ? 3 : -1;
-    case Column::m23: return dim == 3 ? 4 : -1;
-    case Column::m33: return dim == 3 ? 5 : -1;
-    default: return -1;
+    case Column::size:
+      return 0;
+    case Column::m11:
+      return 0;
+    case Column::m12:
+      return 1;
+    case Column::m22:
+      return 2;
+    case Column::m13:
+      return dim == 3 ? 3 : -1;
+    case Column::m23:
+      return dim == 3 ? 4 : -1;
+    case Column::m33:
+      return dim == 3 ? 5 : -1;
+    default:
+      return -1;
   }
 }
 
@@ -176,9 +183,8 @@ bool parse_column_names(std::string const& text, std::vector<Column>& columns,
   return true;
 }
 
-bool read_points(std::istream& in, std::string const& name,
-                 std::vector<Column> columns, PointTable& table,
-                 std::string& error) {
+bool read_points(std::istream& in, std::string const& name, std::vector<Column> columns,
+                 PointTable& table, std::string& error) {
   table = PointTable();
   bool layout_known = false;
   std::string problem;
@@ -207,8 +213,7 @@ bool read_points(std::istream& in, std::string const& name,
     if (!layout_known) {
       if (!parse_number(fields[0], value)) {
         // A header line names the columns.
-        if (!parse_column_names(line, columns, problem) ||
-            !check_layout(columns, table, problem)) {
+        if (!parse_column_names(line, columns, problem) || !check_layout(columns, table, problem)) {
           error = located(name, line_number, problem);
           return false;
         }
@@ -236,9 +241,9 @@ bool read_points(std::istream& in, std::string const& name,
     for (std::size_t k = 0; k < fields.size(); ++k) {
       if (columns[k] == Column::ignored) continue;
       if (!parse_number(fields[k], value)) {
-        error = located(name, line_number,
-                        "'" + fields[k] + "' in column " + std::to_string(k + 1) +
-                            " is not a number");
+        error =
+            located(name, line_number,
+                    "'" + fields[k] + "' in column " + std::to_string(k + 1) + " is not a number");
         return false;
       }
       if (!std::isfinite(value)) {
@@ -247,10 +252,18 @@ bool read_points(std::istream& in, std::string const& name,
         return false;
       }
       switch (columns[k]) {
-        case Column::x: table.coords[coord0] = value; break;
-        case Column::y: table.coords[coord0 + 1] = value; break;
-        case Column::z: table.coords[coord0 + 2] = value; break;
-        default: table.field[field0 + field_slot(columns[k], table.dim)] = value; break;
+        case Column::x:
+          table.coords[coord0] = value;
+          break;
+        case Column::y:
+          table.coords[coord0 + 1] = value;
+          break;
+        case Column::z:
+          table.coords[coord0 + 2] = value;
+          break;
+        default:
+          table.field[field0 + field_slot(columns[k], table.dim)] = value;
+          break;
       }
     }
     table.source_lines.push_back(line_number);
@@ -266,8 +279,8 @@ bool read_points(std::istream& in, std::string const& name,
   return true;
 }
 
-bool read_point_file(std::string const& path, std::vector<Column> const& columns,
-                     PointTable& table, std::string& error) {
+bool read_point_file(std::string const& path, std::vector<Column> const& columns, PointTable& table,
+                     std::string& error) {
   std::ifstream in(path);
   if (!in) {
     error = path + ": cannot open: " + std::strerror(errno);

@@ -15,12 +15,12 @@ enum class Column { x, y, z, size, m11, m12, m22, m13, m23, m33, ignored };
 
 /// Points as read from a file, row by row.
 struct PointTable {
-  int dim = 0;                  ///< 2 or 3
-  std::vector<double> coords;   ///< dim values per point
+  int dim = 0;                 ///< 2 or 3
+  std::vector<double> coords;  ///< dim values per point
   /// Per-point field: empty, one size per point, or a packed metric per point
   /// (3 values in 2D, 6 in 3D, in the order m11 m12 m22 m13 m23 m33).
   std::vector<double> field;
-  int field_width = 0;          ///< 0 (none), 1 (size), 3 or 6 (metric)
+  int field_width = 0;                    ///< 0 (none), 1 (size), 3 or 6 (metric)
   std::vector<std::size_t> source_lines;  ///< file line of each point
 
   std::size_t count() const { return dim == 0 ? 0 : coords.size() / dim; }
@@ -43,12 +43,11 @@ bool parse_column_names(std::string const& text, std::vector<Column>& columns,
 /// `columns` given, a header line in the file is skipped. Every row must
 /// have as many values as there are columns. On failure returns false and
 /// sets `error` to "NAME:LINE: problem" (or "NAME: problem").
-bool read_points(std::istream& in, std::string const& name,
-                 std::vector<Column> columns, PointTable& table,
-                 std::string& error);
+bool read_points(std::istream& in, std::string const& name, std::vector<Column> columns,
+                 PointTable& table, std::string& error);
 
 /// Opens `path` and reads it with read_points.
-bool read_point_file(std::string const& path, std::vector<Column> const& columns,
-                     PointTable& table, std::string& error);
+bool read_point_file(std::string const& path, std::vector<Column> const& columns, PointTable& table,
+                     std::string& error);
 
 }  // namespace filum_tool

@@ -95,7 +95,8 @@ constexpr StatusEntry kEntries[] = {
     {Call::extrude_translate_count, -1, "pos", "holds points of another dimension"},
     {Call::extrude_translate_sizes, -1, "pos", "holds points of another dimension"},
     {Call::extrude_translate_sizes, -3, "V",
-     "the translation vector has zero length (or is not a number), so no count follows from the sizes"},
+     "the translation vector has zero length (or is not a number), so no count follows from the "
+     "sizes"},
     {Call::extrude_translate_sizes, -4, "h0", "the start size is not a positive finite number"},
     {Call::extrude_translate_sizes, -5, "h1", "the end size is not a positive finite number"},
 
@@ -132,19 +133,25 @@ char const* function_name(Call call) {
     case Call::mesh_line_sizes_params:
     case Call::mesh_line_metrics_params:
     case Call::mesh_line_sizes:
-    case Call::mesh_line_metrics: return "mesh_line";
+    case Call::mesh_line_metrics:
+      return "mesh_line";
     case Call::mesh_straight_metrics:
     case Call::mesh_straight_sizes:
-    case Call::mesh_straight_count: return "mesh_straight";
+    case Call::mesh_straight_count:
+      return "mesh_straight";
     case Call::mesh_spline_metrics:
-    case Call::mesh_spline_sizes: return "mesh_spline";
+    case Call::mesh_spline_sizes:
+      return "mesh_spline";
     case Call::extrude_translate_count:
-    case Call::extrude_translate_sizes: return "extrude_translate";
+    case Call::extrude_translate_sizes:
+      return "extrude_translate";
     case Call::extrude_rotate_count_2d:
     case Call::extrude_rotate_sizes_2d:
     case Call::extrude_rotate_count_3d:
-    case Call::extrude_rotate_sizes_3d: return "extrude_rotate";
-    case Call::metrics_gen_aniso3d: return "metrics_gen_aniso3d";
+    case Call::extrude_rotate_sizes_3d:
+      return "extrude_rotate";
+    case Call::metrics_gen_aniso3d:
+      return "metrics_gen_aniso3d";
   }
   return "?";
 }
@@ -160,8 +167,8 @@ std::string describe_status(Call call, int status) {
   if (status == -199)
     return name + " could not get storage (out of memory, or too many nodes for the sizes)";
   if (StatusEntry const* e = find_entry(call, status))
-    return name + " rejected argument " + std::to_string(std::abs(status)) + " (" +
-           e->argument + "): " + e->problem;
+    return name + " rejected argument " + std::to_string(std::abs(status)) + " (" + e->argument +
+           "): " + e->problem;
   return name + " returned the unexpected status " + std::to_string(status);
 }
 

@@ -23,7 +23,8 @@ enum class Call {
   extrude_rotate_sizes_2d,   ///< extrude_rotate(pos, P0, C, angle, h0, h1, force_even, indices)
   extrude_rotate_count_3d,   ///< extrude_rotate(pos, P0, C, W, nefs, indices)
   extrude_rotate_sizes_3d,   ///< extrude_rotate(pos, P0, C, W, h0, h1, force_even, indices)
-  metrics_gen_aniso3d,       ///< metrics_gen_aniso3d(pos, connectE2, normal_size[, binormal_size], metrics)
+  metrics_gen_aniso3d,       ///< metrics_gen_aniso3d(pos, connectE2, normal_size[, binormal_size],
+                             ///< metrics)
 };
 
 /// The exported function's name, such as "mesh_line".

@@ -1,11 +1,11 @@
 // SVG pictures of line meshes. The plot keeps the aspect ratio of the curve,
 // so that element sizes can be compared by eye across the picture.
-#include "text_format.h"
-#include "writers.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "text_format.h"
+#include "writers.h"
 
 namespace filum_tool {
 namespace {
@@ -88,11 +88,8 @@ double nice_step(double range, double pixels) {
 
 // Colour map from dark blue through green to yellow.
 std::string colour(double t) {
-  static double const stops[5][3] = {{68, 1, 84},
-                                     {59, 82, 139},
-                                     {33, 145, 140},
-                                     {94, 201, 98},
-                                     {253, 231, 37}};
+  static double const stops[5][3] = {
+      {68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}};
   t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
   double const s = t * 4.0;
   int const k = std::min(3, static_cast<int>(s));
@@ -109,11 +106,20 @@ std::string xml_escape(std::string const& s) {
   std::string r;
   for (char c : s) {
     switch (c) {
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '&': r += "&amp;"; break;
-      case '"': r += "&quot;"; break;
-      default: r += c;
+      case '<':
+        r += "&lt;";
+        break;
+      case '>':
+        r += "&gt;";
+        break;
+      case '&':
+        r += "&amp;";
+        break;
+      case '"':
+        r += "&quot;";
+        break;
+      default:
+        r += c;
     }
   }
   return r;
@@ -166,9 +172,8 @@ void write_axes(std::ostream& out, Frame const& f, int dim) {
   for (double u = std::ceil(f.umin / su) * su; u <= f.umax; u += su) {
     double const x = f.sx(u);
     out << "<line x1=\"" << brief(x, 6) << "\" y1=\"" << brief(bottom, 6) << "\" x2=\""
-        << brief(x, 6) << "\" y2=\"" << brief(bottom + 6, 6)
-        << "\" stroke=\"#888\"/>\n<text x=\"" << brief(x, 6) << "\" y=\""
-        << brief(bottom + 20, 6) << "\" text-anchor=\"middle\">"
+        << brief(x, 6) << "\" y2=\"" << brief(bottom + 6, 6) << "\" stroke=\"#888\"/>\n<text x=\""
+        << brief(x, 6) << "\" y=\"" << brief(bottom + 20, 6) << "\" text-anchor=\"middle\">"
         << brief(std::abs(u) < 1e-9 * su ? 0.0 : u) << "</text>\n";
   }
   for (double v = std::ceil(f.vmin / sv) * sv; v <= f.vmax; v += sv) {
@@ -183,9 +188,8 @@ void write_axes(std::ostream& out, Frame const& f, int dim) {
   out << "<text x=\"" << brief(0.5 * (left + right), 6) << "\" y=\"" << brief(bottom + 42, 6)
       << "\" text-anchor=\"middle\" font-size=\"14\">" << ulabel << "</text>\n";
   out << "<text x=\"" << brief(left - 58, 6) << "\" y=\"" << brief(0.5 * (top + bottom), 6)
-      << "\" text-anchor=\"middle\" font-size=\"14\" transform=\"rotate(-90 "
-      << brief(left - 58, 6) << ' ' << brief(0.5 * (top + bottom), 6) << ")\">" << vlabel
-      << "</text>\n</g>\n";
+      << "\" text-anchor=\"middle\" font-size=\"14\" transform=\"rotate(-90 " << brief(left - 58, 6)
+      << ' ' << brief(0.5 * (top + bottom), 6) << ")\">" << vlabel << "</text>\n</g>\n";
 }
 
 // Unit x, y and z drawn in the projection, so that a 3D picture can be read.
@@ -211,8 +215,7 @@ void write_legend(std::ostream& out, ColourScale const& scale, bool sizes, bool 
   double const x = kLegendX, top = kTop + 10, bar_h = 220, bar_w = 18;
   out << "<defs><linearGradient id=\"sizes\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">\n";
   for (int k = 0; k <= 8; ++k)
-    out << "<stop offset=\"" << brief(k / 8.0) << "\" stop-color=\"" << colour(k / 8.0)
-        << "\"/>\n";
+    out << "<stop offset=\"" << brief(k / 8.0) << "\" stop-color=\"" << colour(k / 8.0) << "\"/>\n";
   out << "</linearGradient></defs>\n";
   out << "<g id=\"legend\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#333\">\n";
   out << "<text x=\"" << x << "\" y=\"" << top << "\" font-size=\"13\">"
@@ -221,13 +224,13 @@ void write_legend(std::ostream& out, ColourScale const& scale, bool sizes, bool 
     out << "<text x=\"" << x << "\" y=\"" << top + 16 << "\" font-size=\"13\">"
         << "target size (dots)</text>\n";
   double const y0 = top + 28;
-  out << "<rect x=\"" << x << "\" y=\"" << y0 << "\" width=\"" << bar_w << "\" height=\""
-      << bar_h << "\" fill=\"url(#sizes)\" stroke=\"#666\"/>\n";
+  out << "<rect x=\"" << x << "\" y=\"" << y0 << "\" width=\"" << bar_w << "\" height=\"" << bar_h
+      << "\" fill=\"url(#sizes)\" stroke=\"#666\"/>\n";
   for (int k = 0; k <= 4; ++k) {
     double const t = k / 4.0;
     double const y = y0 + bar_h * (1 - t);
-    out << "<line x1=\"" << x + bar_w << "\" y1=\"" << brief(y, 6) << "\" x2=\""
-        << x + bar_w + 5 << "\" y2=\"" << brief(y, 6) << "\" stroke=\"#666\"/>\n"
+    out << "<line x1=\"" << x + bar_w << "\" y1=\"" << brief(y, 6) << "\" x2=\"" << x + bar_w + 5
+        << "\" y2=\"" << brief(y, 6) << "\" stroke=\"#666\"/>\n"
         << "<text x=\"" << x + bar_w + 9 << "\" y=\"" << brief(y + 4, 6) << "\">"
         << brief(scale.lo + t * (scale.hi - scale.lo)) << "</text>\n";
   }
@@ -275,8 +278,8 @@ void write_svg(std::ostream& out, LineMesh const& mesh, PictureInfo const& info)
   ColourScale const scale = size_scale(mesh, sizes);
 
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
-      << kHeight << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight << "\">\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight
+      << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight << "\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   out << "<text x=\"" << kLeft << "\" y=\"30\" font-family=\"sans-serif\" font-size=\"17\">"
       << xml_escape(info.title.empty() ? std::string("line mesh") : info.title) << " ("
@@ -297,15 +300,15 @@ void write_svg(std::ostream& out, LineMesh const& mesh, PictureInfo const& info)
   for (auto const& e : mesh.edges) {
     Point2 const& a = nodes[e[0]];
     Point2 const& b = nodes[e[1]];
-    out << "<line x1=\"" << brief(f.sx(a.u), 7) << "\" y1=\"" << brief(f.sy(a.v), 7)
-        << "\" x2=\"" << brief(f.sx(b.u), 7) << "\" y2=\"" << brief(f.sy(b.v), 7)
-        << "\" stroke=\"" << colour(scale.at(edge_length(mesh, e))) << "\"/>\n";
+    out << "<line x1=\"" << brief(f.sx(a.u), 7) << "\" y1=\"" << brief(f.sy(a.v), 7) << "\" x2=\""
+        << brief(f.sx(b.u), 7) << "\" y2=\"" << brief(f.sy(b.v), 7) << "\" stroke=\""
+        << colour(scale.at(edge_length(mesh, e))) << "\"/>\n";
   }
   out << "</g>\n<g id=\"nodes\" stroke=\"#222\" stroke-width=\"0.6\">\n";
   for (std::size_t i = 0; i < nodes.size(); ++i)
-    out << "<circle cx=\"" << brief(f.sx(nodes[i].u), 7) << "\" cy=\""
-        << brief(f.sy(nodes[i].v), 7) << "\" r=\"3\" fill=\""
-        << (sizes ? colour(scale.at(mesh.sizes[i])) : std::string("#222")) << "\"/>\n";
+    out << "<circle cx=\"" << brief(f.sx(nodes[i].u), 7) << "\" cy=\"" << brief(f.sy(nodes[i].v), 7)
+        << "\" r=\"3\" fill=\"" << (sizes ? colour(scale.at(mesh.sizes[i])) : std::string("#222"))
+        << "\"/>\n";
   out << "</g>\n";
   write_legend(out, scale, sizes, curve.size() >= 2);
   if (view_dim == 3) write_triad(out);

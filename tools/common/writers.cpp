@@ -1,13 +1,13 @@
 #include "writers.h"
 
-#include "text_format.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <limits>
+
+#include "text_format.h"
 
 namespace filum_tool {
 namespace {
@@ -125,8 +125,8 @@ Format format_of(std::string const& path) {
   return Format::unknown;
 }
 
-bool write_mesh_file(std::string const& path, LineMesh const& mesh,
-                     PictureInfo const& info, std::string& error) {
+bool write_mesh_file(std::string const& path, LineMesh const& mesh, PictureInfo const& info,
+                     std::string& error) {
   Format const format = format_of(path);
   if (format == Format::unknown) {
     error = path + ": unknown output format (use the extension .msh, .vtk, .csv or .svg)";
@@ -138,11 +138,20 @@ bool write_mesh_file(std::string const& path, LineMesh const& mesh,
     return false;
   }
   switch (format) {
-    case Format::msh: write_msh(out, mesh); break;
-    case Format::vtk: write_vtk(out, mesh); break;
-    case Format::csv: write_csv(out, mesh); break;
-    case Format::svg: write_svg(out, mesh, info); break;
-    case Format::unknown: break;
+    case Format::msh:
+      write_msh(out, mesh);
+      break;
+    case Format::vtk:
+      write_vtk(out, mesh);
+      break;
+    case Format::csv:
+      write_csv(out, mesh);
+      break;
+    case Format::svg:
+      write_svg(out, mesh, info);
+      break;
+    case Format::unknown:
+      break;
   }
   out.close();
   if (!out) {

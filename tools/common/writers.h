@@ -3,10 +3,10 @@
 // the file's extension.
 #pragma once
 
-#include "line_mesh.h"
-
 #include <ostream>
 #include <string>
+
+#include "line_mesh.h"
 
 namespace filum_tool {
 
@@ -28,7 +28,7 @@ Format format_of(std::string const& path);
 
 /// Writes `mesh` to `path` in the format of its extension. On failure returns
 /// false and sets `error` to "PATH: problem".
-bool write_mesh_file(std::string const& path, LineMesh const& mesh,
-                     PictureInfo const& info, std::string& error);
+bool write_mesh_file(std::string const& path, LineMesh const& mesh, PictureInfo const& info,
+                     std::string& error);
 
 }  // namespace filum_tool

@@ -3,13 +3,7 @@
 // directory as a Gmsh MSH 4.1 file and an SVG picture.
 //
 //   filum_demo [OUTPUT_DIR]      (default: out)
-#include "line_mesh.h"
-#include "spline_samples.h"
-#include "text_format.h"
-#include "writers.h"
-
 #include <filum.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,6 +14,11 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "line_mesh.h"
+#include "spline_samples.h"
+#include "text_format.h"
+#include "writers.h"
 
 namespace {
 
@@ -129,7 +128,8 @@ Result circle_chordal() {
   r.mesh = chain_mesh(pos, line);
   r.mesh.sizes.assign(out_sizes.begin(), out_sizes.end());
   target_range(r, r.mesh.sizes);
-  r.distance = edge_distance(r.mesh, [](double const* p) { return std::abs(std::hypot(p[0], p[1]) - 1.0); });
+  r.distance =
+      edge_distance(r.mesh, [](double const* p) { return std::abs(std::hypot(p[0], p[1]) - 1.0); });
   r.note = "tolerance 0.005";
   return r;
 }
@@ -154,8 +154,8 @@ Result spline_curve() {
   tavix::dense1D<unsigned int, 8> line;
   tavix::dense1D<double, 8> params, out_sizes;
   double deviation = 0;
-  r.status = tavix::filum::mesh_spline(pos, chain, sizes, false, 1u, 100000u, -0.002, 0.01,
-                                       0.8, 0.3, line, params, out_sizes, deviation);
+  r.status = tavix::filum::mesh_spline(pos, chain, sizes, false, 1u, 100000u, -0.002, 0.01, 0.8,
+                                       0.3, line, params, out_sizes, deviation);
   if (r.status != 0) return r;
   r.mesh = chain_mesh(pos, line);
   r.mesh.sizes.assign(out_sizes.begin(), out_sizes.end());
@@ -176,7 +176,8 @@ Result full_arc() {
   r.mesh = chain_mesh(pos, arc);
   r.mesh.sizes.assign(r.mesh.node_count(), 0.2);
   r.target_lo = r.target_hi = 0.2;
-  r.distance = edge_distance(r.mesh, [](double const* p) { return std::abs(std::hypot(p[0], p[1]) - 2.0); });
+  r.distance =
+      edge_distance(r.mesh, [](double const* p) { return std::abs(std::hypot(p[0], p[1]) - 2.0); });
   r.picture.input_nodes = {2, 0, 0, 0};
   r.note = "the last node is new and lies on the first";
   return r;
@@ -303,17 +304,18 @@ int main(int argc, char** argv) {
     Result r = c.run();
     double const ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (r.status != 0) {
-      std::printf("%-15s %-20s failed with status %d %s\n", c.name, c.call, r.status, r.note.c_str());
+      std::printf("%-15s %-20s failed with status %d %s\n", c.name, c.call, r.status,
+                  r.note.c_str());
       ++failures;
       continue;
     }
     EdgeRange const e = edge_range(r.mesh);
     std::string const distance = std::isnan(r.distance) ? "-" : filum_tool::brief(r.distance, 3);
-    std::printf("%-15s %-20s %8zu  %-19s %-19s %-10s %7.2f ms  %s\n", c.name, c.call,
-                r.mesh.edges.size(),
-                (filum_tool::brief(e.lo, 4) + " .. " + filum_tool::brief(e.hi, 4)).c_str(),
-                (filum_tool::brief(r.target_lo, 4) + " .. " + filum_tool::brief(r.target_hi, 4)).c_str(),
-                distance.c_str(), ms, r.note.c_str());
+    std::printf(
+        "%-15s %-20s %8zu  %-19s %-19s %-10s %7.2f ms  %s\n", c.name, c.call, r.mesh.edges.size(),
+        (filum_tool::brief(e.lo, 4) + " .. " + filum_tool::brief(e.hi, 4)).c_str(),
+        (filum_tool::brief(r.target_lo, 4) + " .. " + filum_tool::brief(r.target_hi, 4)).c_str(),
+        distance.c_str(), ms, r.note.c_str());
     r.picture.title = std::string(c.name) + ": " + c.call;
     r.picture.input_dim = r.mesh.dim;
     for (char const* ext : {".msh", ".svg"}) {

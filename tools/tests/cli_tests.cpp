@@ -1,8 +1,5 @@
 // The filum command run end to end on the files of tests/data.
-#include "file_checks.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "file_checks.h"
 
 namespace {
 
@@ -77,9 +76,11 @@ TEST(Cli, HelpForEveryCommand) {
 TEST(Cli, ExtrudeWritesLinesAndArcs) {
   std::string const msh = temp("arc.msh"), svg = temp("arc.svg"), vtk = temp("line.vtk");
   check_cases({
-      {"extrude --from 1,0 --center 0,0 --angle 90 --elements 4 -o " + msh + " -o " + svg, 0,
+      {"extrude --from 1,0 --center 0,0 --angle 90 --elements 4 -o " + msh + " -o " + svg,
+       0,
        {"extrude: 4 elements, 5 nodes"}},
-      {"extrude --from 0,0,0 --translate 1,0,0 --sizes 0.1,0.3 -o " + vtk, 0,
+      {"extrude --from 0,0,0 --translate 1,0,0 --sizes 0.1,0.3 -o " + vtk,
+       0,
        {"extrude: 6 elements, 7 nodes, edge length 0.1005 .. 0.251"}},
       // Without -o the nodes go to standard output as CSV.
       {"extrude --from 0,0 --translate 1,0 --elements 2", 0, {"x,y\n0,0\n0.5,0\n1,0\n"}},
@@ -93,20 +94,27 @@ TEST(Cli, ExtrudeWritesLinesAndArcs) {
 
 TEST(Cli, ExtrudeExplainsRejectedArguments) {
   check_cases({
-      {"extrude --from 1,0 --center 1,0 --angle 90 --sizes 0.1", 1,
-       {"extrude_rotate rejected argument 3 (C): the arc has zero length", "check --from, --center"}},
-      {"extrude --from 0,0 --translate 1,0 --sizes 0,0.1", 1,
+      {"extrude --from 1,0 --center 1,0 --angle 90 --sizes 0.1",
+       1,
+       {"extrude_rotate rejected argument 3 (C): the arc has zero length",
+        "check --from, --center"}},
+      {"extrude --from 0,0 --translate 1,0 --sizes 0,0.1",
+       1,
        {"extrude_translate rejected argument 4 (h0)", "first value of --sizes"}},
-      {"extrude --from 1,0,0 --center 0,0,0 --axis 0,0,1 --angle 90 --sizes 0.1,-1", 1,
+      {"extrude --from 1,0,0 --center 0,0,0 --axis 0,0,1 --angle 90 --sizes 0.1,-1",
+       1,
        {"extrude_rotate rejected argument 6 (h1)"}},
-      {"extrude --from 0,0 --translate 0,0 --sizes 0.1", 1,
+      {"extrude --from 0,0 --translate 0,0 --sizes 0.1",
+       1,
        {"extrude_translate rejected argument 3 (V)", "check --translate"}},
       // Usage errors are found before any call.
       {"extrude --from 0,0 --translate 1,0,0 --elements 3", 2, {"--translate: expected 2"}},
       {"extrude --from 0,0 --elements 3", 2, {"give either --translate"}},
       {"extrude --from 0,0,0 --center 0,0,0 --angle 90 --elements 3", 2, {"needs --axis"}},
       {"extrude --from 0,0 --translate 1,0 --elements -3", 2, {"--elements: '-3' is not a whole"}},
-      {"extrude --from 0,0 --translate 1,0 --elements 3 --even", 2, {"--even applies with --sizes"}},
+      {"extrude --from 0,0 --translate 1,0 --elements 3 --even",
+       2,
+       {"--even applies with --sizes"}},
       {"extrude --from 0,0 --translate 1,0 --elements 3 -o a.txt", 2, {"unknown output format"}},
       {"extrude --from 0,0 --translate 1,0 --elements 3 --bogus", 2, {"unknown option '--bogus'"}},
   });
@@ -115,14 +123,19 @@ TEST(Cli, ExtrudeExplainsRejectedArguments) {
 TEST(Cli, BrokenFilesNameTheFileTheLineAndTheProblem) {
   check_cases({
       {"spline " + data("bad_count.csv"), 1, {"bad_count.csv:4: expected 3 values, found 2"}},
-      {"spline " + data("bad_number.csv"), 1, {"bad_number.csv:3: 'O' in column 2 is not a number"}},
+      {"spline " + data("bad_number.csv"),
+       1,
+       {"bad_number.csv:3: 'O' in column 2 is not a number"}},
       {"spline " + data("empty.csv") + " --size 1", 1, {"empty.csv: no points found"}},
       {"spline " + data("no_such_file.csv"), 1, {"no_such_file.csv: cannot open"}},
       {"spline " + data("circle.csv"), 1, {"circle.csv: no sizes: give a size column or --size H"}},
-      {"spline " + data("circle.csv") + " --columns x,y,q --size 1", 2,
+      {"spline " + data("circle.csv") + " --columns x,y,q --size 1",
+       2,
        {"--columns: unknown column name 'q'"}},
       {"spline " + data("graded.csv") + " " + data("graded.csv"), 1, {"expected one input file"}},
-      {"spline " + data("graded.csv") + " --nefs-max x", 2, {"--nefs-max: 'x' is not a whole number"}},
+      {"spline " + data("graded.csv") + " --nefs-max x",
+       2,
+       {"--nefs-max: 'x' is not a whole number"}},
   });
 }
 
@@ -130,18 +143,26 @@ TEST(Cli, SplineMeshesAndExplainsRejectedArguments) {
   std::string const svg = temp("spline.svg");
   check_cases({
       {"spline " + data("spline_points.txt") + " --chordal-error -0.01 --gradation 0.3 -o " + svg,
-       0, {"spline: ", "(target size 0.2 .. 0.2)", "spline departs up to"}},
+       0,
+       {"spline: ", "(target size 0.2 .. 0.2)", "spline departs up to"}},
       {"spline " + data("helix_metrics.txt") + " --nefs-max 20 -q", 0, {"x,y,z,size,t\n1,0,0,"}},
-      {"spline " + data("bad_size.csv"), 1,
-       {"mesh_spline rejected argument 3 (sizes)", "bad_size.csv:3: size -0.5 is not a positive size"}},
-      {"spline " + data("bad_metric.txt"), 1,
-       {"mesh_spline rejected argument 3 (metrics)", "bad_metric.txt:3: the metric is not positive definite"}},
+      {"spline " + data("bad_size.csv"),
+       1,
+       {"mesh_spline rejected argument 3 (sizes)",
+        "bad_size.csv:3: size -0.5 is not a positive size"}},
+      {"spline " + data("bad_metric.txt"),
+       1,
+       {"mesh_spline rejected argument 3 (metrics)",
+        "bad_metric.txt:3: the metric is not positive definite"}},
       {"spline " + data("graded.csv") + " --size -1", 1, {"--size -1 is not a positive size"}},
-      {"spline " + data("graded.csv") + " --nefs-min 0", 1,
+      {"spline " + data("graded.csv") + " --nefs-min 0",
+       1,
        {"mesh_spline rejected argument 5 (nefs_min)", "check --nefs-min and --nefs-max"}},
-      {"spline " + data("graded.csv") + " --min-size -1", 1,
+      {"spline " + data("graded.csv") + " --min-size -1",
+       1,
        {"mesh_spline rejected argument 8 (min_size)", "check --min-size"}},
-      {"spline " + data("graded.csv") + " --tangent-ends", 1,
+      {"spline " + data("graded.csv") + " --tangent-ends",
+       1,
        {"mesh_spline rejected argument 2 (indices)", "fewer than 4 chain entries"}},
   });
   EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
@@ -150,10 +171,12 @@ TEST(Cli, SplineMeshesAndExplainsRejectedArguments) {
 TEST(Cli, LineMeshesFilesAndWritesEveryFormat) {
   std::string const msh = temp("circle.msh"), csv = temp("graded.csv"), svg = temp("helix.svg");
   check_cases({
-      {"line " + data("circle.csv") + " --size 0.3 --chordal-error 0.01 -o " + msh, 0,
+      {"line " + data("circle.csv") + " --size 0.3 --chordal-error 0.01 -o " + msh,
+       0,
        {"line: ", " elements", "(target size 0.3 .. 0.3)", "wrote " + msh}},
       {"line " + data("graded.csv") + " -o " + csv, 0, {"(target size 0.1 .. 0.2652)"}},
-      {"line " + data("helix_metrics.txt") + " --nefs-max 20 -o " + svg, 0,
+      {"line " + data("helix_metrics.txt") + " --nefs-max 20 -o " + svg,
+       0,
        {"line: 20 elements, 21 nodes"}},
       {"line " + data("graded.csv") + " --even -q -o " + csv, 0, {}},
   });
@@ -172,13 +195,19 @@ TEST(Cli, LineMeshesFilesAndWritesEveryFormat) {
 
 TEST(Cli, LineExplainsRejectedArguments) {
   check_cases({
-      {"line " + data("bad_size.csv"), 1,
-       {"mesh_line rejected argument 3 (sizes)", "bad_size.csv:3: size -0.5 is not a positive size"}},
-      {"line " + data("coincident.csv"), 1,
+      {"line " + data("bad_size.csv"),
+       1,
+       {"mesh_line rejected argument 3 (sizes)",
+        "bad_size.csv:3: size -0.5 is not a positive size"}},
+      {"line " + data("coincident.csv"),
+       1,
        {"mesh_line rejected argument 2 (indices)", "all nodes at one point"}},
-      {"line " + data("bad_metric.txt"), 1,
-       {"mesh_line rejected argument 3 (metrics)", "bad_metric.txt:3: the metric is not positive definite"}},
-      {"line " + data("graded.csv") + " --nefs-min 0", 1,
+      {"line " + data("bad_metric.txt"),
+       1,
+       {"mesh_line rejected argument 3 (metrics)",
+        "bad_metric.txt:3: the metric is not positive definite"}},
+      {"line " + data("graded.csv") + " --nefs-min 0",
+       1,
        {"mesh_line rejected argument 5 (nefs_min)", "check --nefs-min and --nefs-max"}},
       {"line " + data("graded.csv") + " --nefs-min 5 --nefs-max 4", 1, {"argument 5 (nefs_min)"}},
       {"line " + data("graded.csv") + " --size 0", 1, {"--size 0 is not a positive size"}},
@@ -191,11 +220,15 @@ TEST(Cli, StraightKeepsEveryPoint) {
   check_cases({
       {"straight " + data("graded.csv") + " -o " + csv, 0, {"straight: "}},
       {"straight " + data("graded.csv") + " --elements 4 -q", 0, {"x,y\n0,0\n"}},
-      {"straight " + data("bad_size.csv"), 1,
+      {"straight " + data("bad_size.csv"),
+       1,
        {"mesh_straight rejected argument 3 (sizes)", "bad_size.csv:3"}},
-      {"straight " + data("coincident.csv") + " --elements 4", 1,
+      {"straight " + data("coincident.csv") + " --elements 4",
+       1,
        {"mesh_straight rejected argument 3 (nefs)", "no finite length"}},
-      {"straight " + data("graded.csv") + " --elements 4 --size 1", 2, {"either --elements or --size"}},
+      {"straight " + data("graded.csv") + " --elements 4 --size 1",
+       2,
+       {"either --elements or --size"}},
   });
   // The corner point (1, 0) of the input is a node of the straight mesh.
   EXPECT_NE(slurp(csv).find("\n1,0\n"), std::string::npos) << slurp(csv);

@@ -1,9 +1,6 @@
 // The demo's files: every curve's MSH and SVG file is written and well
 // formed; Gmsh and meshio load them when they are installed.
-#include "file_checks.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "file_checks.h"
 
 namespace {
 
@@ -43,9 +42,7 @@ class DemoFiles : public ::testing::Test {
     dir_ = ::testing::TempDir() + "filum_demo_out_" + std::to_string(getpid());
     status_ = shell(std::string(FILUM_DEMO) + " " + dir_, &report_);
   }
-  static std::string file(char const* curve, char const* ext) {
-    return dir_ + "/" + curve + ext;
-  }
+  static std::string file(char const* curve, char const* ext) { return dir_ + "/" + curve + ext; }
   static std::string dir_, report_;
   static int status_;
 };
@@ -106,7 +103,8 @@ TEST_F(DemoFiles, MeshioLoadsTheMeshes) {
         "import meshio, sys; m = meshio.read(sys.argv[1]); "
         "assert m.cells[0].type == 'line', m.cells; print(len(m.points))";
     EXPECT_EQ(shell("python3 -c \"" + script + "\" " + file(curve, ".msh"), &out), 0)
-        << curve << "\n" << out;
+        << curve << "\n"
+        << out;
   }
 }
 

@@ -21,9 +21,7 @@ struct MshSummary {
 inline std::string check_msh(std::string const& text, MshSummary* summary = nullptr) {
   std::istringstream in(text);
   std::string word;
-  auto expect = [&](char const* marker) {
-    return (in >> word) && word == marker;
-  };
+  auto expect = [&](char const* marker) { return (in >> word) && word == marker; };
   if (!expect("$MeshFormat")) return "no $MeshFormat";
   std::string version;
   int file_type = -1, data_size = 0;
@@ -108,7 +106,8 @@ inline std::string check_svg(std::string const& text) {
     if (tag.empty()) return "empty tag";
     if (tag[0] == '?' || tag[0] == '!') continue;
     if (tag[0] == '/') {
-      if (open.empty() || open.back() != tag.substr(1)) return "mismatched </" + tag.substr(1) + ">";
+      if (open.empty() || open.back() != tag.substr(1))
+        return "mismatched </" + tag.substr(1) + ">";
       open.pop_back();
       continue;
     }
@@ -135,7 +134,7 @@ inline std::string check_svg(std::string const& text) {
 /// Checks that every position attribute (x, y, x1, y1, x2, y2, cx, cy) of
 /// an SVG text is a number inside the canvas of `width` x `height`.
 inline std::string check_svg_inside(std::string const& text, double width, double height) {
-  static char const* const names[] = {" x=\"", " y=\"", " x1=\"", " y1=\"",
+  static char const* const names[] = {" x=\"",  " y=\"",  " x1=\"", " y1=\"",
                                       " x2=\"", " y2=\"", " cx=\"", " cy=\""};
   for (char const* name : names) {
     bool const horizontal = name[1] == 'x' || name[2] == 'x';

@@ -1,12 +1,12 @@
 // Point-file reading and mesh writing of the command-line tools.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
 #include "file_checks.h"
 #include "point_file.h"
 #include "status_text.h"
 #include "writers.h"
-
-#include <gtest/gtest.h>
-
-#include <sstream>
 
 using namespace filum_tool;
 
@@ -39,7 +39,12 @@ TEST(PointFile, ReadsLayoutsByColumnCountHeaderOrOption) {
       {"1 2 0.25\n", "x,y,h", 2, 1, 1, {1, 2}, {0.25}},
       // Given columns replace the file's header.
       {"a b c\n1 2 0.25\n", "x,y,size", 2, 1, 1, {1, 2}, {0.25}},
-      {"1 2 3 1 0 1 0 0 1\n", "x y z m11 m12 m22 m13 m23 m33", 3, 1, 6, {1, 2, 3},
+      {"1 2 3 1 0 1 0 0 1\n",
+       "x y z m11 m12 m22 m13 m23 m33",
+       3,
+       1,
+       6,
+       {1, 2, 3},
        {1, 0, 1, 0, 0, 1}},
   };
   for (Case const& c : cases) {
@@ -201,7 +206,9 @@ TEST(StatusText, NamesTheArgumentAndTheProblem) {
   EXPECT_EQ(rejected_argument(Call::mesh_line_sizes_params, -4), "sizes");
   EXPECT_EQ(rejected_argument(Call::mesh_spline_sizes, -8), "min_size");
   EXPECT_EQ(rejected_argument(Call::extrude_rotate_sizes_2d, -6), "h1");
-  EXPECT_EQ(describe_status(Call::mesh_straight_sizes, -199).rfind("mesh_straight could not get storage", 0), 0u);
+  EXPECT_EQ(describe_status(Call::mesh_straight_sizes, -199)
+                .rfind("mesh_straight could not get storage", 0),
+            0u);
   EXPECT_EQ(describe_status(Call::mesh_line_metrics, -7),
             "mesh_line returned the unexpected status -7");
   EXPECT_EQ(describe_status(Call::mesh_line_metrics, 0), "");

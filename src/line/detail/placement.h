@@ -25,7 +25,9 @@
 //   placement_no_storage       an output or the working vector could not be
 //                              had, or the count cannot be represented: a
 //                              length that is not finite, or a count above
-//                              the largest unsigned value.
+//                              the largest unsigned value (a `nefs_max` of
+//                              that value bounds nothing, so a length whose
+//                              rounding exceeds it is refused, not cut).
 // A failure never leaves a partial line behind: callers that see a
 // non-zero status have no new node to lose.
 #pragma once
