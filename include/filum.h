@@ -526,7 +526,8 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 /// @retval 0     success
 /// @retval -1    `pos` does not have 2 or 3 rows
 /// @retval -2    fewer than 4 chain entries, an entry that is not a column of
-///               `pos`, or a chain node with a NaN or infinite coordinate
+///               `pos`, a chain node with a NaN or infinite coordinate, or
+///               a chain too long to measure (its length squared overflows)
 /// @retval -3    fewer than nI sizes, or an invalid size among the first nI
 /// @retval -5    `nefs_min` is 0 or above `nefs_max`
 /// @retval -8    `min_size` is negative or NaN
