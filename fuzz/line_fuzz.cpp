@@ -127,6 +127,22 @@ void line(Input& in) {
           2 * polyline_length(pos, indices) / min_size, double(nefs_max))))
     return;
 
+  if (std::getenv("FUZZ_DEBUG")) {
+    std::fprintf(stderr, "pos %zu x %zu:", pos.rows(), pos.cols());
+    for (std::size_t j = 0; j < pos.cols(); ++j)
+      for (std::size_t i = 0; i < pos.rows(); ++i) std::fprintf(stderr, " %.17g", pos(i, j));
+    std::fprintf(stderr, "\nindices:");
+    for (unsigned id : indices) std::fprintf(stderr, " %u", id);
+    std::fprintf(stderr, "\nparams (%d):", with_params);
+    for (double t : params) std::fprintf(stderr, " %.17g", t);
+    std::fprintf(stderr, "\nsizes:");
+    for (double h : sizes) std::fprintf(stderr, " %.17g", h);
+    std::fprintf(stderr, "\nmetrics %zu x %zu:", metrics.rows(), metrics.cols());
+    for (std::size_t j = 0; j < metrics.cols(); ++j)
+      for (std::size_t i = 0; i < metrics.rows(); ++i) std::fprintf(stderr, " %.17g", metrics(i, j));
+    std::fprintf(stderr, "\neven %d nefs %u %u chordal %.17g min %.17g\n", even, nefs_min,
+                 nefs_max, chordal, min_size);
+  }
   Entry const entry(pos, out);
   std::size_t const old = out.indices.size();
   int status;
@@ -223,10 +239,37 @@ void straight(Input& in) {
       line[0] = N0, line[1] = N1;
       least = std::fmin(h0 > 0 ? h0 : DBL_MAX, h1 > 0 ? h1 : DBL_MAX);
   }
+  // Each segment is meshed on its own: its count must be quick to build or
+  // refused at once, and so must the whole line when it has several.
   double const L = polyline_length(pos, line);
-  double const guess = form == 2 || form == 3 || form == 4 ? 2.0 * nefs : 2 * L / least;
-  if (too_much_work(guess)) return;
+  bool const by_count = form == 2 || form == 3 || form == 4;
+  double total = 0, largest = 0;
+  for (std::size_t k = 1; k < line.size(); ++k) {
+    Ids pair(2);
+    pair[0] = line[k - 1], pair[1] = line[k];
+    double const d = polyline_length(pos, pair);
+    double const count = by_count ? (L > 0 ? 2.0 * nefs * d / L : 0) : 2 * d / least;
+    total += count;
+    largest = std::fmax(largest, count);
+  }
+  double const guess = line.size() > 2 ? total : largest;
+  if (too_much_work(largest) || too_much_work(guess) || (line.size() > 2 && guess >= 262144.0))
+    return;
 
+  if (std::getenv("FUZZ_DEBUG")) {
+    std::fprintf(stderr, "form %u pos %zu x %zu:", form, pos.rows(), pos.cols());
+    for (std::size_t j = 0; j < pos.cols(); ++j)
+      for (std::size_t i = 0; i < pos.rows(); ++i) std::fprintf(stderr, " %.17g", pos(i, j));
+    std::fprintf(stderr, "\nindices:");
+    for (unsigned id : indices) std::fprintf(stderr, " %u", id);
+    std::fprintf(stderr, "\nsizes:");
+    for (double h : sizes) std::fprintf(stderr, " %.17g", h);
+    std::fprintf(stderr, "\nmetrics %zu x %zu:", metrics.rows(), metrics.cols());
+    for (std::size_t j = 0; j < metrics.cols(); ++j)
+      for (std::size_t i = 0; i < metrics.rows(); ++i) std::fprintf(stderr, " %.17g", metrics(i, j));
+    std::fprintf(stderr, "\neven %d nefs %u N %u %u %u h %.17g %.17g guess %g\n", even, nefs,
+                 N0, N1, N2, h0, h1, guess);
+  }
   Entry const entry(pos, out);
   std::size_t const old = out.indices.size();
   using tavix::filum::mesh_straight;

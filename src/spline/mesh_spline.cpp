@@ -167,6 +167,23 @@ bool all_coordinates_finite(dense2D<double> const& pos,
   return true;
 }
 
+/// True when the chain's polyline length squared is finite, so that no
+/// difference, chord or tangent of the spline's segments overflows: finite
+/// coordinates near DBL_MAX apart would give infinite spans and parameters
+/// of inf / inf.
+template <int dim>
+bool chain_measurable(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices) {
+  double length = 0;
+  for (std::size_t k = 1; k < indices.size(); ++k) {
+    double const* a = pos.col(indices[k - 1]);
+    double const* b = pos.col(indices[k]);
+    double d2 = 0;
+    for (int i = 0; i < dim; ++i) d2 += (b[i] - a[i]) * (b[i] - a[i]);
+    length += std::sqrt(d2);
+  }
+  return std::isfinite(length * length);
+}
+
 /// The spline's samples and the size field on them.
 template <class Kind>
 struct samples {
@@ -309,7 +326,7 @@ int mesh_spline_core(dense2D<double>& pos, dense1D<unsigned int, 8> const& indic
   if (pos.rows() != static_cast<std::size_t>(dim)) return status::bad_argument(1);
   std::size_t const nI = indices.size();
   if (nI < 4 || !detail::ids_below(indices, pos.cols()) ||
-      !all_coordinates_finite<dim>(pos, indices))
+      !all_coordinates_finite<dim>(pos, indices) || !chain_measurable<dim>(pos, indices))
     return status::bad_argument(2);
   if (!Kind::is_valid(field, nI)) return status::bad_argument(3);
   if (nefs_min > nefs_max || nefs_min == 0) return status::bad_argument(5);

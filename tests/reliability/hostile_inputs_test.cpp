@@ -404,6 +404,15 @@ TEST(HostileInputs, MeshSpline) {
       {"three chain entries", [](SplineArgs& a) { a.chain = ids({0, 1, 2}); }, -2, -2},
       {"chain entry 2^32 - 1", [](SplineArgs& a) { a.chain[3] = 4294967295u; }, -2, -2},
       {"NaN coordinate on the chain", [](SplineArgs& a) { a.pos(1, 2) = kNaN; }, -2, -2},
+      // Found by fuzzing: finite coordinates DBL_MAX apart made infinite
+      // spans, and the new nodes NaN parameters and sizes.
+      {"chain nodes DBL_MAX apart",
+       [](SplineArgs& a) {
+         a.pos(0, 0) = -DBL_MAX;
+         a.pos(0, 3) = DBL_MAX;
+       },
+       -2, -2},
+      {"chain nodes 1e200 apart", [](SplineArgs& a) { a.pos(1, 3) = 1e200; }, -2, -2},
       {"NaN size and metric",
        [](SplineArgs& a) {
          a.sizes[2] = kNaN;
