@@ -67,18 +67,23 @@ int run_worker(dense2D<double> const& pos, index_vector const& indices, param_ve
                 min_size, L, line, line_params, line_metrics);
 }
 
+/// `chord_params` tells that the polyline was checked and `params` are its
+/// chord-length parameters, which are finite and ordered by construction:
+/// the two sweeps that would confirm it are skipped.
 template <class F>
 int mesh_line_with_params(dense2D<double>& pos, index_vector const& indices,
                           param_vector const& params, F const& field, bool force_even,
                           unsigned nefs_min, unsigned nefs_max, double chordal_error,
                           double min_size, index_vector& out_indices, param_vector& out_params,
-                          F& out_field) {
+                          F& out_field, bool chord_params = false) {
   out_params.clear();
   std::size_t const dim = pos.rows();
   std::size_t const n = indices.size();
   if (dim != 2 && dim != 3) return status::bad_argument(1);
-  if (n < 2 || !detail::usable_polyline(pos, indices)) return status::bad_argument(2);
-  if (params.size() != n || !params_usable(params)) return status::bad_argument(3);
+  if (n < 2 || (!chord_params && !detail::usable_polyline(pos, indices)))
+    return status::bad_argument(2);
+  if (params.size() != n || (!chord_params && !params_usable(params)))
+    return status::bad_argument(3);
   if (!valid_field(field, n, dim)) return status::bad_argument(4);
   if (nefs_min == 0 || nefs_min > nefs_max) return status::bad_argument(6);
   if (output_rows_mismatch(out_field, dim)) return status::bad_argument(12);
@@ -110,15 +115,16 @@ int mesh_line_chord_params(dense2D<double>& pos, index_vector const& indices, F 
                            param_vector& out_params, F& out_field) {
   std::size_t const dim = pos.rows();
   if (dim != 2 && dim != 3) return status::bad_argument(1);
-  if (indices.size() < 2 || !detail::usable_polyline(pos, indices)) return status::bad_argument(2);
+  if (indices.size() < 2) return status::bad_argument(2);
   param_vector t;
-  if (!detail::chord_length_params(pos, indices, t)) return status::out_of_memory;
+  int const measured = detail::checked_chord_length_params(pos, indices, t);
+  if (measured != status::ok) return measured;
   // All nodes coincide, or the length overflowed: no parameter to give.
   if (!(t[t.size() - 1] > 0) || !std::isfinite(t[t.size() - 1])) return status::bad_argument(2);
   detail::normalize_params(t);
   int const status =
       mesh_line_with_params(pos, indices, t, field, force_even, nefs_min, nefs_max, chordal_error,
-                            min_size, out_indices, out_params, out_field);
+                            min_size, out_indices, out_params, out_field, true);
   // Name this overload's own argument positions; storage failures keep their code.
   return status < -3 && status != status::out_of_memory ? status + 1 : status;
 }

@@ -24,19 +24,43 @@ inline bool usable_polyline(dense2D<double> const& pos, dense1D<unsigned int, 8>
   return true;
 }
 
-/// t[0] = 0 and t[k] = t[k-1] + |pos(indices[k]) - pos(indices[k-1])|.
-inline bool chord_length_params(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                                dense1D<double, 8>& t) {
-  if (!t.resize(indices.size())) return false;
-  t[0] = 0;
-  for (std::size_t k = 1; k < indices.size(); ++k) {
-    double const* a = pos.col(indices[k - 1]);
+/// Chord-length parameters t[0] = 0 and t[k] = t[k-1] + |pos(indices[k]) -
+/// pos(indices[k-1])|, with the check of usable_polyline made in the same
+/// sweep over the polyline: -2 when a node is not a column of `pos` or has a
+/// coordinate that is not finite, -199 when `t` cannot be sized (-2 first
+/// when the polyline is not usable either), else 0.
+template <int dim>
+int checked_chord_length_params_of(dense2D<double> const& pos,
+                                   dense1D<unsigned int, 8> const& indices,
+                                   dense1D<double, 8>& t) {
+  constexpr int unusable = -2, no_storage = -199;
+  std::size_t const n = indices.size();
+  if (!t.resize(n)) return usable_polyline(pos, indices) ? no_storage : unusable;
+  std::size_t const cols = pos.cols();
+  double const* a = nullptr;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (indices[k] >= cols) return unusable;
     double const* b = pos.col(indices[k]);
-    double s = 0;
-    for (std::size_t i = 0; i < pos.rows(); ++i) s += (b[i] - a[i]) * (b[i] - a[i]);
-    t[k] = t[k - 1] + std::sqrt(s);
+    for (int i = 0; i < dim; ++i)
+      if (!std::isfinite(b[i])) return unusable;
+    if (k == 0) {
+      t[0] = 0;
+    } else {
+      double s = 0;
+      for (int i = 0; i < dim; ++i) s += (b[i] - a[i]) * (b[i] - a[i]);
+      t[k] = t[k - 1] + std::sqrt(s);
+    }
+    a = b;
   }
-  return true;
+  return 0;
+}
+
+/// The same for a `pos` of 2 or 3 rows.
+inline int checked_chord_length_params(dense2D<double> const& pos,
+                                       dense1D<unsigned int, 8> const& indices,
+                                       dense1D<double, 8>& t) {
+  return pos.rows() == 2 ? checked_chord_length_params_of<2>(pos, indices, t)
+                         : checked_chord_length_params_of<3>(pos, indices, t);
 }
 
 /// Scales chord lengths to run from 0 to exactly 1.
