@@ -177,7 +177,10 @@ FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& co
 /// [`nefs_min`, `nefs_max`] (made even after that when asked, so an odd
 /// `nefs_max` may be exceeded by one). The count is measured again along the
 /// chords of the new nodes, which are moved back onto the polyline at their
-/// parameters, until it stops falling.
+/// parameters, until it stops falling. A new node whose parameter is that
+/// of a run of equal parameters spanning a segment of positive length is not
+/// moved by parameter (that would put every such node on the run's first
+/// node): it keeps the position the placement gave it.
 /// @param[in,out] pos   dim x c coordinates (dim 2 or 3); the new nodes are
 ///                      appended as columns c, c+1, ... in order along the line.
 /// @param[in] indices   the polyline, n nodes (columns of `pos`) in order.
@@ -189,10 +192,13 @@ FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& co
 ///                      strictly within this distance of the new line (the
 ///                      line is split at its worst node or re-meshed with one
 ///                      element more until it does, then the count may exceed
-///                      `nefs_max`); < 0: the sizes are first lowered to
-///                      R sqrt(-8 chordal_error) with R the local radius of
-///                      curvature, never below `min_size`; 0 or +/-DBL_MAX:
-///                      neither.
+///                      `nefs_max`; a part whose deviations are all 0 or NaN
+///                      keeps its line, and a part re-meshed whole 8 times in
+///                      a row is split at its worst node instead, so the
+///                      refinement always ends); < 0: the sizes are first
+///                      lowered to R sqrt(-8 chordal_error) with R the local
+///                      radius of curvature, never below `min_size`; 0 or
+///                      +/-DBL_MAX: neither.
 /// @param[out] out_indices  appended to: indices[0], the new nodes,
 ///                      indices[n-1] (and the polyline nodes at which a
 ///                      refinement split the line).
