@@ -7,9 +7,11 @@ namespace filum_python {
 namespace {
 
 py::handle numpy() {
-  // Kept for the life of the process: the module object must not be released
-  // after the interpreter has gone.
-  static py::handle np = py::module_::import("numpy").release();
+  // Looked up under the GIL without a static guard (a guard held across an
+  // import that lets another thread in could deadlock), and kept for the
+  // life of the process.
+  static PyObject* np = nullptr;
+  if (np == nullptr) np = py::module_::import("numpy").release().ptr();
   return np;
 }
 
