@@ -5,6 +5,8 @@
 # input is kept in $FILUM_BUILD_DIR-fuzz/artifacts/.
 #   FUZZ_SECONDS  seconds per target (default 15)
 #   FUZZ_TARGETS  space-separated target names (default: all)
+# A fixed seed makes a failing run repeatable; the long runs of fuzz/README.md
+# explore further.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 FILUM_EXTRA_PACKAGES="clang libclang-rt-14-dev ${FILUM_EXTRA_PACKAGES:-}" scripts/setup.sh
@@ -27,7 +29,7 @@ for t in $targets; do
   # Storage requests beyond the machine's memory are refused by the library's
   # allocator; what must not happen is memory actually used (rss limit).
   if "$build/fuzz/$t" "$work" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=4096 -malloc_limit_mb=1000000 -print_final_stats=1 \
+      -rss_limit_mb=4096 -malloc_limit_mb=1000000 -print_final_stats=1 -seed=1 \
       -artifact_prefix="$build/artifacts/$t-" >"$build/$t.log" 2>&1; then
     echo "fuzz: $t: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/$t.log" | grep -o '[0-9]*$') runs, no finding"
   else
