@@ -31,7 +31,9 @@ void point(Input& in) {
 
 double chordal_error(Input& in) {
   std::uint8_t const b = in.byte();
-  if (b < 16) return Input::special(b);
+  // A tolerance of 1e-12 on a curve a hundred units long asks for millions
+  // of samples or elements: real work. Far smaller ones are refused at once.
+  if (b < 16) return Input::special(b) == 1e-12 ? 1e-300 : Input::special(b);
   if (b < 64) return 0;
   if (b < 160) return in.between(0.01, 10);
   return -in.between(0.0005, 0.5);
@@ -89,6 +91,20 @@ void mesh(Input& in) {
   double const guess = 4 * chain_length(pos, indices) / least;
   if (too_much_work(std::fmin(guess, double(nefs_max)))) return;
 
+  if (std::getenv("FUZZ_DEBUG_ALL")) {
+    std::fprintf(stderr, "pos %zu x %zu:", pos.rows(), pos.cols());
+    for (std::size_t j = 0; j < pos.cols(); ++j)
+      for (std::size_t i = 0; i < rows; ++i) std::fprintf(stderr, " %.17g", pos(i, j));
+    std::fprintf(stderr, "\nindices:");
+    for (unsigned id : indices) std::fprintf(stderr, " %u", id);
+    std::fprintf(stderr, "\nsizes:");
+    for (double h : sizes) std::fprintf(stderr, " %.17g", h);
+    std::fprintf(stderr, "\nmetrics %zu x %zu:", metrics.rows(), metrics.cols());
+    for (std::size_t j = 0; j < metrics.cols(); ++j)
+      for (std::size_t i = 0; i < metrics.rows(); ++i) std::fprintf(stderr, " %.17g", metrics(i, j));
+    std::fprintf(stderr, "\neven %d nefs %u %u chordal %.17g min %.17g bg %.17g grad %.17g\n",
+                 even, nefs_min, nefs_max, chordal, min_size, background, gradation);
+  }
   Snapshot const s_pos(pos), s_ids(out_indices), s_params(out_params), s_sizes(out_sizes),
       s_metrics(out_metrics);
   auto const kept_ids = values(out_indices);

@@ -67,7 +67,9 @@ std::string docstring(Function const& f);
 /// Raises for a negative `status` of form `variant` of `f`: -199 as
 /// MemoryError, any other as filum.Error carrying `.status`. Returns on 0
 /// and positive statuses.
-void check(int status, Function const& f, std::size_t variant = 0);
+/// `field`, when given, is the name under which the caller passed the
+/// argument that the contract calls "field" (sizes= or metrics=).
+void check(int status, Function const& f, std::size_t variant = 0, char const* field = nullptr);
 
 /// Registers filum.Error on the module (called once, first).
 void register_error(py::module_& m);
@@ -115,6 +117,18 @@ tavix::vector_fixed<double, N> point(py::handle obj, char const* name);
 /// Number of coordinates of a point argument (its length), checked to be 2
 /// or 3.
 int point_dim(py::handle obj, char const* name);
+
+/// A size or metric field, given positionally as `field` or by the keyword
+/// `sizes` or `metrics` (exactly one of the three).
+struct Field {
+  py::object value;
+  char const* name;  // the argument's name as the caller gave it
+  bool metrics;      // a 2-D table of metrics rather than a vector of sizes
+};
+Field field_of(py::handle field, py::handle sizes, py::handle metrics, char const* fn);
+
+/// True for a Python or NumPy integer (not an array or a sequence).
+bool is_integer_scalar(py::handle obj);
 
 /// Python int in [0, 2^32): node indices and element counts.
 unsigned int as_uint(py::handle obj, char const* name);

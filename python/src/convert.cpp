@@ -7,9 +7,11 @@ namespace filum_python {
 namespace {
 
 py::handle numpy() {
-  // Kept for the life of the process: the module object must not be released
-  // after the interpreter has gone.
-  static py::handle np = py::module_::import("numpy").release();
+  // Looked up under the GIL without a static guard (a guard held across an
+  // import that lets another thread in could deadlock), and kept for the
+  // life of the process.
+  static PyObject* np = nullptr;
+  if (np == nullptr) np = py::module_::import("numpy").release().ptr();
   return np;
 }
 
@@ -192,6 +194,20 @@ tavix::vector_fixed<double, N> point(py::handle obj, char const* name) {
 }
 template tavix::vector_fixed<double, 2> point<2>(py::handle, char const*);
 template tavix::vector_fixed<double, 3> point<3>(py::handle, char const*);
+
+Field field_of(py::handle field, py::handle sizes, py::handle metrics, char const* fn) {
+  int const given = !field.is_none() + !sizes.is_none() + !metrics.is_none();
+  if (given != 1)
+    raise(PyExc_TypeError, std::string(fn) + ": give the field once: as field, sizes= or metrics=");
+  if (!sizes.is_none()) return {py::reinterpret_borrow<py::object>(sizes), "sizes", false};
+  if (!metrics.is_none()) return {py::reinterpret_borrow<py::object>(metrics), "metrics", true};
+  return {py::reinterpret_borrow<py::object>(field), "field", as_array(field, "field").ndim() == 2};
+}
+
+bool is_integer_scalar(py::handle obj) {
+  return !py::isinstance<py::array>(obj) && !PySequence_Check(obj.ptr()) &&
+         PyIndex_Check(obj.ptr());
+}
 
 unsigned int as_uint(py::handle obj, char const* name) {
   PyObject* index = PyNumber_Index(obj.ptr());

@@ -28,12 +28,13 @@ class Error(ValueError):
 )";
 
 // Every reason that `status` can stand for in form `v`, in check order.
-std::string reasons_of(Variant const& v, int status) {
+std::string reasons_of(Variant const& v, int status, char const* field) {
   std::string text;
   for (Reason const& r : v.reasons) {
     if (r.status != status) continue;
     if (!text.empty()) text += "; or ";
-    text += std::string(r.argument) + ": " + r.text;
+    bool const renamed = field != nullptr && std::string(r.argument) == "field";
+    text += std::string(renamed ? field : r.argument) + ": " + r.text;
   }
   return text;
 }
@@ -49,10 +50,10 @@ void register_error(py::module_& m) {
   error_class = cls.inc_ref();
 }
 
-void check(int status, Function const& f, std::size_t variant) {
+void check(int status, Function const& f, std::size_t variant, char const* field) {
   if (status >= 0) return;
   std::string const why =
-      variant < f.variants.size() ? reasons_of(f.variants[variant], status) : "";
+      variant < f.variants.size() ? reasons_of(f.variants[variant], status, field) : "";
   std::string message = std::string(f.name) + ": ";
   if (status == -199) {
     message += "storage could not be had";

@@ -13,7 +13,8 @@ char const* const kStartAppend = "the start point could not be appended to pos (
 
 Function const kExtrudeTranslate{
     "extrude_translate",
-    R"(extrude_translate(pos, start, vector, nefs=None, *, h0=None, h1=None, force_even=False) -> (pos, indices)
+    R"(extrude_translate(pos, start, vector, nefs) -> (pos, indices)
+extrude_translate(pos, start, vector, h0, h1, force_even=False) -> (pos, indices)
 
 A straight line of new nodes from ``start`` to ``start + vector``.
 
@@ -37,9 +38,10 @@ start : (dim,) point or int
     Start point, or index of the start node.
 vector : (dim,) float64 array
     The line's vector V, dim 2 or 3 (chooses the 2D or 3D form).
-nefs : int, optional
-    Element count; give either nefs or both h0 and h1.
-h0, h1 : float, optional
+nefs : int
+    Element count; give either nefs or both h0 and h1, by position or by
+    keyword.
+h0, h1 : float
     Sizes at the start and at the end, positive and finite.
 force_even : bool, default False
     With h0 and h1: round to an even element count.
@@ -71,7 +73,8 @@ indices : (k,) uint32 array
 
 Function const kExtrudeRotate{
     "extrude_rotate",
-    R"(extrude_rotate(pos, start, center, rotation, nefs=None, *, h0=None, h1=None, force_even=False) -> (pos, indices)
+    R"(extrude_rotate(pos, start, center, rotation, nefs) -> (pos, indices)
+extrude_rotate(pos, start, center, rotation, h0, h1, force_even=False) -> (pos, indices)
 
 A circular arc of new nodes: ``start`` turned about ``center`` by
 ``rotation``. In 2D ``rotation`` is the angle in radians (positive from the
@@ -100,9 +103,10 @@ center : (dim,) float64 array
     the 2D or 3D form).
 rotation : float (2D) or (3,) float64 array (3D)
     Angle, or rotation vector W.
-nefs : int, optional
-    Element count; give either nefs or both h0 and h1.
-h0, h1 : float, optional
+nefs : int
+    Element count; give either nefs or both h0 and h1, by position or by
+    keyword.
+h0, h1 : float
     Sizes at the start and at the end of the arc, positive and finite.
 force_even : bool, default False
     With h0 and h1: round to an even element count.
@@ -144,7 +148,37 @@ struct Count {
   bool force_even;
 };
 
-Count count_of(py::handle nefs, py::handle h0, py::handle h1, bool force_even, char const* fn) {
+/// The count arguments: positional after the geometry, as in the C++
+/// overloads (nefs; or h0, h1[, force_even]), or by keyword.
+Count count_of(py::args const& rest, py::handle nefs_kw, py::handle h0_kw, py::handle h1_kw,
+               py::handle force_even_kw, char const* fn) {
+  py::object nefs = py::reinterpret_borrow<py::object>(nefs_kw);
+  py::object h0 = py::reinterpret_borrow<py::object>(h0_kw);
+  py::object h1 = py::reinterpret_borrow<py::object>(h1_kw);
+  py::object even = py::reinterpret_borrow<py::object>(force_even_kw);
+  auto take = [fn](py::object& slot, py::handle value, char const* name) {
+    if (!slot.is_none()) throw py::type_error(std::string(fn) + ": got two values for " + name);
+    slot = py::reinterpret_borrow<py::object>(value);
+  };
+  switch (rest.size()) {
+    case 0:
+      break;
+    case 1:
+      take(nefs, rest[0], "nefs");
+      break;
+    case 3:
+      take(even, rest[2], "force_even");
+      [[fallthrough]];
+    case 2:
+      take(h0, rest[0], "h0");
+      take(h1, rest[1], "h1");
+      break;
+    default:
+      throw py::type_error(std::string(fn) +
+                           ": after the geometry give nefs, or h0, h1 and "
+                           "optionally force_even");
+  }
+  bool const force_even = !even.is_none() && even.cast<bool>();
   bool const sizes = !h0.is_none() || !h1.is_none();
   if (!nefs.is_none() && sizes)
     throw py::type_error(std::string(fn) + ": give either nefs or h0 and h1, not both");
@@ -157,10 +191,7 @@ Count count_of(py::handle nefs, py::handle h0, py::handle h1, bool force_even, c
   return {false, as_uint(nefs, "nefs"), 0.0, 0.0, false};
 }
 
-bool is_node_index(py::handle start) {
-  return !py::isinstance<py::array>(start) && !PySequence_Check(start.ptr()) &&
-         PyIndex_Check(start.ptr());
-}
+bool is_node_index(py::handle start) { return is_integer_scalar(start); }
 
 /// The coordinates to append to: the caller's array (read in place; the
 /// first appended node moves them into storage of the call's own), or an
@@ -199,9 +230,9 @@ py::tuple translate(py::handle pos_in, py::handle start, py::handle vector_in, C
   return result(std::move(pos.value), std::move(out));
 }
 
-py::tuple extrude_translate(py::handle pos, py::handle start, py::handle vector, py::handle nefs,
-                            py::handle h0, py::handle h1, bool force_even) {
-  Count const c = count_of(nefs, h0, h1, force_even, "extrude_translate");
+py::tuple extrude_translate(py::handle pos, py::handle start, py::handle vector, py::args rest,
+                            py::handle nefs, py::handle h0, py::handle h1, py::handle force_even) {
+  Count const c = count_of(rest, nefs, h0, h1, force_even, "extrude_translate");
   if (point_dim(vector, "vector") == 3) return translate<3>(pos, start, vector, c);
   return translate<2>(pos, start, vector, c);
 }
@@ -248,8 +279,9 @@ py::tuple rotate(py::handle pos_in, py::handle start, py::handle center_in, py::
 }
 
 py::tuple extrude_rotate(py::handle pos, py::handle start, py::handle center, py::handle rotation,
-                         py::handle nefs, py::handle h0, py::handle h1, bool force_even) {
-  Count const c = count_of(nefs, h0, h1, force_even, "extrude_rotate");
+                         py::args rest, py::handle nefs, py::handle h0, py::handle h1,
+                         py::handle force_even) {
+  Count const c = count_of(rest, nefs, h0, h1, force_even, "extrude_rotate");
   if (point_dim(center, "center") == 3) return rotate<3>(pos, start, center, rotation, c);
   return rotate<2>(pos, start, center, rotation, c);
 }
@@ -325,11 +357,11 @@ void register_extrude(py::module_& m) {
       py::arg("round_up") = false, py::arg("force_even") = false, py::arg("nefs_min") = 1,
       py::arg("nefs_max") = py::none());
   def(m, kExtrudeTranslate, &extrude_translate, py::arg("pos"), py::arg("start"), py::arg("vector"),
-      py::arg("nefs") = py::none(), py::kw_only(), py::arg("h0") = py::none(),
-      py::arg("h1") = py::none(), py::arg("force_even") = false);
+      py::arg("nefs") = py::none(), py::arg("h0") = py::none(), py::arg("h1") = py::none(),
+      py::arg("force_even") = py::none());
   def(m, kExtrudeRotate, &extrude_rotate, py::arg("pos"), py::arg("start"), py::arg("center"),
-      py::arg("rotation"), py::arg("nefs") = py::none(), py::kw_only(), py::arg("h0") = py::none(),
-      py::arg("h1") = py::none(), py::arg("force_even") = false);
+      py::arg("rotation"), py::arg("nefs") = py::none(), py::arg("h0") = py::none(),
+      py::arg("h1") = py::none(), py::arg("force_even") = py::none());
 }
 
 }  // namespace filum_python

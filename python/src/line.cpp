@@ -25,7 +25,7 @@ char const* const kMetricsInvalid =
 
 Function const kMeshLine{
     "mesh_line",
-    R"(mesh_line(pos, indices, field, *, params=None, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0) -> (pos, indices, params, field)
+    R"(mesh_line(pos, indices, field, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0, *, params=None, sizes=None, metrics=None) -> (pos, indices, params, field)
 
 Re-meshes the polyline ``indices`` under a size or a metric at each of its
 nodes: the new discretisation's nodes are appended to ``pos``. The element
@@ -43,6 +43,8 @@ indices : (k,) uint32 array
     The polyline's nodes, k >= 2, in order.
 field : (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
     Size or metric at each position of ``indices`` (extra entries ignored).
+sizes, metrics : keyword-only alternatives to ``field``
+    The same field under the name of its kind; give exactly one of the three.
 params : (k,) float64 array or None, default None
     Parameter of each polyline node, non-decreasing; None for chord-length
     parameters from 0 to 1.
@@ -105,7 +107,8 @@ field : float64 array
 
 Function const kMeshStraight{
     "mesh_straight",
-    R"(mesh_straight(pos, indices, field=None, *, nefs=None, force_even=False) -> (pos, indices)
+    R"(mesh_straight(pos, indices, field, force_even=False, *, sizes=None, metrics=None) -> (pos, indices)
+mesh_straight(pos, indices, nefs, force_even=False) -> (pos, indices)
 
 Meshes each straight segment of the polyline ``indices`` separately and keeps
 every input node: between two consecutive nodes it inserts the nodes of a
@@ -122,10 +125,13 @@ pos : (n, dim) float64 array
     Node coordinates, dim 2 or 3.
 indices : (k,) uint32 array
     The polyline's nodes (0 nodes: nothing to do).
-field : (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics, optional
-    Size or metric at each position of ``indices``; give either field or nefs.
-nefs : int, optional
-    Wanted element count (0: nothing to do).
+field : (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
+    Size or metric at each position of ``indices``.
+sizes, metrics : keyword-only alternatives to ``field``
+    The same field under the name of its kind; give exactly one of the three.
+nefs : int
+    Wanted element count (0: nothing to do), in the place of the field or
+    as the keyword nefs=.
 force_even : bool, default False
     Every segment gets an even element count.
 
@@ -156,7 +162,7 @@ indices : uint32 array
 
 Function const kMeshSpline{
     "mesh_spline",
-    R"(mesh_spline(pos, indices, field, *, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0, background_size=0.0, max_gradation=None) -> (pos, indices, params, field, max_deviation)
+    R"(mesh_spline(pos, indices, field, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0, background_size=0.0, max_gradation=None, *, sizes=None, metrics=None) -> (pos, indices, params, field, max_deviation)
 
 Meshes the smooth spline through the chain ``indices``: entries 0 and -1
 are tangent control nodes only (repeating entry 1 in entry 0, or entry -2 in
@@ -175,6 +181,8 @@ indices : (k,) uint32 array
 field : (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
     Size or metric at each chain position (the first and last are validated
     but not used).
+sizes, metrics : keyword-only alternatives to ``field``
+    The same field under the name of its kind; give exactly one of the three.
 force_even : bool, default False
 nefs_min : int, default 1
 nefs_max : int or None, default None (no limit)
@@ -228,11 +236,11 @@ max_deviation : float
 /// may say so with an infinity.
 double finite_limit(double v) { return std::isinf(v) ? std::copysign(kLargestDouble, v) : v; }
 
-bool is_metric_field(py::handle field) { return as_array(field, "field").ndim() == 2; }
-
-py::tuple mesh_line(py::handle pos_in, py::handle indices_in, py::handle field_in,
-                    py::handle params_in, bool force_even, py::handle nefs_min_in,
-                    py::handle nefs_max_in, double chordal_error, double min_size) {
+py::tuple mesh_line(py::handle pos_in, py::handle indices_in, py::handle field_in, bool force_even,
+                    py::handle nefs_min_in, py::handle nefs_max_in, double chordal_error,
+                    double min_size, py::handle params_in, py::handle sizes_in,
+                    py::handle metrics_in) {
+  Field const field = field_of(field_in, sizes_in, metrics_in, "mesh_line");
   // pos is only appended to: the first new node moves it out of the caller's array.
   auto pos = real_table(pos_in, "pos", "(n, dim)");
   auto indices = id_vector(indices_in, "indices");
@@ -244,8 +252,8 @@ py::tuple mesh_line(py::handle pos_in, py::handle indices_in, py::handle field_i
   Ids out_indices;
   Reals out_params;
   int status;
-  if (is_metric_field(field_in)) {
-    auto metrics = real_table(field_in, "field", "(k, 3) or (k, 6)");
+  if (field.metrics) {
+    auto metrics = real_table(field.value, field.name, "(k, 3) or (k, 6)");
     RealTable out_metrics;
     {
       py::gil_scoped_release nogil;
@@ -256,11 +264,11 @@ py::tuple mesh_line(py::handle pos_in, py::handle indices_in, py::handle field_i
                                             nefs_min, nefs_max, chordal_error, min_size,
                                             out_indices, out_params, out_metrics);
     }
-    check(status, kMeshLine, with_params ? 1 : 3);
+    check(status, kMeshLine, with_params ? 1 : 3, field.name);
     return py::make_tuple(to_numpy(std::move(pos.value)), to_numpy(std::move(out_indices)),
                           to_numpy(std::move(out_params)), to_numpy(std::move(out_metrics)));
   }
-  auto sizes = real_vector(field_in, "field");
+  auto sizes = real_vector(field.value, field.name);
   Reals out_sizes;
   {
     py::gil_scoped_release nogil;
@@ -271,44 +279,58 @@ py::tuple mesh_line(py::handle pos_in, py::handle indices_in, py::handle field_i
                                           nefs_min, nefs_max, chordal_error, min_size, out_indices,
                                           out_params, out_sizes);
   }
-  check(status, kMeshLine, with_params ? 0 : 2);
+  check(status, kMeshLine, with_params ? 0 : 2, field.name);
   return py::make_tuple(to_numpy(std::move(pos.value)), to_numpy(std::move(out_indices)),
                         to_numpy(std::move(out_params)), to_numpy(std::move(out_sizes)));
 }
 
 py::tuple mesh_straight(py::handle pos_in, py::handle indices_in, py::handle field_in,
-                        py::handle nefs_in, bool force_even) {
-  if (field_in.is_none() == nefs_in.is_none())
-    throw py::type_error("mesh_straight: give either field or nefs");
+                        bool force_even, py::handle nefs_in, py::handle sizes_in,
+                        py::handle metrics_in) {
+  // An integer in the field's place is the element count, as in the C++ overload.
+  py::handle nefs_arg = nefs_in;
+  if (!field_in.is_none() && is_integer_scalar(field_in)) {
+    if (!nefs_in.is_none()) throw py::type_error("mesh_straight: got two values for nefs");
+    nefs_arg = field_in;
+    field_in = py::none();
+  }
+  bool const by_count = !nefs_arg.is_none();
+  if (by_count && (!field_in.is_none() || !sizes_in.is_none() || !metrics_in.is_none()))
+    throw py::type_error("mesh_straight: give either a field or nefs, not both");
+  if (!by_count && field_in.is_none() && sizes_in.is_none() && metrics_in.is_none())
+    throw py::type_error("mesh_straight: give either a field or nefs");
   auto pos = real_table(pos_in, "pos", "(n, dim)");
   auto indices = id_vector(indices_in, "indices");
   Ids out;
   int status;
-  std::size_t form;
-  if (!nefs_in.is_none()) {
-    unsigned int const nefs = as_uint(nefs_in, "nefs");
-    form = 2;
-    py::gil_scoped_release nogil;
-    status = lib::mesh_straight(pos.value, indices.value, nefs, force_even, out);
-  } else if (is_metric_field(field_in)) {
-    auto metrics = real_table(field_in, "field", "(k, 3) or (k, 6)");
-    form = 0;
+  if (by_count) {
+    unsigned int const nefs = as_uint(nefs_arg, "nefs");
+    {
+      py::gil_scoped_release nogil;
+      status = lib::mesh_straight(pos.value, indices.value, nefs, force_even, out);
+    }
+    check(status, kMeshStraight, 2);
+    return py::make_tuple(to_numpy(std::move(pos.value)), to_numpy(std::move(out)));
+  }
+  Field const field = field_of(field_in, sizes_in, metrics_in, "mesh_straight");
+  if (field.metrics) {
+    auto metrics = real_table(field.value, field.name, "(k, 3) or (k, 6)");
     py::gil_scoped_release nogil;
     status = lib::mesh_straight(pos.value, indices.value, metrics.value, force_even, out);
   } else {
-    auto sizes = real_vector(field_in, "field");
-    form = 1;
+    auto sizes = real_vector(field.value, field.name);
     py::gil_scoped_release nogil;
     status = lib::mesh_straight(pos.value, indices.value, sizes.value, force_even, out);
   }
-  check(status, kMeshStraight, form);
+  check(status, kMeshStraight, field.metrics ? 0 : 1, field.name);
   return py::make_tuple(to_numpy(std::move(pos.value)), to_numpy(std::move(out)));
 }
 
 py::tuple mesh_spline(py::handle pos_in, py::handle indices_in, py::handle field_in,
                       bool force_even, py::handle nefs_min_in, py::handle nefs_max_in,
                       double chordal_error, double min_size, double background_size,
-                      py::handle max_gradation_in) {
+                      py::handle max_gradation_in, py::handle sizes_in, py::handle metrics_in) {
+  Field const field = field_of(field_in, sizes_in, metrics_in, "mesh_spline");
   auto pos = real_table(pos_in, "pos", "(n, dim)");
   auto indices = id_vector(indices_in, "indices");
   unsigned int const nefs_min = as_uint(nefs_min_in, "nefs_min");
@@ -320,8 +342,8 @@ py::tuple mesh_spline(py::handle pos_in, py::handle indices_in, py::handle field
   Reals out_params;
   double max_deviation = 0.0;
   int status;
-  if (is_metric_field(field_in)) {
-    auto metrics = real_table(field_in, "field", "(k, 3) or (k, 6)");
+  if (field.metrics) {
+    auto metrics = real_table(field.value, field.name, "(k, 3) or (k, 6)");
     RealTable out_metrics;
     {
       py::gil_scoped_release nogil;
@@ -329,12 +351,12 @@ py::tuple mesh_spline(py::handle pos_in, py::handle indices_in, py::handle field
                                 nefs_max, chordal_error, min_size, background_size, max_gradation,
                                 out_indices, out_params, out_metrics, max_deviation);
     }
-    check(status, kMeshSpline, 0);
+    check(status, kMeshSpline, 0, field.name);
     return py::make_tuple(to_numpy(std::move(pos.value)), to_numpy(std::move(out_indices)),
                           to_numpy(std::move(out_params)), to_numpy(std::move(out_metrics)),
                           max_deviation);
   }
-  auto sizes = real_vector(field_in, "field");
+  auto sizes = real_vector(field.value, field.name);
   Reals out_sizes;
   {
     py::gil_scoped_release nogil;
@@ -342,7 +364,7 @@ py::tuple mesh_spline(py::handle pos_in, py::handle indices_in, py::handle field
                               chordal_error, min_size, background_size, max_gradation, out_indices,
                               out_params, out_sizes, max_deviation);
   }
-  check(status, kMeshSpline, 1);
+  check(status, kMeshSpline, 1, field.name);
   return py::make_tuple(to_numpy(std::move(pos.value)), to_numpy(std::move(out_indices)),
                         to_numpy(std::move(out_params)), to_numpy(std::move(out_sizes)),
                         max_deviation);
@@ -351,19 +373,22 @@ py::tuple mesh_spline(py::handle pos_in, py::handle indices_in, py::handle field
 }  // namespace
 
 void register_line(py::module_& m) {
-  def(m, kMeshLine, &mesh_line, py::arg("pos"), py::arg("indices"), py::arg("field"), py::kw_only(),
-      py::arg("params") = py::none(), py::arg("force_even") = false, py::arg("nefs_min") = 1,
-      py::arg("nefs_max") = py::none(), py::arg("chordal_error") = 0.0, py::arg("min_size") = 0.0);
+  def(m, kMeshLine, &mesh_line, py::arg("pos"), py::arg("indices"), py::arg("field") = py::none(),
+      py::arg("force_even") = false, py::arg("nefs_min") = 1, py::arg("nefs_max") = py::none(),
+      py::arg("chordal_error") = 0.0, py::arg("min_size") = 0.0, py::kw_only(),
+      py::arg("params") = py::none(), py::arg("sizes") = py::none(),
+      py::arg("metrics") = py::none());
   def(m, kMeshStraight, &mesh_straight, py::arg("pos"), py::arg("indices"),
-      py::arg("field") = py::none(), py::kw_only(), py::arg("nefs") = py::none(),
-      py::arg("force_even") = false);
+      py::arg("field") = py::none(), py::arg("force_even") = false, py::kw_only(),
+      py::arg("nefs") = py::none(), py::arg("sizes") = py::none(), py::arg("metrics") = py::none());
 }
 
 void register_spline(py::module_& m) {
-  def(m, kMeshSpline, &mesh_spline, py::arg("pos"), py::arg("indices"), py::arg("field"),
-      py::kw_only(), py::arg("force_even") = false, py::arg("nefs_min") = 1,
+  def(m, kMeshSpline, &mesh_spline, py::arg("pos"), py::arg("indices"),
+      py::arg("field") = py::none(), py::arg("force_even") = false, py::arg("nefs_min") = 1,
       py::arg("nefs_max") = py::none(), py::arg("chordal_error") = 0.0, py::arg("min_size") = 0.0,
-      py::arg("background_size") = 0.0, py::arg("max_gradation") = py::none());
+      py::arg("background_size") = 0.0, py::arg("max_gradation") = py::none(), py::kw_only(),
+      py::arg("sizes") = py::none(), py::arg("metrics") = py::none());
 }
 
 }  // namespace filum_python

@@ -8,7 +8,7 @@ namespace lib = tavix::filum;
 
 Function const kInterpolateMetrics{
     "interpolate_metrics",
-    R"(interpolate_metrics(params, field, target_params) -> ndarray
+    R"(interpolate_metrics(params, field, target_params, *, sizes=None, metrics=None) -> ndarray
 
 Carries a size or metric field known at the parameters ``params``
 (non-decreasing) to the parameters ``target_params``. The search for each
@@ -29,6 +29,8 @@ params : (n,) float64 array
     Parameters of the known nodes.
 field : (n,) float64 sizes, or (n, 3) / (n, 6) float64 metrics
     The field at those nodes.
+sizes, metrics : keyword-only alternatives to ``field``
+    The same field under the name of its kind; give exactly one of the three.
 target_params : (k,) float64 array
     Where the field is wanted (non-decreasing for metrics; for sizes a
     target searched from beyond its own interval extrapolates linearly).
@@ -151,27 +153,30 @@ Returns
        {-4, "metrics", "is not empty and has not 6 columns"},
        {-199, "edges", "the edge adjacency could not be built"}}}}};
 
-py::array interpolate_metrics(py::handle params_in, py::handle field_in, py::handle targets_in) {
+py::array interpolate_metrics(py::handle params_in, py::handle field_in, py::handle targets_in,
+                              py::handle sizes_in, py::handle metrics_in) {
+  Field const field = field_of(field_in, sizes_in, metrics_in, "interpolate_metrics");
+  if (targets_in.is_none()) throw py::type_error("interpolate_metrics: give target_params");
   auto params = real_vector(params_in, "params");
   auto targets = real_vector(targets_in, "target_params");
   int status;
-  if (as_array(field_in, "field").ndim() == 1) {
-    auto sizes = real_vector(field_in, "field");
+  if (!field.metrics) {
+    auto sizes = real_vector(field.value, field.name);
     Reals out;
     {
       py::gil_scoped_release nogil;
       status = lib::interpolate_metrics(params.value, sizes.value, targets.value, out);
     }
-    check(status, kInterpolateMetrics, 0);
+    check(status, kInterpolateMetrics, 0, field.name);
     return to_numpy(std::move(out));
   }
-  auto metrics = real_table(field_in, "field", "(n, 3) or (n, 6)");
+  auto metrics = real_table(field.value, field.name, "(n, 3) or (n, 6)");
   RealTable out;
   {
     py::gil_scoped_release nogil;
     status = lib::interpolate_metrics(params.value, metrics.value, targets.value, out);
   }
-  check(status, kInterpolateMetrics, 1);
+  check(status, kInterpolateMetrics, 1, field.name);
   return to_numpy(std::move(out));
 }
 
@@ -231,8 +236,9 @@ py::array from_edges_3d(py::handle pos_in, py::handle edges_in, double normal_si
 }  // namespace
 
 void register_metric(py::module_& m) {
-  def(m, kInterpolateMetrics, &interpolate_metrics, py::arg("params"), py::arg("field"),
-      py::arg("target_params"));
+  def(m, kInterpolateMetrics, &interpolate_metrics, py::arg("params"),
+      py::arg("field") = py::none(), py::arg("target_params") = py::none(), py::kw_only(),
+      py::arg("sizes") = py::none(), py::arg("metrics") = py::none());
   // Two forms under one name, told apart by their arguments; the generated
   // docstring goes with the first, the second adds only its signature.
   def(m, kMetricsGenAniso2d, &from_directions, py::arg("directions"), py::arg("indices"),

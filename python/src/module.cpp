@@ -47,6 +47,16 @@ PYBIND11_MODULE(filum, m) {
   register_extrude(m);
   register_metric(m);
   register_testing(m);
+  // NumPy is looked up once here, under the import of this module, rather
+  // than by the first call, which two threads could make at once. Without
+  // NumPy the module still imports (version() works) and the array
+  // functions raise ImportError when called.
+  try {
+    py::module_::import("numpy");
+    static_cast<void>(py::dtype::of<double>());
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ImportError)) throw;
+  }
 }
 
 namespace filum_python {

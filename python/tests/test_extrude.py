@@ -32,6 +32,17 @@ def test_translate_with_sizes(h0, h1, even, count):
         assert np.all(np.diff(steps) > 0)  # growing geometrically
 
 
+def test_count_arguments_by_position_as_in_the_c_interface():
+    by_keyword = filum.extrude_translate(None, [0.0, 0.0], [10.0, 0.0], h0=3.0, h1=3.0,
+                                         force_even=True)
+    by_position = filum.extrude_translate(None, [0.0, 0.0], [10.0, 0.0], 3.0, 3.0, True)
+    for a, b in zip(by_keyword, by_position):
+        np.testing.assert_array_equal(a, b)
+    assert len(by_position[1]) == 5  # 10 / 3 rounds to 3, made even
+    with pytest.raises(TypeError, match="two values for nefs"):
+        filum.extrude_rotate(None, [1.0, 0.0], [0.0, 0.0], 1.0, 4, nefs=4)
+
+
 def test_rotate_a_quarter_turn_in_2d_and_3d():
     pos, line = filum.extrude_rotate(None, [2.0, 0.0], [0.0, 0.0], math.pi / 2, 4)
     np.testing.assert_allclose(np.linalg.norm(pos, axis=1), 2.0)

@@ -64,7 +64,7 @@ def test_mesh_straight_keeps_every_node():
     assert list(line).index(1) == 4  # 3 elements made 4
     same, nothing = filum.mesh_straight(polyline, [], nefs=0)
     assert nothing.shape == (0,) and same.shape == polyline.shape
-    with pytest.raises(TypeError, match="either field or nefs"):
+    with pytest.raises(TypeError, match="either a field or nefs"):
         filum.mesh_straight(polyline, [0, 1])
 
 
@@ -94,3 +94,18 @@ def test_mesh_spline_of_a_turning_chain():
     with pytest.raises(filum.Error, match="min_size") as caught:
         filum.mesh_spline(pos, range(7), [0.1] * 7, min_size=-1.0)
     assert caught.value.status == -8
+
+
+def test_arguments_in_the_order_of_the_c_interface_or_by_kind():
+    by_position = filum.mesh_line(SEGMENT, [0, 1], [1.0, 1.0], False, 1, 4, 0.0, 0.0)
+    by_keyword = filum.mesh_line(SEGMENT, [0, 1], sizes=[1.0, 1.0], nefs_max=4)
+    for a, b in zip(by_position, by_keyword):
+        np.testing.assert_array_equal(a, b)
+    _, line, _, metrics = filum.mesh_line(SEGMENT, [0, 1], metrics=[iso(1.0)] * 2)
+    assert metrics.shape == (11, 3)
+    np.testing.assert_array_equal(filum.mesh_straight(SEGMENT, [0, 1], 5)[1],
+                                  filum.mesh_straight(SEGMENT, [0, 1], nefs=5)[1])
+    with pytest.raises(filum.Error, match=r"mesh_straight: sizes: .*\(status -3\)"):
+        filum.mesh_straight(SEGMENT, [0, 1], sizes=[1.0, -1.0])
+    with pytest.raises(TypeError, match="give the field once"):
+        filum.mesh_spline(SEGMENT, [0, 0, 1, 1], [1.0] * 4, sizes=[1.0] * 4)

@@ -6,6 +6,7 @@
 #include <filum.h>
 
 #include <cmath>
+#include <utility>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -146,6 +147,24 @@ std::vector<SweepCase> frame_cases() {
        },
        2},
       {"flip", polyline_2d, [](Fixture& f) { return tavix::filum::flip(f.edges); }, {}, 0},
+      // The walk state lives in standard containers (see the standard
+      // allocation test); no storage block is involved.
+      {"mesh_reorient",
+       [](Fixture& f) {
+         polyline_2d(f);
+         std::swap(f.edges(0, 2), f.edges(1, 2));
+         f.out_edges = tavix::dense2D<unsigned int>(2, 4);
+         unsigned const across_end[4] = {1, 2, 1, 4}, across_start[4] = {4, 0, 3, 2};
+         for (unsigned j = 0; j < 4; ++j) {
+           f.out_edges(0, j) = across_end[j];
+           f.out_edges(1, j) = across_start[j];
+         }
+       },
+       [](Fixture& f) {
+         int const reversed = tavix::filum::mesh_reorient(f.edges, f.out_edges, 0, 1);
+         return reversed == 1 ? 0 : reversed;
+       },
+       {}, 0},
       {"sort",
        [](Fixture& f) {
          f.a = vec<double>({0.5, 0.1, 0.5, -3, 7});

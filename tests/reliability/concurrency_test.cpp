@@ -6,6 +6,7 @@
 #include <filum.h>
 
 #include <cfloat>
+#include <string>
 
 #include "common/snapshot.h"
 #include "reliability/concurrency.h"
@@ -111,7 +112,9 @@ std::vector<Job> frame_jobs(Shared const& s) {
          st += length(s.pos3, s.line, by_ids);
          st += length(s.pos2, s.edges, by_edges);
          EXPECT_EQ(st, 0);
-         return Digest(false).add(st).add(keys).add(values).add(by_ids).add(by_edges);
+         bool const versioned = std::string(version()) == "4.8.0.0";
+         return Digest(false).add(st).add(keys).add(values).add(by_ids).add(by_edges)
+             .add(versioned ? 1 : 0);
        }},
   };
 }

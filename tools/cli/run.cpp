@@ -219,7 +219,8 @@ std::string explain_status(filum_tool::Call call, int status, Input const* input
   else if (argument == "metrics")
     where = where_metrics(input);
   else if (argument == "indices" && input)
-    where = "check the points of " + input->path;
+    where = "check the points of " + input->path + " (" + std::to_string(input->table.count()) +
+            (input->table.count() == 1 ? " point read)" : " points read)");
   else
     where = where_from_options(argument);
   if (!where.empty()) message += "\n  " + where;

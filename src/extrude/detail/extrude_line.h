@@ -93,13 +93,19 @@ int extrude_line(dense2D<double>& pos, unsigned N0, double h0, double h1,
   if (!pos.reserve(dim, c + nefs)) return status::out_of_memory;
   if (!indices.reserve(indices.size() + 1 + std::size_t(nefs), 1)) return status::out_of_memory;
 
-  // Both containers have room for everything below, so none of these
-  // appends can fail or reallocate.
-  (void)indices.push_back(N0);
+  // Both containers have room for everything below, so they take their
+  // final sizes at once and the loop only writes: no per-node growth checks.
+  std::size_t const first = indices.size();
+  (void)pos.resize(dim, c + nefs);
+  (void)indices.resize(first + 1 + std::size_t(nefs));
+  unsigned* const ids = indices.data() + first;
+  ids[0] = N0;
   double const inv_n = 1.0 / nefs;
   for (unsigned i = 1; i <= nefs; ++i) {
-    (void)append_node<dim>(point_at(S, path_fraction(i, inv_n, h0, h1)), pos);
-    (void)indices.push_back(static_cast<unsigned>(c + i - 1));
+    vector_fixed<double, dim> const P = point_at(S, path_fraction(i, inv_n, h0, h1));
+    double* const column = pos.col(c + i - 1);
+    for (int k = 0; k < dim; ++k) column[k] = P[k];
+    ids[i] = static_cast<unsigned>(c + i - 1);
   }
   return status::ok;
 }
