@@ -17,6 +17,9 @@ inline double logarithmic_mean(double a, double b) {
   double const m = a <= b ? a : b;
   double const M = a <= b ? b : a;
   if (!(m > 0)) return m;
+  // Equal finite sizes: the expansion below evaluates to m exactly (x and y
+  // are 0), so skip its divisions; uniform sizes take this path everywhere.
+  if (M == m && m <= std::numeric_limits<double>::max()) return m;
   double const x = (M - m) / m;
   if (x >= 0.1) return m * x / std::log(1 + x);
   // Below a relative difference of 0.1, ln(1 + x) cancels: use the fourth
