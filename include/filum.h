@@ -208,8 +208,7 @@ FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& co
 /// @retval 0    success
 /// @retval -1   `pos` has not 2 or 3 rows
 /// @retval -2   n < 2, or a node of `indices` is not a column of `pos` or has
-///              a NaN or infinite coordinate, or the polyline is too long to
-///              measure (its length squared overflows)
+///              a NaN or infinite coordinate
 /// @retval -3   `params` has not n entries, decreases somewhere, or holds a NaN
 ///              or infinite value
 /// @retval -4   fewer than n sizes, or one of the first n is not > 0 and finite

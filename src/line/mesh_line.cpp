@@ -120,9 +120,7 @@ int mesh_line_chord_params(dense2D<double>& pos, index_vector const& indices, F 
   int const measured = detail::checked_chord_length_params(pos, indices, t);
   if (measured != status::ok) return measured;
   // All nodes coincide, or the length overflowed: no parameter to give.
-  // As for usable_polyline: a length whose square overflows cannot be measured.
-  if (!(t[t.size() - 1] > 0) || !std::isfinite(t[t.size() - 1] * t[t.size() - 1]))
-    return status::bad_argument(2);
+  if (!(t[t.size() - 1] > 0) || !std::isfinite(t[t.size() - 1])) return status::bad_argument(2);
   detail::normalize_params(t);
   int const status =
       mesh_line_with_params(pos, indices, t, field, force_even, nefs_min, nefs_max, chordal_error,

@@ -12,24 +12,16 @@
 
 namespace tavix::filum::detail {
 
-/// Every node of `indices` is a column of `pos` and has finite coordinates,
-/// and the polyline's length squared is finite: a polyline through a NaN or
-/// infinite point, or one whose finite nodes lie about DBL_MAX apart, has no
-/// length to mesh (its segment lengths would overflow to infinity).
+/// Every node of `indices` is a column of `pos` and has finite coordinates:
+/// a polyline through a NaN or infinite point has no length to mesh.
 inline bool usable_polyline(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices) {
-  double length = 0;
   for (std::size_t k = 0; k < indices.size(); ++k) {
     if (indices[k] >= pos.cols()) return false;
     double const* p = pos.col(indices[k]);
     for (std::size_t i = 0; i < pos.rows(); ++i)
       if (!std::isfinite(p[i])) return false;
-    if (k == 0) continue;
-    double const* q = pos.col(indices[k - 1]);
-    double s = 0;
-    for (std::size_t i = 0; i < pos.rows(); ++i) s += (p[i] - q[i]) * (p[i] - q[i]);
-    length += std::sqrt(s);
   }
-  return std::isfinite(length * length);
+  return true;
 }
 
 /// Chord-length parameters t[0] = 0 and t[k] = t[k-1] + |pos(indices[k]) -
