@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang and runs each one for a
 # fixed number of inputs with a fixed seed from its committed seed corpus, so
-# that a CI run is repeatable: what passes here passes there. Any crash, sanitizer report,
-# failed assertion, timeout or memory blow-up fails the stage; the offending
+# that a CI run is repeatable: what passes here passes there. Any crash,
+# sanitizer report, failed assertion, timeout or memory blow-up fails the
+# stage; the offending
 # input is kept in $FILUM_BUILD_DIR-fuzz/artifacts/.
 #   FUZZ_RUNS     inputs per target (default 100000)
 #   FUZZ_SEED     libFuzzer seed (default 1)
 #   FUZZ_TARGETS  space-separated target names (default: all)
+# The long runs of fuzz/README.md explore further.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 FILUM_EXTRA_PACKAGES="clang libclang-rt-14-dev ${FILUM_EXTRA_PACKAGES:-}" scripts/setup.sh
