@@ -238,6 +238,10 @@ FILUM_API int mesh_line(tavix::dense2D<double>& pos,
 /// @param[out] out_metrics  appended to: one metric column per new line
 ///                      node; when it holds metrics it must have the rows of
 ///                      this dimension.
+/// Two neighbouring metrics that are valid but too far apart to be brought
+/// into one common basis in floating point (sizes some 1e150 apart) cannot
+/// be interpolated: the pass that meets them places no nodes, so the line
+/// may then be its two end nodes only, below `nefs_min`.
 /// @retval -4   fewer than n columns, a row count other than 3 (2D) or 6
 ///              (3D), or one of the first n columns not symmetric positive
 ///              definite with finite entries
@@ -256,7 +260,8 @@ FILUM_API int mesh_line(tavix::dense2D<double>& pos,
 /// scaled from 0 to 1. Statuses past -2 name this signature's positions
 /// (-199 keeps its code); `out_params` is left untouched by the -1 and -2 of
 /// this overload.
-/// @retval -2   also: the polyline has no length (all its nodes coincide)
+/// @retval -2   also: the polyline has no length (all its nodes coincide) or
+///              one that overflows to infinity
 /// @retval -3   fewer than n sizes, or one of the first n not valid
 /// @retval -5   `nefs_min` is 0 or above `nefs_max`
 FILUM_API int mesh_line(tavix::dense2D<double>& pos,
@@ -269,7 +274,7 @@ FILUM_API int mesh_line(tavix::dense2D<double>& pos,
 
 /// \overload
 /// Metrics and chord-length parameters.
-/// @retval -2   also: the polyline has no length
+/// @retval -2   also: the polyline has no length, or an infinite one
 /// @retval -3   metrics short, of the wrong row count or not valid
 /// @retval -5   `nefs_min` is 0 or above `nefs_max`
 /// @retval -11  `out_metrics` holds metrics of another row count

@@ -130,6 +130,9 @@ Field field_of(py::handle field, py::handle sizes, py::handle metrics, char cons
 /// True for a Python or NumPy integer (not an array or a sequence).
 bool is_integer_scalar(py::handle obj);
 
+/// A real number (float, int or NumPy scalar); TypeError naming `name` else.
+double as_real(py::handle obj, char const* name);
+
 /// Python int in [0, 2^32): node indices and element counts.
 unsigned int as_uint(py::handle obj, char const* name);
 /// None for "no limit" (the largest unsigned value), else as_uint.

@@ -209,6 +209,17 @@ bool is_integer_scalar(py::handle obj) {
          PyIndex_Check(obj.ptr());
 }
 
+double as_real(py::handle obj, char const* name) {
+  double const v = PyFloat_AsDouble(obj.ptr());
+  if (v == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    raise(PyExc_TypeError,
+          std::string(name) + ": expected a real number, got " +
+              py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>());
+  }
+  return v;
+}
+
 unsigned int as_uint(py::handle obj, char const* name) {
   PyObject* index = PyNumber_Index(obj.ptr());
   if (index == nullptr) {

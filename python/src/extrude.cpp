@@ -187,7 +187,7 @@ Count count_of(py::args const& rest, py::handle nefs_kw, py::handle h0_kw, py::h
     throw py::type_error(std::string(fn) + ": h0 and h1 go together");
   if (!sizes && force_even)
     throw py::type_error(std::string(fn) + ": force_even applies to the h0 and h1 form");
-  if (sizes) return {true, 0, h0.cast<double>(), h1.cast<double>(), force_even};
+  if (sizes) return {true, 0, as_real(h0, "h0"), as_real(h1, "h1"), force_even};
   return {false, as_uint(nefs, "nefs"), 0.0, 0.0, false};
 }
 
@@ -242,9 +242,9 @@ struct Rotation;
 template <>
 struct Rotation<2> {
   static double of(py::handle r) {
-    if (!PyNumber_Check(r.ptr()) || PySequence_Check(r.ptr()))
-      throw py::type_error("extrude_rotate: rotation: expected an angle (a float) in 2D");
-    return r.cast<double>();
+    if (PySequence_Check(r.ptr()) || py::isinstance<py::array>(r))
+      throw py::type_error("rotation: expected an angle (a float) in 2D");
+    return as_real(r, "rotation");
   }
 };
 template <>

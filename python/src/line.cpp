@@ -336,8 +336,9 @@ py::tuple mesh_spline(py::handle pos_in, py::handle indices_in, py::handle field
   unsigned int const nefs_min = as_uint(nefs_min_in, "nefs_min");
   unsigned int const nefs_max = as_count_limit(nefs_max_in, "nefs_max");
   chordal_error = finite_limit(chordal_error);
-  double const max_gradation =
-      max_gradation_in.is_none() ? kLargestDouble : finite_limit(max_gradation_in.cast<double>());
+  double const max_gradation = max_gradation_in.is_none()
+                                   ? kLargestDouble
+                                   : finite_limit(as_real(max_gradation_in, "max_gradation"));
   Ids out_indices;
   Reals out_params;
   double max_deviation = 0.0;

@@ -221,7 +221,7 @@ py::array from_edges_3d(py::handle pos_in, py::handle edges_in, double normal_si
   auto edges = id_table(edges_in, "edges", "(m, 2)");
   RealTable metrics = start_metrics(metrics_in);
   bool const plane = !binormal_in.is_none();
-  double const binormal = plane ? binormal_in.cast<double>() : 0.0;
+  double const binormal = plane ? as_real(binormal_in, "binormal_size") : 0.0;
   int status;
   {
     py::gil_scoped_release nogil;

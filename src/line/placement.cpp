@@ -61,6 +61,15 @@ class aniso_field {
   double segment_length(double const* a, double const* b, std::size_t k) const {
     double u[dim];
     for (int i = 0; i < dim; ++i) u[i] = b[i] - a[i];
+    double const q0 = form(u, metrics_.col(k));
+    double const q1 = form(u, metrics_.col(k + 1));
+    // The law reads a form that is not a positive number as "prescribes
+    // nothing" and measures 0; a form that is NaN or overflowed is a length
+    // that cannot be measured (as an isotropic one would be), not a free
+    // segment: the total then has no count.
+    if (std::isnan(q0) || std::isnan(q1)) return q0 + q1;
+    if (q0 > 0 && q1 > 0 && (std::isinf(q0) || std::isinf(q1)))
+      return std::numeric_limits<double>::infinity();
     if constexpr (dim == 2) {
       return edge_metric_length_2d(u, metrics_.col(k), metrics_.col(k + 1));
     } else {
@@ -74,6 +83,13 @@ class aniso_field {
       return metric_fraction_to_edge_position_2d(u, x, metrics_.col(s), metrics_.col(s + 1));
     } else {
       return metric_fraction_to_edge_position_3d(u, x, metrics_.col(s), metrics_.col(s + 1));
+    }
+  }
+  static double form(double const* u, double const* M) {
+    if constexpr (dim == 2) {
+      return metric_form_2d(u, M);
+    } else {
+      return metric_form_3d(u, M);
     }
   }
   bool enter_segment(std::size_t s) {

@@ -313,6 +313,12 @@ TEST(MeshLine, RejectedCallsLeaveOutputsAsTheyWere) {
        0, 0, -4, -3},
       {"least count 0", [](Call& c) { c.nmin = 0; }, -6, -5, -6, -5},
       {"least above greatest", [](Call& c) { c.nmin = 101; }, -6, -5, -6, -5},
+      {"length overflows",
+       [](Call& c) {
+         c.pos(0, 2) = -1e308;
+         c.pos(0, 3) = 1e308;
+       },
+       -199, -2, -199, -2},
       {"count cannot be had",
        [](Call& c) {
          c.sizes = Vec(4, 1e-300);

@@ -304,3 +304,37 @@ TEST(PlacementCore, UnpreparableMetricPairDropsTheWholeLine) {
   EXPECT_EQ(new_metrics.cols(), 0u);
   EXPECT_TRUE(new_params.empty());
 }
+
+TEST(PlacementCore, AnisotropicLengthThatCannotBeMeasured) {
+  // A metric form that overflows or is NaN is no free segment: the chain has
+  // no count, as with sizes. A metric that prescribes nothing along the
+  // segment still measures 0 there.
+  unsigned const top = std::numeric_limits<unsigned>::max();
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    char const* name;
+    std::vector<double> coords, metrics;
+    int status;
+    std::size_t nodes;
+  } const rows[] = {
+      {"segment longer than a double", {-1e308, 0, 1e308, 0}, {1, 0, 1, 1, 0, 1},
+       placement_no_storage, 0},
+      {"form overflows", {0, 0, 1e200, 0}, {1, 0, 1, 1, 0, 1}, placement_no_storage, 0},
+      {"NaN coordinate", {0, 0, nan, 0}, {1, 0, 1, 1, 0, 1}, placement_no_storage, 0},
+      {"nothing prescribed along the segment", {0, 0, 1e200, 0}, {0, 0, 1, 1, 0, 1}, placement_ok,
+       0},
+      {"plain segment", {0, 0, 3, 0}, {1, 0, 1, 1, 0, 1}, placement_ok, 2},
+  };
+  for (auto const& row : rows) {
+    SCOPED_TRACE(row.name);
+    tavix::dense2D<double> new_pos, new_metrics;
+    tavix::dense1D<double, 8> new_params;
+    int status = 12345;
+    place_line_nodes_aniso2d(matrix(2, row.coords), ids({0, 1}), vec<double>({0, 1}),
+                             matrix(3, row.metrics), false, 1, top, new_pos, new_metrics,
+                             new_params, status);
+    EXPECT_EQ(status, row.status);
+    EXPECT_EQ(new_pos.cols(), row.nodes);
+    EXPECT_EQ(new_metrics.cols(), row.nodes);
+  }
+}

@@ -666,6 +666,11 @@ TEST(HostileInputs, MeshLine) {
        {-1, -1, -1, -1}},
       {"empty indices", [](LineArgs& a) { a.line = ids({}); }, {-2, -2, -2, -2}},
       {"index 2^32 - 1", [](LineArgs& a) { a.line[2] = 4294967295u; }, {-2, -2, -2, -2}},
+      // Found by fuzzing: finite nodes about DBL_MAX apart gave an infinite
+      // segment length, and the new nodes NaN parameters. With parameters
+      // the length cannot be counted (-199); without, it yields none (-2).
+      {"nodes DBL_MAX apart", [](LineArgs& a) { a.pos(1, 2) = DBL_MAX; }, {-199, -199, -2, -2}},
+      {"nodes 1e200 apart", [](LineArgs& a) { a.pos(0, 3) = 1e200; }, {-199, -199, -2, -2}},
       {"coincident nodes", [](LineArgs& a) { a.line = ids({1, 1, 1}); a.params = vec<double>({0, 0, 0}); },
        {0, 0, -2, -2}},
       {"decreasing parameters", [](LineArgs& a) { a.params[2] = 0.2; }, {-3, -3, 0, 0}},
@@ -737,6 +742,7 @@ TEST(HostileInputs, MeshStraight) {
       {"metrics: one index", [](LineArgs& a) { a.line = ids({1}); return mesh_straight(a.pos, a.line, a.metrics, false, a.out_indices); }, -2},
       {"metrics: 6 rows in 2D", [](LineArgs& a) { a.metrics = tavix::dense2D<double>(6, 4, 1.0); return mesh_straight(a.pos, a.line, a.metrics, false, a.out_indices); }, -3},
       {"sizes: NaN in the last segment", [](LineArgs& a) { a.sizes[3] = kNaN; return mesh_straight(a.pos, a.line, a.sizes, true, a.out_indices); }, -3},
+      {"sizes: nodes DBL_MAX apart", [](LineArgs& a) { a.pos(1, 0) = -DBL_MAX; return mesh_straight(a.pos, a.line, a.sizes, false, a.out_indices); }, -199},
       {"sizes: index past the columns", [](LineArgs& a) { a.line[3] = 4; return mesh_straight(a.pos, a.line, a.sizes, true, a.out_indices); }, -2},
       {"sizes: 1e-300 on a long line", [](LineArgs& a) { for (double& h : a.sizes) h = 1e-300; return mesh_straight(a.pos, a.line, a.sizes, false, a.out_indices); }, -199},
       {"count: 2^32 - 1 on a tiny segment", [](LineArgs& a) { a.pos = matrix(2, {0, 0, 1e-9, 0}); return mesh_straight(a.pos, 0u, 1u, 4294967295u, a.out_indices); }, -199},

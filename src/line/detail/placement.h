@@ -24,7 +24,9 @@
 //                              the metrics of a segment could not be prepared;
 //   placement_no_storage       an output or the working vector could not be
 //                              had, or the count cannot be represented: a
-//                              length that is not finite, or a count above
+//                              length that is not finite (with metrics, also
+//                              a segment whose form overflows or is NaN, not
+//                              measured as a free segment), or a count above
 //                              the largest unsigned value (a `nefs_max` of
 //                              that value bounds nothing, so a length whose
 //                              rounding exceeds it is refused, not cut).
