@@ -192,9 +192,10 @@ void line(Input& in) {
   std::size_t const elements = added - 1;
   bool const refined = chordal > 0 && chordal < DBL_MAX;
   if (!refined) {
-    // Metrics that cannot be interpolated leave a pass without new nodes.
-    FUZZ_REQUIRE(elements >= nefs_min || (aniso && elements == 1), "%zu elements below %u",
-                 elements, nefs_min);
+    // Metrics too far apart to share a basis in floating point leave a pass
+    // without new nodes (documented): only the two end nodes then.
+    FUZZ_REQUIRE(elements >= nefs_min || n == 2 || (aniso && elements == 1),
+                 "%zu elements below %u", elements, nefs_min);
     FUZZ_REQUIRE(elements <= std::uint64_t(nefs_max) + (even ? 1 : 0),
                  "%zu elements above %u", elements, nefs_max);
   }

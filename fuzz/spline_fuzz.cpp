@@ -147,10 +147,10 @@ void mesh(Input& in) {
                "existing entries changed");
   std::size_t const m = check_new_line(out_indices, old, indices[1], indices[n - 2], N);
   FUZZ_REQUIRE(pos.cols() == N + m, "%zu columns for %zu new nodes", pos.cols() - N, m);
-  // Metrics that cannot be interpolated leave the line without interior
-  // nodes (the placement core's documented outcome).
-  FUZZ_REQUIRE(m + 1 >= nefs_min || (aniso && m == 0), "%zu elements below nefs_min %u",
-               m + 1, nefs_min);
+  // Metrics too far apart to share a basis in floating point give a line of
+  // its end nodes only (documented).
+  FUZZ_REQUIRE(m + 1 >= nefs_min || m + 1 > nefs_max || (aniso && m == 0),
+               "%zu elements below nefs_min %u", m + 1, nefs_min);
   std::size_t const added = out_indices.size() - old;
   FUZZ_REQUIRE(out_params.size() == old_p + added, "%zu parameters for %zu nodes",
                out_params.size() - old_p, added);

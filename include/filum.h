@@ -238,6 +238,10 @@ FILUM_API int mesh_line(tavix::dense2D<double>& pos,
 /// @param[out] out_metrics  appended to: one metric column per new line
 ///                      node; when it holds metrics it must have the rows of
 ///                      this dimension.
+/// Two neighbouring metrics that are valid but too far apart to be brought
+/// into one common basis in floating point (sizes some 1e150 apart) cannot
+/// be interpolated: the pass that meets them places no nodes, so the line
+/// may then be its two end nodes only, below `nefs_min`.
 /// @retval -4   fewer than n columns, a row count other than 3 (2D) or 6
 ///              (3D), or one of the first n columns not symmetric positive
 ///              definite with finite entries

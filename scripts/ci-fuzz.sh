@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang and runs each one for a
-# short fixed time from its committed seed corpus. Any crash, sanitizer report,
-# failed assertion, timeout or memory blow-up fails the stage; the offending
+# fixed number of inputs with a fixed seed from its committed seed corpus, so
+# that a CI run is repeatable: what passes here passes there. Any crash,
+# sanitizer report, failed assertion, timeout or memory blow-up fails the
+# stage; the offending
 # input is kept in $FILUM_BUILD_DIR-fuzz/artifacts/.
-#   FUZZ_SECONDS  seconds per target (default 15)
+#   FUZZ_RUNS     inputs per target (default 100000)
+#   FUZZ_SEED     libFuzzer seed (default 1)
 #   FUZZ_TARGETS  space-separated target names (default: all)
-# A fixed seed makes a failing run repeatable; the long runs of fuzz/README.md
-# explore further.
+# The long runs of fuzz/README.md explore further.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 FILUM_EXTRA_PACKAGES="clang libclang-rt-14-dev ${FILUM_EXTRA_PACKAGES:-}" scripts/setup.sh
 build=${FILUM_BUILD_DIR:-build}-fuzz
-seconds=${FUZZ_SECONDS:-15}
+runs=${FUZZ_RUNS:-100000}
+seed=${FUZZ_SEED:-1}
 
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFILUM_FUZZ=ON -DFILUM_BUILD_TESTS=OFF -DFILUM_WERROR=OFF >/dev/null
@@ -28,8 +31,8 @@ for t in $targets; do
   [ -d "fuzz/corpus/$t" ] && cp -n fuzz/corpus/"$t"/* "$work"/ 2>/dev/null || true
   # Storage requests beyond the machine's memory are refused by the library's
   # allocator; what must not happen is memory actually used (rss limit).
-  if "$build/fuzz/$t" "$work" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=4096 -malloc_limit_mb=1000000 -print_final_stats=1 -seed=1 \
+  if "$build/fuzz/$t" "$work" -runs="$runs" -seed="$seed" -timeout=10 \
+      -rss_limit_mb=4096 -malloc_limit_mb=1000000 -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$t-" >"$build/$t.log" 2>&1; then
     echo "fuzz: $t: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/$t.log" | grep -o '[0-9]*$') runs, no finding"
   else

@@ -113,26 +113,15 @@ Vec uniform_params(std::size_t n) {
   return t;
 }
 
-double floor_seconds(int dim, std::size_t n) {
-  static std::map<std::pair<int, std::size_t>, double> cache;
-  auto const key = std::make_pair(dim, n);
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
+double floor_pass_seconds(int dim, std::size_t n) {
   using clock = std::chrono::steady_clock;
   Pos const& pos = curve(dim, n);
   Ids const& ids = chain(n);
-  double best = 1e300, spent = 0;
-  for (int pass = 0; pass < 5 || spent < 0.2; ++pass) {
-    auto const t0 = clock::now();
-    double const l = dim == 2 ? streaming_length<2>(pos, ids) : streaming_length<3>(pos, ids);
-    auto const t1 = clock::now();
-    benchmark::DoNotOptimize(l);
-    double const s = std::chrono::duration<double>(t1 - t0).count();
-    best = std::min(best, s);
-    spent += s;
-  }
-  cache.emplace(key, best);
-  return best;
+  auto const t0 = clock::now();
+  double const l = dim == 2 ? streaming_length<2>(pos, ids) : streaming_length<3>(pos, ids);
+  auto const t1 = clock::now();
+  benchmark::DoNotOptimize(l);
+  return std::chrono::duration<double>(t1 - t0).count();
 }
 
 void decades(benchmark::internal::Benchmark* b, int max_exp) {

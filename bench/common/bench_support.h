@@ -73,8 +73,8 @@ double streaming_length(Pos const& pos, Ids const& indices) {
 }
 
 /// Seconds of one floor pass over the circle (2D) or helix (3D) polyline of
-/// n nodes: the best of repeated passes, measured once per (dim, n).
-double floor_seconds(int dim, std::size_t n);
+/// n nodes.
+double floor_pass_seconds(int dim, std::size_t n);
 
 /// Peak extra storage of one call through the platform layer's accounting:
 /// `peak` is the highest number of bytes held above those held before the
@@ -98,15 +98,17 @@ Memory measure_memory(Call&& call) {
 
 /// Runs the benchmark loop: per iteration `fresh()` builds the call's
 /// mutable arguments (not timed) and `call(args)` makes the library call
-/// (timed) and returns the number of nodes it produced. Reports input and
-/// output node rates, the fitted complexity in `n_in`, the time per call as
-/// a multiple of the floor over `floor_n` nodes of dimension `dim`, and the
-/// peak extra bytes per input node of one more call.
+/// (timed) and returns the number of nodes it produced; a floor pass over
+/// `floor_n` nodes of dimension `dim` follows each call (not timed), so that
+/// both see the same load of the machine. Reports input and output node
+/// rates, the fitted complexity in `n_in`, the total time of the calls over
+/// the total time of the floor passes, and the peak extra bytes per input
+/// node of one more call.
 template <class Fresh, class Call>
 void run_calls(benchmark::State& state, std::size_t n_in, int dim, std::size_t floor_n,
                Fresh&& fresh, Call&& call) {
   using clock = std::chrono::steady_clock;
-  double total = 0;
+  double total = 0, floor_total = 0;
   std::size_t out = 0;
   for (auto _ : state) {
     auto args = fresh();
@@ -117,6 +119,7 @@ void run_calls(benchmark::State& state, std::size_t n_in, int dim, std::size_t f
     double const s = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(s);
     total += s;
+    if (floor_n > 0) floor_total += floor_pass_seconds(dim, floor_n);
   }
   Memory mem;
   {
@@ -129,8 +132,7 @@ void run_calls(benchmark::State& state, std::size_t n_in, int dim, std::size_t f
   state.counters["out_nodes/s"] = benchmark::Counter(iters * static_cast<double>(out),
                                                       benchmark::Counter::kIsRate);
   state.counters["out_nodes"] = static_cast<double>(out);
-  if (floor_n > 0)
-    state.counters["x_floor"] = total / iters / floor_seconds(dim, floor_n);
+  if (floor_n > 0) state.counters["x_floor"] = total / floor_total;
   state.counters["peak_B/in"] = static_cast<double>(mem.peak) / static_cast<double>(n_in);
   state.counters["kept_B/in"] = static_cast<double>(mem.kept) / static_cast<double>(n_in);
 }

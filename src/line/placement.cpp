@@ -167,12 +167,14 @@ double place_line_nodes(dense2D<double> const& pos, dense1D<unsigned int, 8> con
       (!params.empty() && !new_params.reserve(m)))
     return fail(placement_no_storage);
 
+  // The room is reserved: new_pos takes its final shape at once and the loop
+  // writes its columns, with no growth check per node.
+  (void)new_pos.resize(dim, m);
   double const h = total / static_cast<double>(ne);
   // The nodes come in increasing abscissa, so the segment that holds each one
   // is found by a cursor that only moves forward: one sweep over the chain.
   std::size_t p = 1;
   std::size_t entered = static_cast<std::size_t>(-1);
-  vector_fixed<double, dim> node;
   for (std::uint64_t j = 1; j < ne; ++j) {
     double const t = static_cast<double>(j) * h;
     while (p + 1 < n && cum[p] < t) ++p;
@@ -186,8 +188,8 @@ double place_line_nodes(dense2D<double> const& pos, dense1D<unsigned int, 8> con
       entered = s;
     }
     if (!field.append(new_field, s, w)) return fail(placement_no_storage);
+    double* const node = new_pos.col(static_cast<std::size_t>(j - 1));
     for (int i = 0; i < dim; ++i) node[i] = a[i] + (b[i] - a[i]) * w;
-    if (!append_node<dim>(node, new_pos)) return fail(placement_no_storage);
     if (!params.empty() && !new_params.push_back(params[s] + (params[s + 1] - params[s]) * w))
       return fail(placement_no_storage);
   }
