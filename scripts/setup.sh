@@ -12,8 +12,10 @@ done
 bench_pkgs=()
 if [ "${FILUM_BENCH:-0}" = 1 ]; then bench_pkgs+=(libbenchmark-dev); fi
 # The Python module and its tests: pybind11, NumPy and pytest for the
-# system interpreter.
-python_pkgs=(python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest)
+# system interpreter; meshio checks that the demo's meshes load in a reader
+# other than our own.
+python_pkgs=(python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+  python3-meshio)
 for pkg in liblapack-dev libgtest-dev "${python_pkgs[@]}" ${bench_pkgs[@]+"${bench_pkgs[@]}"} \
     ${FILUM_EXTRA_PACKAGES:-}; do
   have_pkg "$pkg" || need+=("$pkg")

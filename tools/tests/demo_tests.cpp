@@ -94,15 +94,27 @@ TEST_F(DemoFiles, GmshLoadsTheMeshes) {
   }
 }
 
+// The first python3 on PATH that imports meshio: the system's packages may
+// sit behind another interpreter that comes first.
+std::string meshio_python() {
+  std::string out;
+  if (shell("for p in $(which -a python3); do \"$p\" -c 'import meshio' 2>/dev/null && "
+            "printf '%s' \"$p\" && break; done",
+            &out) != 0)
+    return "";
+  return out;
+}
+
 TEST_F(DemoFiles, MeshioLoadsTheMeshes) {
-  if (shell("python3 -c 'import meshio'") != 0) GTEST_SKIP() << "meshio is not installed";
+  std::string const python = meshio_python();
+  if (python.empty()) GTEST_SKIP() << "meshio is not installed";
   ASSERT_EQ(status_, 0) << report_;
   for (char const* curve : kCurves) {
     std::string out;
     std::string const script =
         "import meshio, sys; m = meshio.read(sys.argv[1]); "
         "assert m.cells[0].type == 'line', m.cells; print(len(m.points))";
-    EXPECT_EQ(shell("python3 -c \"" + script + "\" " + file(curve, ".msh"), &out), 0)
+    EXPECT_EQ(shell(python + " -c \"" + script + "\" " + file(curve, ".msh"), &out), 0)
         << curve << "\n"
         << out;
   }
