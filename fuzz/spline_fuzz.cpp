@@ -84,8 +84,11 @@ void mesh(Input& in) {
   // Skip lines of millions of elements: a correct library builds them, slowly.
   double least = DBL_MAX;
   for (std::size_t k = 0; k < fields && k < n; ++k) {
-    double const h = aniso ? 1 / std::sqrt(std::fabs(metrics.rows() ? metrics(0, k) : 1))
-                           : sizes[k];
+    // For metrics, the smallest size any entry could prescribe.
+    double big = 0;
+    for (std::size_t i = 0; aniso && i < metrics.rows(); ++i)
+      big = std::fmax(big, std::fabs(metrics(i, k)));
+    double const h = aniso ? 1 / std::sqrt(big) : sizes[k];
     if (h > 0 && h < least) least = h;
   }
   double const guess = 4 * chain_length(pos, indices) / least;
