@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/snapshot.h"
+#include "spline/detail/spline_segment.h"
 
 namespace {
 
@@ -770,4 +771,23 @@ TEST(HostileInputs, MeshStraight) {
       EXPECT_EQ(a.out_indices.size(), 1u);
     }
   }
+}
+
+TEST(HostileInputs, MeshSplineWithATinyToleranceKeepsValidSizes) {
+  // Found by fuzzing: a tolerance of 1e-300 on a gentle bend made c k
+  // underflow to 0, the chordal size 0, and the new node a NaN parameter.
+  EXPECT_GT(tavix::filum::detail::chordal_size(1e-300, 1e-30), 0.0);
+  EXPECT_NEAR(tavix::filum::detail::chordal_size(1e-300, 1e-30), 2 * std::sqrt(2e-270), 1e-148);
+  SplineArgs a;
+  a.pos = matrix(2, {1e-300, 1e-300, 1e-300, 0, 46.24609375, 1e-300, 1e-300, 1e-300});
+  a.chain = ids({2, 2, 3, 3, 3, 1});
+  a.sizes = vec<double>({1e-12, 1e-12, 1e-12, 1e-12, 1e-12, 1e-12});
+  a.even = true;
+  a.nefs_min = 2;
+  a.nefs_max = 133;
+  a.chordal = 1e-300;
+  ASSERT_EQ(a.sized(), 0);
+  for (std::size_t k = 1; k < a.out_params.size(); ++k)
+    EXPECT_TRUE(a.out_params[k] >= a.out_params[k - 1]) << k;
+  for (std::size_t k = 1; k < a.out_sizes.size(); ++k) EXPECT_GT(a.out_sizes[k], 0.0) << k;
 }

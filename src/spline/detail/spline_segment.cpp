@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace tavix::filum::detail {
 
@@ -141,8 +142,12 @@ double spline_segment_curvature(vector_fixed<double, dim> const& C1,
 double chordal_size(double c, double k) {
   if (!(k > 0)) return DBL_MAX;
   double const e = c >= 0 ? c * k : -c;
-  if (e < 1) return std::sqrt(e * 4 * (2 - e)) / k;
-  return DBL_MAX;
+  if (!(e < 1)) return DBL_MAX;
+  double const size = std::sqrt(e * 4 * (2 - e)) / k;
+  if (size > 0 || !(c > 0)) return size;
+  // c k underflowed (a tolerance of 1e-300 on a gentle bend): the same size
+  // from c / k, and never 0, which is no size at all.
+  return std::fmax(2 * std::sqrt((c / k) * (2 - e)), std::numeric_limits<double>::denorm_min());
 }
 
 template <int dim>
