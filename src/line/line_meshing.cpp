@@ -124,6 +124,18 @@ bool assign(param_vector& dst, param_vector const& src) {
   return field::assign_range(dst, src, 0, src.size());
 }
 
+/// `dst` receives the entries of `src`, a working container about to be
+/// dropped: an output that holds no storage yet (the entry points' fresh
+/// locals) shares src's instead of copying it.
+template <class F>
+bool take(F& dst, F const& src) {
+  if (dst.storage() == nullptr) {
+    dst = src;
+    return true;
+  }
+  return field::assign_range(dst, src, 0, field::count(src));
+}
+
 // Runs of equal input parameters that span a segment of positive length. A
 // new node carrying such a run's parameter cannot be placed by parameter (the
 // whole run sits at one parameter), so it keeps where the placement core put
@@ -299,7 +311,8 @@ int remesh_passes(dense2D<double> const& X, index_vector const& idx,
     // new nodes; storage that cannot be had ends the call.
     if (placed == placement_no_storage) return out_of_memory;
     std::size_t const m = new_pos.cols();
-    if (!B.resize(dim, m + 2) || !identity(S, m + 2) || !P.resize(m + 2) ||
+    // A two-node polyline is done after one pass: it needs no chain numbering.
+    if (!B.resize(dim, m + 2) || (n > 2 && !identity(S, m + 2)) || !P.resize(m + 2) ||
         !field::resize(C, m + 2, rows))
       return out_of_memory;
     copy_column<dim>(X.col(idx[0]), B.col(0));
@@ -593,8 +606,7 @@ int mesh_line_local(dense2D<double> const& pos, index_vector const& indices,
                                              B, P, C);
     if (status != status::ok) return status;
     std::size_t const m = B.cols() - 2;
-    if (!line.resize(m + 2) || !assign(line_params, P) ||
-        !field::assign_range(line_field, C, 0, m + 2))
+    if (!line.resize(m + 2) || !take(line_params, P) || !take(line_field, C))
       return out_of_memory;
     line[0] = 0;
     for (std::size_t i = 0; i < m; ++i) line[i + 1] = static_cast<unsigned>(n + i);
