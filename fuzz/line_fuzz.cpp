@@ -122,8 +122,10 @@ void line(Input& in) {
   else
     in.prefill(out.sizes);
 
+  // The chordal refinement meshes its parts with no greatest count.
   double const guess = 2 * polyline_length(pos, indices) / least_size(sizes, metrics, n, aniso);
-  if (too_much_work(std::fmin(guess, double(nefs_max)))) return;
+  bool const refines = chordal > 0 && chordal < DBL_MAX;
+  if (too_much_work(refines ? guess : std::fmin(guess, double(nefs_max)))) return;
   // The curvature limit may lower sizes to min_size.
   if (chordal < 0 && chordal > -DBL_MAX && too_much_work(std::fmin(
           2 * polyline_length(pos, indices) / min_size, double(nefs_max))))
