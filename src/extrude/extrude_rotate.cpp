@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "frame/detail/geometry.h"
 #include "extrude/detail/extrude_line.h"
 #include "extrude/detail/rotation_matrix.h"
 
@@ -20,23 +21,16 @@ using Ids = dense1D<unsigned int, 8>;
 // and 4, so the sizes are arguments 5 and 6.
 constexpr extrusion_size_codes kRotateCodes{-3, -5, -6};
 
-template <int dim>
-vector_fixed<double, dim> offset_from(vector_fixed<double, dim> const& S,
-                                      vector_fixed<double, dim> const& C) {
-  vector_fixed<double, dim> d;
-  for (int k = 0; k < dim; ++k) d[k] = S[k] - C[k];
-  return d;
-}
 
 /// Length of the arc that turns S by `angle` about C.
 double arc_length_2d(V2 const& S, V2 const& C, double angle) {
-  V2 const d = offset_from<2>(S, C);
+  V2 const d = detail::difference<2>(S, C);
   return std::abs(angle) * std::sqrt(d[0] * d[0] + d[1] * d[1]);
 }
 
 /// |W x d|: the total angle times the distance of the start S from the axis.
 double arc_length_3d(V3 const& S, V3 const& C, V3 const& W) {
-  V3 const d = offset_from<3>(S, C);
+  V3 const d = detail::difference<3>(S, C);
   double const x = W[1] * d[2] - W[2] * d[1];
   double const y = W[2] * d[0] - W[0] * d[2];
   double const z = W[0] * d[1] - W[1] * d[0];
@@ -56,7 +50,7 @@ int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V2 const& C, double a
                         Ids& indices) {
   auto arc_length = [&](V2 const& S) { return arc_length_2d(S, C, angle); };
   auto point_at = [&](V2 const& S, double t) {
-    V2 const d = offset_from<2>(S, C);
+    V2 const d = detail::difference<2>(S, C);
     double const theta = t * angle;
     double const c = std::cos(theta), s = std::sin(theta);
     return V2(C[0] + (d[0] * c - d[1] * s), C[1] + (d[0] * s + d[1] * c));
@@ -71,7 +65,7 @@ int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V3 const& C, V3 const
                         Ids& indices) {
   auto arc_length = [&](V3 const& S) { return arc_length_3d(S, C, W); };
   auto point_at = [&](V3 const& S, double t) {
-    V3 const d = offset_from<3>(S, C);
+    V3 const d = detail::difference<3>(S, C);
     detail::matrix3 const R = detail::rotation_matrix(V3(t * W[0], t * W[1], t * W[2]));
     V3 P;
     for (int i = 0; i < 3; ++i)

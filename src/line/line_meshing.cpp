@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "frame/detail/geometry.h"
 #include "frame/status.h"
 #include "line/detail/curvature_limit.h"
 #include "line/detail/line_field.h"
@@ -92,13 +93,6 @@ struct variant<dim, metrics_t> {
     }
   }
 };
-
-template <int dim>
-double distance(double const* a, double const* b) {
-  double s = 0;
-  for (int i = 0; i < dim; ++i) s += (b[i] - a[i]) * (b[i] - a[i]);
-  return std::sqrt(s);
-}
 
 template <int dim>
 void copy_column(double const* from, double* to) {

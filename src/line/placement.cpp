@@ -8,18 +8,12 @@
 #include <limits>
 
 #include "frame/detail/append_node.h"
+#include "frame/detail/geometry.h"
 #include "line/detail/size_laws.h"
 #include "metric/detail/metric_pair.h"
 
 namespace tavix::filum::detail {
 namespace {
-
-template <int dim>
-double distance(double const* a, double const* b) {
-  double s = 0;
-  for (int i = 0; i < dim; ++i) s += (b[i] - a[i]) * (b[i] - a[i]);
-  return std::sqrt(s);
-}
 
 // One size per chain position; between two positions the size follows the
 // linear law, so the size of a new node is linear in its geometric fraction.

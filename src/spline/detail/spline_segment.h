@@ -14,6 +14,8 @@
 
 #include <cstddef>
 
+#include "frame/detail/geometry.h"
+
 namespace tavix::filum::detail {
 
 /// P(t) = Q1 + C1 t + C2 t^2 + C3 t^3 over dim coordinates, and the squared
@@ -27,13 +29,6 @@ struct spline_segment {
   double L2 = 0;
 };
 
-template <int dim>
-vector_fixed<double, dim> difference(vector_fixed<double, dim> const& a,
-                                     vector_fixed<double, dim> const& b) {
-  vector_fixed<double, dim> d;
-  for (int i = 0; i < dim; ++i) d[i] = a[i] - b[i];
-  return d;
-}
 
 template <int dim>
 double dot(vector_fixed<double, dim> const& a, vector_fixed<double, dim> const& b) {
