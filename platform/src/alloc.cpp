@@ -18,17 +18,30 @@ std::atomic<bool> g_fail_sticky{false};
 std::atomic<std::uint64_t> g_in_use{0};
 std::atomic<std::uint64_t> g_peak{0};
 
-// A block larger than physical memory cannot be backed; refusing it up front
-// turns an impossible request into a reported failure instead of a process
-// killed later when the pages are touched.
-std::size_t largest_block() noexcept {
-  static std::size_t const limit = [] {
+// The containers together may hold at most three quarters of physical
+// memory. Beyond that a request would be promised by the kernel and the
+// process killed later, when the pages are touched: refusing it up front
+// turns a huge element count into a reported failure instead.
+std::uint64_t physical_budget() noexcept {
+  static std::uint64_t const limit = [] {
     long const pages = sysconf(_SC_PHYS_PAGES);
     long const page = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page <= 0) return static_cast<std::size_t>(1) << 40;
-    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
+    if (pages <= 0 || page <= 0) return static_cast<std::uint64_t>(1) << 40;
+    return static_cast<std::uint64_t>(pages) / 4 * 3 * static_cast<std::uint64_t>(page);
   }();
   return limit;
+}
+
+std::atomic<std::uint64_t> g_budget_override{0};
+
+std::uint64_t current_budget() noexcept {
+  std::uint64_t const forced = g_budget_override.load(std::memory_order_relaxed);
+  return forced != 0 ? forced : physical_budget();
+}
+
+bool within_budget(std::size_t bytes) noexcept {
+  std::uint64_t const budget = current_budget();
+  return bytes <= budget && g_in_use.load(std::memory_order_relaxed) <= budget - bytes;
 }
 
 bool injected_failure() noexcept {
@@ -42,7 +55,7 @@ bool injected_failure() noexcept {
 
 void* __vector_num_alloc(std::size_t bytes) noexcept {
   if (injected_failure()) return nullptr;
-  if (bytes > largest_block()) return nullptr;
+  if (!within_budget(bytes)) return nullptr;
   void* raw = std::malloc(bytes + kHeader);
   if (raw == nullptr) return nullptr;
   *static_cast<std::size_t*>(raw) = bytes;
@@ -73,6 +86,12 @@ std::uint64_t allocation_count() noexcept { return g_attempts.load(std::memory_o
 std::uint64_t bytes_in_use() noexcept { return g_in_use.load(std::memory_order_relaxed); }
 
 std::uint64_t peak_bytes() noexcept { return g_peak.load(std::memory_order_relaxed); }
+
+void set_storage_budget(std::uint64_t bytes) noexcept {
+  g_budget_override.store(bytes, std::memory_order_relaxed);
+}
+
+std::uint64_t storage_budget() noexcept { return current_budget(); }
 
 void reset_allocation_counters() noexcept {
   g_attempts.store(0, std::memory_order_relaxed);

@@ -18,9 +18,10 @@
 
 namespace tavix::numera {
 
-/// Allocates `bytes` bytes aligned to 16; returns nullptr on failure. A
-/// request larger than the machine's physical memory fails at once instead of
-/// being promised by the kernel and later killing the process.
+/// Allocates `bytes` bytes aligned to 16; returns nullptr on failure. The
+/// storage held by all live blocks together stays within three quarters of
+/// the machine's physical memory: a request beyond that fails at once instead
+/// of being promised by the kernel and later killing the process.
 FILUM_API void* __vector_num_alloc(std::size_t bytes) noexcept;
 /// Releases a block of __vector_num_alloc (nullptr is ignored).
 FILUM_API void __vector_num_free(void* p) noexcept;
@@ -36,6 +37,10 @@ FILUM_API std::uint64_t allocation_count() noexcept;
 /// Bytes currently held by live blocks, and their peak since the last reset.
 FILUM_API std::uint64_t bytes_in_use() noexcept;
 FILUM_API std::uint64_t peak_bytes() noexcept;
+/// The bytes that live blocks may hold together; `set_storage_budget(b)`
+/// lowers it to b for a test (0 restores three quarters of physical memory).
+FILUM_API std::uint64_t storage_budget() noexcept;
+FILUM_API void set_storage_budget(std::uint64_t bytes) noexcept;
 /// Sets the attempt counter to 0 and the peak to the bytes now in use.
 FILUM_API void reset_allocation_counters() noexcept;
 }  // namespace testing

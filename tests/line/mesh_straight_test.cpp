@@ -237,3 +237,14 @@ TEST(MeshStraight, AllocationFailuresTakeBackEverySegment) {
     EXPECT_EQ(out[0], 8u);
   }
 }
+
+// The largest count spread over a polyline asks for segments of billions of
+// elements each: more nodes than the machine can hold, refused before any
+// node is placed rather than exhausting memory.
+TEST(MeshStraight, CountBeyondMemoryIsRefused) {
+  Mat pos = matrix(2, {0, 0, 3, 0, 10, 1});
+  Ids out = ids({9});
+  Outputs snap(pos, out);
+  EXPECT_EQ(mesh_straight(pos, ids({0, 1, 2}), 4294967295u, false, out), -199);
+  EXPECT_TRUE(snap.unchanged());
+}

@@ -224,3 +224,20 @@ TEST(FixedValues, ComponentsAndPackedIndices) {
 }
 
 }  // namespace
+
+TEST(StorageBudget, LiveBlocksTogetherStayWithinIt) {
+  namespace t = tavix::numera::testing;
+  t::set_storage_budget(t::bytes_in_use() + (1u << 20));
+  {
+    tavix::dense1D<double, 8> a, b;
+    EXPECT_TRUE(a.resize(80000));   // 640 kB of the 1 MB left
+    EXPECT_FALSE(b.resize(80000));  // would pass the budget with a
+    EXPECT_TRUE(b.empty());
+    a.clear();
+    tavix::dense1D<double, 8>().shallow_copy(a);
+    a = tavix::dense1D<double, 8>();  // releases a's block
+    EXPECT_TRUE(b.resize(80000));
+  }
+  t::set_storage_budget(0);
+  EXPECT_GT(t::storage_budget(), std::uint64_t(1) << 20);
+}
