@@ -3,8 +3,7 @@
 # fixed number of inputs with a fixed seed from its committed seed corpus, so
 # that a CI run is repeatable: what passes here passes there. Any crash,
 # sanitizer report, failed assertion, timeout or memory blow-up fails the
-# stage; the offending
-# input is kept in $FILUM_BUILD_DIR-fuzz/artifacts/.
+# stage; the offending input is kept in $FILUM_BUILD_DIR-fuzz/artifacts/.
 #   FUZZ_RUNS     inputs per target (default 100000)
 #   FUZZ_SEED     libFuzzer seed (default 1)
 #   FUZZ_TARGETS  space-separated target names (default: all)
