@@ -42,11 +42,11 @@ Returns
     {{"sizes",
       {{-1, "field", "has not the length of params, or targets are given and params is empty"}}},
      {"metrics",
-      {{-1, "params",
-        "differs in length from field, decreases somewhere, or is empty while targets are given"},
+      {{-1, "params", "differs in length from field, or decreases somewhere"},
        {-2, "field", "has neither 0, 3 nor 6 columns"},
        {-3, "target_params", "decreases somewhere"},
-       {-4, "field", "the result's columns differ from those of field"}}}}};
+       {-4, "field", "the result's columns differ from those of field"},
+       {-1, "params", "is empty while targets are given"}}}}};
 
 char const* const kMetricsGenAniso2dDoc =
     R"(metrics_gen_aniso2d(directions, indices, size_along, size_across, *, metrics=None) -> ndarray

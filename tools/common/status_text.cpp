@@ -21,14 +21,15 @@ constexpr char kTwoNodes[] =
     "fewer than two nodes, or a node outside the coordinates or with a coordinate that "
     "is not finite";
 constexpr char kTwoDistinctNodes[] =
-    "fewer than two nodes, all nodes at one point (zero length), or a node outside the "
-    "coordinates or with a coordinate that is not finite";
+    "fewer than two nodes, all nodes at one point (zero length), a length that overflows to "
+    "infinity, or a node outside the coordinates or with a coordinate that is not finite";
 constexpr char kStraightNodes[] =
     "a single node, or a node outside the coordinates or with a coordinate that is not "
     "finite";
 constexpr char kSplineChain[] =
     "fewer than 4 chain entries (2 line nodes and 2 tangent controls), a node index "
-    "outside the coordinates, or a node with a coordinate that is not finite";
+    "outside the coordinates, a node with a coordinate that is not finite, or a chain too "
+    "long to measure";
 constexpr char kCounts[] = "nefs_min is 0 or greater than nefs_max";
 constexpr char kOutMetrics[] =
     "the output already holds metrics with another row count than 3 (2D) or 6 (3D)";
@@ -39,14 +40,14 @@ constexpr StatusEntry kEntries[] = {
     {Call::mesh_line_sizes_params, -1, "pos", kRows},
     {Call::mesh_line_sizes_params, -2, "indices", kTwoNodes},
     {Call::mesh_line_sizes_params, -3, "params",
-     "not one parameter per node, or the parameters decrease or are not numbers"},
+     "not one parameter per node, or the parameters decrease or are not finite"},
     {Call::mesh_line_sizes_params, -4, "sizes", kSizes},
     {Call::mesh_line_sizes_params, -6, "nefs_min", kCounts},
 
     {Call::mesh_line_metrics_params, -1, "pos", kRows},
     {Call::mesh_line_metrics_params, -2, "indices", kTwoNodes},
     {Call::mesh_line_metrics_params, -3, "params",
-     "not one parameter per node, or the parameters decrease or are not numbers"},
+     "not one parameter per node, or the parameters decrease or are not finite"},
     {Call::mesh_line_metrics_params, -4, "metrics", kMetrics},
     {Call::mesh_line_metrics_params, -6, "nefs_min", kCounts},
     {Call::mesh_line_metrics_params, -12, "out_metrics", kOutMetrics},
@@ -103,13 +104,15 @@ constexpr StatusEntry kEntries[] = {
     {Call::extrude_rotate_count_2d, -1, "pos", "holds points of another dimension"},
     {Call::extrude_rotate_sizes_2d, -1, "pos", "holds points of another dimension"},
     {Call::extrude_rotate_sizes_2d, -3, "C",
-     "the arc has zero length: the start point is the centre, or the angle is 0"},
+     "the arc has zero length (or is not a number): the start point is the centre, or the "
+     "angle is 0"},
     {Call::extrude_rotate_sizes_2d, -5, "h0", "the start size is not a positive finite number"},
     {Call::extrude_rotate_sizes_2d, -6, "h1", "the end size is not a positive finite number"},
     {Call::extrude_rotate_count_3d, -1, "pos", "holds points of another dimension"},
     {Call::extrude_rotate_sizes_3d, -1, "pos", "holds points of another dimension"},
     {Call::extrude_rotate_sizes_3d, -3, "C",
-     "the arc has zero length: the start point is on the axis, or the rotation is 0"},
+     "the arc has zero length (or is not a number): the start point is on the axis, or the "
+     "rotation is 0"},
     {Call::extrude_rotate_sizes_3d, -5, "h0", "the start size is not a positive finite number"},
     {Call::extrude_rotate_sizes_3d, -6, "h1", "the end size is not a positive finite number"},
 

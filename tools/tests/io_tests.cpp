@@ -206,6 +206,13 @@ TEST(StatusText, NamesTheArgumentAndTheProblem) {
   EXPECT_EQ(rejected_argument(Call::mesh_line_sizes_params, -4), "sizes");
   EXPECT_EQ(rejected_argument(Call::mesh_spline_sizes, -8), "min_size");
   EXPECT_EQ(rejected_argument(Call::extrude_rotate_sizes_2d, -6), "h1");
+  // Reasons that the library reports under the same code must all be named.
+  EXPECT_NE(describe_status(Call::mesh_line_sizes, -2).find("overflows to infinity"),
+            std::string::npos);
+  EXPECT_NE(describe_status(Call::mesh_line_sizes_params, -3).find("not finite"),
+            std::string::npos);
+  EXPECT_NE(describe_status(Call::extrude_rotate_sizes_3d, -3).find("not a number"),
+            std::string::npos);
   EXPECT_EQ(describe_status(Call::mesh_straight_sizes, -199)
                 .rfind("mesh_straight could not get storage", 0),
             0u);
