@@ -34,21 +34,6 @@ Pos helix_polyline(std::size_t n) {
   return pos;
 }
 
-Ids identity_indices(std::size_t n) {
-  Ids ids(n);
-  for (std::size_t k = 0; k < n; ++k) ids[k] = static_cast<unsigned>(k);
-  return ids;
-}
-
-Conn chain_edges(std::size_t n) {
-  Conn e(2, n - 1);
-  for (std::size_t k = 0; k + 1 < n; ++k) {
-    e(0, k) = static_cast<unsigned>(k);
-    e(1, k) = static_cast<unsigned>(k + 1);
-  }
-  return e;
-}
-
 void curve_tangent(int dim, std::size_t k, std::size_t n, double* t) {
   if (dim == 2) {
     double const a = curve_angle(k, n, 1);
@@ -76,7 +61,7 @@ Pos const& curve(int dim, std::size_t n) {
 Ids const& chain(std::size_t n) {
   static std::map<std::size_t, Ids> cache;
   auto it = cache.find(n);
-  if (it == cache.end()) it = cache.emplace(n, identity_indices(n)).first;
+  if (it == cache.end()) it = cache.emplace(n, filum_chain::chain(n)).first;
   return it->second;
 }
 

@@ -14,6 +14,8 @@
 #include <map>
 #include <utility>
 
+#include "common/chain.h"
+
 namespace filum_bench {
 
 using Pos = tavix::dense2D<double>;
@@ -28,10 +30,7 @@ constexpr double kPi = 3.14159265358979323846;
 Pos circle_polyline(std::size_t n);
 /// n nodes on a helix of radius 1 and 10 turns rising by 0.5 per turn.
 Pos helix_polyline(std::size_t n);
-/// 0, 1, .., n-1.
-Ids identity_indices(std::size_t n);
-/// Edges (k, k+1) of a chain of n nodes.
-Conn chain_edges(std::size_t n);
+using filum_chain::chain_edges;
 /// Unit tangent of the circle (2D) or helix (3D) at node k of n.
 void curve_tangent(int dim, std::size_t k, std::size_t n, double* t);
 

@@ -52,21 +52,6 @@ Pos sine(std::size_t n) {
   return pos;
 }
 
-Ids chain(std::size_t n) {
-  Ids ids(n);
-  for (std::size_t k = 0; k < n; ++k) ids[k] = static_cast<unsigned>(k);
-  return ids;
-}
-
-Conn chain_edges(std::size_t n) {
-  Conn e(2, n - 1);
-  for (std::size_t k = 0; k + 1 < n; ++k) {
-    e(0, k) = static_cast<unsigned>(k);
-    e(1, k) = static_cast<unsigned>(k + 1);
-  }
-  return e;
-}
-
 Vec graded_sizes(std::size_t n, double h) {
   Vec s(n);
   for (std::size_t k = 0; k < n; ++k) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/chain.h"
+
 namespace filum_golden {
 
 using Pos = tavix::dense2D<double>;
@@ -60,8 +62,8 @@ std::vector<Case> const& all_cases();
 Pos circle(std::size_t n, double radius = 1.0);
 Pos helix(std::size_t n);
 Pos sine(std::size_t n);  // y = sin(x), x in [0, 20 pi]
-Ids chain(std::size_t n);
-Conn chain_edges(std::size_t n);
+using filum_chain::chain;
+using filum_chain::chain_edges;
 /// Sizes along a line of n nodes graded smoothly between h and 5 h.
 Vec graded_sizes(std::size_t n, double h);
 /// Metrics of a line of n nodes: size h along the curve's tangent (the

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "frame/detail/geometry.h"
+#include "frame/detail/sequence.h"
 #include "frame/status.h"
 #include "line/detail/curvature_limit.h"
 #include "line/detail/line_field.h"
@@ -180,12 +181,6 @@ class stretched_runs {
   std::size_t cached_run_ = static_cast<std::size_t>(-1);
   bool cached_answer_ = false;
 };
-
-bool non_decreasing(param_vector const& v) {
-  for (std::size_t i = 1; i < v.size(); ++i)
-    if (v[i - 1] > v[i]) return false;
-  return true;
-}
 
 /// Overwrites each column `targets`[k] of B with the point of the polyline
 /// (X, idx, params) at `at`[k]: linear interpolation in the first segment

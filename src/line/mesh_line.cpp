@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "frame/detail/sequence.h"
 #include "frame/status.h"
 #include "line/detail/line_field.h"
 #include "line/detail/line_meshing.h"
@@ -25,9 +26,7 @@ using detail::field::sizes_t;
 bool params_usable(param_vector const& params) {
   for (std::size_t k = 0; k < params.size(); ++k)
     if (!std::isfinite(params[k])) return false;
-  for (std::size_t k = 0; k + 1 < params.size(); ++k)
-    if (params[k] > params[k + 1]) return false;
-  return true;
+  return detail::non_decreasing(params);
 }
 
 std::size_t packed_rows(std::size_t dim) { return dim == 2 ? 3 : 6; }

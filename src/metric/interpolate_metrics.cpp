@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "frame/detail/sequence.h"
 #include "frame/status.h"
 #include "metric/detail/metric_pair.h"
 
@@ -66,12 +67,6 @@ class interval_search {
   std::size_t start_ = 0;
 };
 
-bool non_decreasing(dense1D<double, 8> const& v) {
-  for (std::size_t i = 0; i + 1 < v.size(); ++i)
-    if (v[i] > v[i + 1]) return false;
-  return true;
-}
-
 template <int dim>
 void copy_column(double const* from, double* to) {
   for (int r = 0; r < dim * (dim + 1) / 2; ++r) to[r] = from[r];
@@ -129,10 +124,10 @@ int interpolate_metrics(dense1D<double, 8> const& params, dense2D<double> const&
                         dense1D<double, 8> const& target_params,
                         dense2D<double>& target_metrics) {
   if (params.size() != metrics.cols()) return status::bad_argument(1);
-  if (!non_decreasing(params)) return status::bad_argument(1);
+  if (!detail::non_decreasing(params)) return status::bad_argument(1);
   std::size_t const rows = metrics.rows();
   if (rows != 0 && rows != 3 && rows != 6) return status::bad_argument(2);
-  if (!non_decreasing(target_params)) return status::bad_argument(3);
+  if (!detail::non_decreasing(target_params)) return status::bad_argument(3);
   if (!target_metrics.empty() && target_metrics.rows() != rows) return status::bad_argument(4);
   std::size_t const m = target_params.size();
   if (m == 0) return status::ok;

@@ -6,18 +6,13 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "frame/detail/sequence.h"
 #include "frame/status.h"
 #include "spline/detail/node_ids.h"
 
 namespace tavix::filum {
 
 namespace {
-
-bool is_non_decreasing(dense1D<double, 8> const& v) {
-  for (std::size_t i = 1; i < v.size(); ++i)
-    if (v[i - 1] > v[i]) return false;
-  return true;
-}
 
 /// The segment of the polyline that holds parameter u: the nodes at its ends
 /// and the fraction w of the way from `lower` to `upper`. A parameter beyond
@@ -49,9 +44,9 @@ int interpolate_coordinates(dense2D<double>& pos, dense1D<unsigned int, 8> const
                             dense1D<unsigned int, 8> const& new_indices,
                             dense1D<double, 8> const& new_params) {
   if (params.size() != indices.size()) return status::bad_argument(2);
-  if (!is_non_decreasing(params)) return status::bad_argument(3);
+  if (!detail::non_decreasing(params)) return status::bad_argument(3);
   if (new_params.size() != new_indices.size()) return status::bad_argument(4);
-  if (!is_non_decreasing(new_params)) return status::bad_argument(5);
+  if (!detail::non_decreasing(new_params)) return status::bad_argument(5);
   if (new_indices.empty()) return status::ok;
   // Every column read or written must exist before any is touched.
   if (indices.empty() || !detail::ids_below(indices, pos.cols()))
