@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "frame/detail/node_ids.h"
 #include "frame/status.h"
 
 namespace tavix::filum {
@@ -16,12 +17,6 @@ constexpr std::size_t kMaxNodes = std::numeric_limits<unsigned int>::max();
 // already has the expected number of rows.
 bool accepts_rows(dense2D<unsigned int> const& connect, std::size_t rows) {
   return connect.empty() || connect.rows() == rows;
-}
-
-// A column count of `pos` as a node-index limit.
-unsigned int node_limit(dense2D<double> const& pos) {
-  return pos.cols() < kMaxNodes ? static_cast<unsigned int>(pos.cols())
-                                : static_cast<unsigned int>(kMaxNodes);
 }
 
 // Fills the new columns p .. of `pos` and rows 2 .. of `connectE2`: the
@@ -102,7 +97,7 @@ int convert_E2(dense2D<double>& pos, dense2D<unsigned int>& connectE2, unsigned 
   std::size_t const extra = extra_nodes;
   if (m == 0 || extra == 0) return status::ok;
   std::size_t const p = pos.cols();
-  if (!retis::check_IDs(connectE2, retis::EDGE2, node_limit(pos))) return status::bad_argument(2);
+  if (!detail::edge_ids_below(connectE2, pos.cols())) return status::bad_argument(2);
   // Every new node must be numbered by an unsigned int.
   if (p > kMaxNodes || m > (kMaxNodes - p) / extra) return status::out_of_memory;
   std::size_t const new_cols = p + m * extra;

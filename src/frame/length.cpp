@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstddef>
-#include <limits>
 
+#include "frame/detail/node_ids.h"
 #include "frame/status.h"
 
 namespace tavix::filum {
@@ -50,10 +50,7 @@ int length(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices, 
 int length(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2, double& len) {
   len = 0;
   if (pos.rows() != 2 && pos.rows() != 3) return status::bad_argument(1);
-  unsigned int const limit = pos.cols() < std::numeric_limits<unsigned int>::max()
-                                 ? static_cast<unsigned int>(pos.cols())
-                                 : std::numeric_limits<unsigned int>::max();
-  if (!retis::check_IDs(connectE2, retis::EDGE2, limit)) return status::bad_argument(2);
+  if (!detail::edge_ids_below(connectE2, pos.cols())) return status::bad_argument(2);
   if (pos.rows() == 2)
     edges_length<2>(pos, connectE2, len);
   else

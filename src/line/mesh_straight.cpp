@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "frame/detail/node_ids.h"
 #include "frame/status.h"
 #include "line/detail/line_field.h"
 
@@ -19,12 +20,6 @@ using detail::field::metrics_t;
 using detail::field::sizes_t;
 
 constexpr unsigned no_greatest_count = std::numeric_limits<unsigned>::max();
-
-/// The column count of `pos` as a limit for node indices (an unsigned int
-/// cannot name more columns than that).
-unsigned column_limit(dense2D<double> const& pos) {
-  return pos.cols() < no_greatest_count ? static_cast<unsigned>(pos.cols()) : no_greatest_count;
-}
 
 bool valid_field(sizes_t const& sizes, std::size_t n, std::size_t /*rows*/) {
   return sizes.size() >= n && retis::are_valid_metrics(sizes.sub_vector(0, n));
@@ -59,7 +54,7 @@ int mesh_segments(dense2D<double>& pos, index_vector const& indices, F const& fi
   std::size_t const kept = out_indices.size();
   std::size_t const n = indices.size();
   if (n == 0) return status::ok;
-  if (n == 1 || !retis::check_IDs(indices, column_limit(pos))) return status::bad_argument(2);
+  if (n == 1 || !detail::ids_below(indices, pos.cols())) return status::bad_argument(2);
   if (!valid_field(field, n, rows)) return status::bad_argument(3);
 
   index_vector segment(2);
@@ -131,7 +126,7 @@ int mesh_straight(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
                   bool force_even, dense1D<unsigned int, 8>& out_indices) {
   if (nefs == 0) return status::ok;
   std::size_t const n = indices.size();
-  if (n < 2 || !retis::check_IDs(indices, column_limit(pos))) return status::bad_argument(2);
+  if (n < 2 || !detail::ids_below(indices, pos.cols())) return status::bad_argument(2);
   double const h = polyline_length(pos, indices) / nefs;
   sizes_t sizes(n, h);
   if (sizes.size() != n) return status::out_of_memory;

@@ -14,7 +14,7 @@
 
 #include "frame/status.h"
 #include "line/detail/placement.h"
-#include "spline/detail/node_ids.h"
+#include "frame/detail/node_ids.h"
 #include "spline/detail/sampling.h"
 
 namespace tavix::filum {

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "frame/status.h"
-#include "spline/detail/node_ids.h"
+#include "frame/detail/node_ids.h"
 
 namespace tavix::filum {
 
