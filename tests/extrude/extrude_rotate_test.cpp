@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 #include "extrude/detail/rotation_matrix.h"
 
@@ -17,10 +18,11 @@ using V2 = vector_fixed<double, 2>;
 using V3 = vector_fixed<double, 3>;
 using Ids = dense1D<unsigned int, 8>;
 
+using filum_test::kNaN;
+using filum_test::kPi;
+
 namespace {
 
-double const kPi = std::acos(-1.0);
-double const kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<unsigned> values(Ids const& v) { return {v.begin(), v.end()}; }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 
 using tavix::dense1D;
@@ -17,9 +18,10 @@ using V3 = vector_fixed<double, 3>;
 using Ids = dense1D<unsigned int, 8>;
 namespace alloc = tavix::numera::testing;
 
+using filum_test::kNaN;
+
 namespace {
 
-double const kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<unsigned> values(Ids const& v) { return {v.begin(), v.end()}; }
 

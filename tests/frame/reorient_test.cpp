@@ -5,14 +5,16 @@
 #include <random>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
+
+using filum_test::kNone;
 
 namespace {
 
 using filum_test::Outputs;
 using tavix::dense2D;
 
-constexpr unsigned kNone = 4294967295u;
 
 dense2D<unsigned int> columns(std::size_t rows, std::vector<unsigned int> const& flat) {
   dense2D<unsigned int> c(rows, flat.size() / rows);
