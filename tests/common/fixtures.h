@@ -39,6 +39,14 @@ inline tavix::dense2D<double> arc(std::size_t n, double r, double angle) {
   return matrix(2, v);
 }
 
+/// A `rows` x m table of node or edge indices from a flat list of columns.
+inline tavix::dense2D<unsigned int> columns(std::size_t rows,
+                                            std::vector<unsigned int> const& flat) {
+  tavix::dense2D<unsigned int> c(rows, flat.size() / rows);
+  for (std::size_t k = 0; k < flat.size(); ++k) c(k % rows, k / rows) = flat[k];
+  return c;
+}
+
 /// The isotropic metrics of sizes h in `dim` dimensions (3 rows in 2D, 6 in
 /// 3D), one column per size.
 inline tavix::dense2D<double> iso_metrics(int dim, std::vector<double> const& h) {

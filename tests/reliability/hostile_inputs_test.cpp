@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/extrude_rejections.h"
 #include "common/fixtures.h"
 #include "common/mesh_line_rejections.h"
 #include "common/snapshot.h"
@@ -98,83 +99,55 @@ using V3 = tavix::vector_fixed<double, 3>;
 
 /// A 2 x 2 `pos` whose storage is full, so that appending any node regrows
 /// it, and a view of another matrix with a larger leading dimension.
-std::vector<std::pair<std::string, tavix::dense2D<double>>> starting_matrices() {
+filum_test::Starts starting_matrices(int) {
   return {{"full 2 x 2", matrix(2, {0, 0, 1, 1})},
           {"view, ld 5", as_view(matrix(2, {0, 0, 1, 1}))}};
 }
 
 TEST(HostileInputs, ExtrudeTranslate) {
-  struct Row {
-    std::string name;
-    std::function<int(tavix::dense2D<double>&, tavix::dense1D<unsigned int, 8>&)> call;
-    int status;
-  };
   using tavix::filum::extrude_translate;
-  std::vector<Row> const rows = {
+  std::vector<filum_test::ExtrudeRow> const rows = {
       // Found by fuzzing: a rejected point form with sizes used to append P0
       // first, regrowing the storage of a full `pos` before taking P0 back.
-      {"point, zero V", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, V2(5, 5), V2(0, 0), 0.5, 0.5, false, ids); }, -3},
-      {"point, NaN h0", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, V2(5, 5), V2(1, 0), kNaN, 0.5, false, ids); }, -4},
-      {"point, h1 = -inf", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, V2(5, 5), V2(1, 0), 0.5, -kInf, false, ids); }, -5},
-      {"point, sizes of 1e-300 on a long line", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, V2(0, 0), V2(1e3, 0), 1e-300, 1e-300, false, ids); },
-       -199},
-      {"point 3D into 2D", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, V3(0, 0, 0), V3(1, 0, 0), 3u, ids); }, -1},
-      {"point, 2^32 - 1 elements", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, V2(0, 0), V2(1e-9, 0), 4294967295u, ids); }, -199},
-      {"node, 2^32 - 1 elements", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, 1u, V2(1e-9, 0), 4294967295u, ids); }, -199},
-      {"node past the columns", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, 2u, V2(1, 0), 3u, ids); }, -2},
-      {"node, NaN V", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, 0u, V2(kNaN, 0), 0.5, 0.5, true, ids); }, -3},
+      {"point, zero V", 2, -3, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, V2(5, 5), V2(0, 0), 0.5, 0.5, false, ids); }},
+      {"point, NaN h0", 2, -4, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, V2(5, 5), V2(1, 0), kNaN, 0.5, false, ids); }},
+      {"point, h1 = -inf", 2, -5, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, V2(5, 5), V2(1, 0), 0.5, -kInf, false, ids); }},
+      {"point, sizes of 1e-300 on a long line", 2, -199, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, V2(0, 0), V2(1e3, 0), 1e-300, 1e-300, false, ids); }},
+      {"point 3D into 2D", 2, -1, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, V3(0, 0, 0), V3(1, 0, 0), 3u, ids); }},
+      {"point, 2^32 - 1 elements", 2, -199, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, V2(0, 0), V2(1e-9, 0), 4294967295u, ids); }},
+      {"node, 2^32 - 1 elements", 2, -199, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, 1u, V2(1e-9, 0), 4294967295u, ids); }},
+      {"node past the columns", 2, -2, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, 2u, V2(1, 0), 3u, ids); }},
+      {"node, NaN V", 2, -3, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, 0u, V2(kNaN, 0), 0.5, 0.5, true, ids); }},
   };
-  for (auto const& start : starting_matrices())
-    for (Row const& row : rows) {
-      SCOPED_TRACE(start.first + ": " + row.name);
-      tavix::dense2D<double> pos = start.second;
-      auto indices = ids({7});
-      Outputs snap(pos, indices);
-      EXPECT_EQ(row.call(pos, indices), row.status);
-      EXPECT_TRUE(snap.unchanged());
-    }
+  filum_test::expect_extrude_rows(rows, starting_matrices);
 }
 
 TEST(HostileInputs, ExtrudeRotate) {
-  struct Row {
-    std::string name;
-    std::function<int(tavix::dense2D<double>&, tavix::dense1D<unsigned int, 8>&)> call;
-    int status;
-  };
   using tavix::filum::extrude_rotate;
-  std::vector<Row> const rows = {
-      {"point at the centre", [](auto& pos, auto& ids) {
-         return extrude_rotate(pos, V2(1, 1), V2(1, 1), 1.0, 0.1, 0.1, false, ids); }, -3},
-      {"NaN angle", [](auto& pos, auto& ids) {
-         return extrude_rotate(pos, V2(2, 1), V2(1, 1), kNaN, 0.1, 0.1, false, ids); }, -3},
-      {"h0 = 0", [](auto& pos, auto& ids) {
-         return extrude_rotate(pos, V2(2, 1), V2(1, 1), 1.0, 0.0, 0.1, false, ids); }, -5},
-      {"NaN h1", [](auto& pos, auto& ids) {
-         return extrude_rotate(pos, V2(2, 1), V2(1, 1), 1.0, 0.1, kNaN, false, ids); }, -6},
-      {"sizes of 1e-300 on a full turn", [](auto& pos, auto& ids) {
-         return extrude_rotate(pos, V2(2, 1), V2(1, 1), 6.3, 1e-300, 1e-300, false, ids); },
-       -199},
-      {"node, 2^32 - 1 elements", [](auto& pos, auto& ids) {
-         return extrude_rotate(pos, 1u, V2(0, 0), 1.0, 4294967295u, ids); }, -199},
+  std::vector<filum_test::ExtrudeRow> const rows = {
+      {"point at the centre", 2, -3, [](auto& pos, auto& ids) {
+         return extrude_rotate(pos, V2(1, 1), V2(1, 1), 1.0, 0.1, 0.1, false, ids); }},
+      {"NaN angle", 2, -3, [](auto& pos, auto& ids) {
+         return extrude_rotate(pos, V2(2, 1), V2(1, 1), kNaN, 0.1, 0.1, false, ids); }},
+      {"h0 = 0", 2, -5, [](auto& pos, auto& ids) {
+         return extrude_rotate(pos, V2(2, 1), V2(1, 1), 1.0, 0.0, 0.1, false, ids); }},
+      {"NaN h1", 2, -6, [](auto& pos, auto& ids) {
+         return extrude_rotate(pos, V2(2, 1), V2(1, 1), 1.0, 0.1, kNaN, false, ids); }},
+      {"sizes of 1e-300 on a full turn", 2, -199, [](auto& pos, auto& ids) {
+         return extrude_rotate(pos, V2(2, 1), V2(1, 1), 6.3, 1e-300, 1e-300, false, ids); }},
+      {"node, 2^32 - 1 elements", 2, -199, [](auto& pos, auto& ids) {
+         return extrude_rotate(pos, 1u, V2(0, 0), 1.0, 4294967295u, ids); }},
   };
-  for (auto const& start : starting_matrices())
-    for (Row const& row : rows) {
-      SCOPED_TRACE(start.first + ": " + row.name);
-      tavix::dense2D<double> pos = start.second;
-      auto indices = ids({7});
-      Outputs snap(pos, indices);
-      EXPECT_EQ(row.call(pos, indices), row.status);
-      EXPECT_TRUE(snap.unchanged());
-    }
+  filum_test::expect_extrude_rows(rows, starting_matrices);
 }
 
 // ---------------------------------------------------------------------------
