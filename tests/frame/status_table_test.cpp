@@ -1,7 +1,8 @@
 // The status table against the contract of include/filum.h: every row is a
 // status its function declares, every declared status has a row, each
-// command-line row names the argument at its status's position and belongs
-// to a form with that status, and the rows of one form stand together.
+// command-line row names the argument at its status's position in an
+// overload that the header declares and belongs to a form with that status,
+// and the rows of one form stand together.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,11 +34,12 @@ std::vector<Row> const kCxxRows = {
 };
 
 struct ToolForm {
-  std::string call, function, form;
+  std::string call, function, form, parameters;
 };
 
 std::vector<ToolForm> const kToolForms = {
-#define FILUM_TOOL_FORM(call, function, form) {#call, #function, form},
+#define FILUM_TOOL_FORM(call, function, form, parameters) \
+  {#call, #function, form, parameters},
 #include "frame/status_table.def"
 };
 
@@ -205,16 +207,36 @@ TEST(StatusTable, EveryDeclaredRejectionHasARow) {
     }
 }
 
-TEST(StatusTable, CxxAndToolRowsNameTheArgumentAtTheirPosition) {
+TEST(StatusTable, CxxRowsNameTheArgumentAtTheirPosition) {
   for (Row const& row : kCxxRows) {
     SCOPED_TRACE(row.function + " " + std::to_string(row.status) + " " + row.argument);
     EXPECT_TRUE(names_the_argument(row.function, row.status, row.argument));
   }
+}
+
+TEST(StatusTable, ToolFormsAreDeclaredOverloads) {
+  for (ToolForm const& form : kToolForms) {
+    SCOPED_TRACE(form.call);
+    auto const it = header().find(form.function);
+    ASSERT_NE(it, header().end());
+    std::vector<std::string> const names = parameter_names("(" + form.parameters + ")");
+    auto const& overloads = it->second.overloads;
+    EXPECT_NE(std::find(overloads.begin(), overloads.end(), names), overloads.end())
+        << form.parameters;
+  }
+}
+
+TEST(StatusTable, ToolRowsNameTheArgumentAtTheirPosition) {
+  // The message says "rejected argument 3 (sizes)": the status is minus the
+  // position of the argument named, in the overload the tool calls.
   for (ToolRow const& row : kToolRows) {
     SCOPED_TRACE(row.call + " " + std::to_string(row.status) + " " + row.argument);
     ToolForm const* form = form_of(row.call);
     ASSERT_NE(form, nullptr);
-    EXPECT_TRUE(names_the_argument(form->function, row.status, row.argument));
+    std::vector<std::string> const names = parameter_names("(" + form->parameters + ")");
+    std::size_t const position = static_cast<std::size_t>(-row.status);
+    ASSERT_LE(position, names.size());
+    EXPECT_EQ(names[position - 1], row.argument);
   }
 }
 

@@ -24,7 +24,7 @@ struct CallForm {
 };
 
 constexpr CallForm kForms[] = {
-#define FILUM_TOOL_FORM(call, function, form) {Call::call, #function},
+#define FILUM_TOOL_FORM(call, function, form, parameters) {Call::call, #function},
 #include "status_table.def"
 };
 

@@ -7,10 +7,10 @@
 namespace filum_tool {
 
 /// The library overloads whose statuses can be described, one per
-/// FILUM_TOOL_FORM row of the status table (whose comments give each one's
-/// signature).
+/// FILUM_TOOL_FORM row of the status table (which gives each one's
+/// parameters).
 enum class Call {
-#define FILUM_TOOL_FORM(call, function, form) call,
+#define FILUM_TOOL_FORM(call, function, form, parameters) call,
 #include "status_table.def"
 };
 
