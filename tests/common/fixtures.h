@@ -47,6 +47,17 @@ inline tavix::dense2D<unsigned int> columns(std::size_t rows,
   return c;
 }
 
+/// A 2 x m table of edges (start, end) from a flat list of node indices.
+inline tavix::dense2D<unsigned int> edges(std::vector<unsigned int> const& flat) {
+  return columns(2, flat);
+}
+
+/// The entries of a vector, for comparing with a list.
+template <class T, int A>
+std::vector<T> values(tavix::dense1D<T, A> const& v) {
+  return {v.begin(), v.end()};
+}
+
 /// The isotropic metrics of sizes h in `dim` dimensions (3 rows in 2D, 6 in
 /// 3D), one column per size.
 inline tavix::dense2D<double> iso_metrics(int dim, std::vector<double> const& h) {

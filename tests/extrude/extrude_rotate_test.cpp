@@ -19,13 +19,11 @@ using V2 = vector_fixed<double, 2>;
 using V3 = vector_fixed<double, 3>;
 using Ids = dense1D<unsigned int, 8>;
 
+using filum_test::values;
 using filum_test::kNaN;
 using filum_test::kPi;
 
 namespace {
-
-
-std::vector<unsigned> values(Ids const& v) { return {v.begin(), v.end()}; }
 
 double distance_to_axis(dense2D<double> const& pos, unsigned j, V3 const& C, V3 const& W) {
   double d[3], w2 = 0, dw = 0, d2 = 0;

@@ -19,12 +19,10 @@ using V3 = vector_fixed<double, 3>;
 using Ids = dense1D<unsigned int, 8>;
 namespace alloc = tavix::numera::testing;
 
+using filum_test::values;
 using filum_test::kNaN;
 
 namespace {
-
-
-std::vector<unsigned> values(Ids const& v) { return {v.begin(), v.end()}; }
 
 // Lengths of the consecutive elements along `indices` (from position `from`).
 std::vector<double> element_lengths(dense2D<double> const& pos, Ids const& indices,

@@ -14,7 +14,6 @@ using filum_test::Outputs;
 using filum_test::columns;
 using tavix::dense2D;
 
-
 ::testing::AssertionResult holds(dense2D<unsigned int> const& c, std::size_t rows,
                                  std::vector<unsigned int> const& flat) {
   if (c.rows() != rows || c.cols() * rows != flat.size())

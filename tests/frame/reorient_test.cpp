@@ -16,8 +16,6 @@ using filum_test::Outputs;
 using filum_test::columns;
 using tavix::dense2D;
 
-
-
 std::vector<unsigned int> flat(dense2D<unsigned int> const& c) {
   std::vector<unsigned int> v;
   for (std::size_t j = 0; j < c.cols(); ++j)

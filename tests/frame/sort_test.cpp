@@ -18,7 +18,6 @@ using filum_test::ids;
 using filum_test::Outputs;
 using filum_test::vec;
 
-
 TEST(Sort, OrdersByKeyThenValueInPlace) {
   auto keys = vec<double>({0.5, 0.1, 0.5});
   auto values = ids({7, 9, 3});

@@ -26,7 +26,6 @@ using Ids = tavix::dense1D<unsigned, 8>;
 using Vec = tavix::dense1D<double, 8>;
 using Mat = tavix::dense2D<double>;
 
-
 }  // namespace
 
 TEST(LineCases, ParameterAndFieldChecksByOverload) {

@@ -24,7 +24,6 @@ using Ids = tavix::dense1D<unsigned, 8>;
 using Vec = tavix::dense1D<double, 8>;
 using Mat = tavix::dense2D<double>;
 
-
 double x_of(Mat const& pos, Ids const& line, std::size_t i) { return pos(0, line[i]); }
 
 /// Element counts between consecutive kept nodes of `line`, from entry

@@ -9,6 +9,7 @@
 #include "common/fixtures.h"
 #include "common/snapshot.h"
 
+using filum_test::edges;
 using filum_test::kInf;
 using filum_test::kNaN;
 using filum_test::kNone;
@@ -20,13 +21,6 @@ using filum_test::matrix;
 using filum_test::vec;
 using tavix::dense2D;
 using tavix::retis::EDGE2;
-
-
-dense2D<unsigned int> edges(std::vector<unsigned int> const& flat) {
-  dense2D<unsigned int> c(2, flat.size() / 2);
-  for (std::size_t k = 0; k < flat.size(); ++k) c(k % 2, k / 2) = flat[k];
-  return c;
-}
 
 struct alloc_guard {
   ~alloc_guard() { tavix::numera::testing::fail_allocation_at(0); }
