@@ -16,7 +16,8 @@ if [ "${FILUM_BENCH:-0}" = 1 ]; then bench_pkgs+=(libbenchmark-dev); fi
 # other than our own.
 python_pkgs=(python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
   python3-meshio)
-for pkg in liblapack-dev libgtest-dev "${python_pkgs[@]}" ${bench_pkgs[@]+"${bench_pkgs[@]}"} \
+# The command line's GeoJSON reader: a header-only JSON library.
+for pkg in liblapack-dev libgtest-dev nlohmann-json3-dev "${python_pkgs[@]}" ${bench_pkgs[@]+"${bench_pkgs[@]}"} \
     ${FILUM_EXTRA_PACKAGES:-}; do
   have_pkg "$pkg" || need+=("$pkg")
 done
