@@ -16,9 +16,12 @@ if [ "${FILUM_BENCH:-0}" = 1 ]; then bench_pkgs+=(libbenchmark-dev); fi
 # other than our own.
 python_pkgs=(python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
   python3-meshio)
-# The command line's GeoJSON reader: a header-only JSON library.
-for pkg in liblapack-dev libgtest-dev nlohmann-json3-dev "${python_pkgs[@]}" ${bench_pkgs[@]+"${bench_pkgs[@]}"} \
-    ${FILUM_EXTRA_PACKAGES:-}; do
+# Networks of curves: a header-only JSON library for the command line's
+# GeoJSON reader, and Gmsh's Python module, which fills a domain from the
+# curves of a network's MSH file.
+network_pkgs=(nlohmann-json3-dev python3-gmsh)
+for pkg in liblapack-dev libgtest-dev "${python_pkgs[@]}" "${network_pkgs[@]}" \
+    ${bench_pkgs[@]+"${bench_pkgs[@]}"} ${FILUM_EXTRA_PACKAGES:-}; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 
