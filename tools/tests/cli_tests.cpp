@@ -17,8 +17,12 @@ struct Run {
   std::string output;  // standard output and standard error together
 };
 
-Run run(std::string const& args) {
-  std::string const command = std::string(FILUM_CLI) + " " + args + " 2>&1";
+// Runs the command with `args`, after the environment settings `env` (such
+// as "A=1 "); the output is standard output and standard error together, or
+// standard output alone when `stdout_only`.
+Run run(std::string const& args, std::string const& env = "", bool stdout_only = false) {
+  std::string const command =
+      env + std::string(FILUM_CLI) + " " + args + (stdout_only ? " 2>/dev/null" : " 2>&1");
   Run r;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -83,7 +87,9 @@ TEST(Cli, ExtrudeWritesLinesAndArcs) {
        0,
        {"extrude: 6 elements, 7 nodes, edge length 0.1005 .. 0.251"}},
       // Without -o the nodes go to standard output as CSV.
-      {"extrude --from 0,0 --translate 1,0 --elements 2", 0, {"x,y\n0,0\n0.5,0\n1,0\n"}},
+      {"extrude --from 0,0 --translate 1,0 --elements 2",
+       0,
+       {"x,y,size,t\n0,0,0.5,0\n0.5,0,0.5,0.5\n1,0,0.5,1\n"}},
   });
   filum_tool_test::MshSummary s;
   EXPECT_EQ(filum_tool_test::check_msh(slurp(msh), &s), "");
@@ -132,7 +138,7 @@ TEST(Cli, BrokenFilesNameTheFileTheLineAndTheProblem) {
       {"spline " + data("circle.csv") + " --columns x,y,q --size 1",
        2,
        {"--columns: unknown column name 'q'"}},
-      {"spline " + data("graded.csv") + " " + data("graded.csv"), 1, {"expected one input file"}},
+      {"spline " + data("graded.csv") + " " + data("graded.csv"), 2, {"expected one input file"}},
       {"spline " + data("graded.csv") + " --nefs-max x",
        2,
        {"--nefs-max: 'x' is not a whole number"}},
@@ -145,7 +151,10 @@ TEST(Cli, SplineMeshesAndExplainsRejectedArguments) {
       {"spline " + data("spline_points.txt") + " --chordal-error -0.01 --gradation 0.3 -o " + svg,
        0,
        {"spline: ", "(target size 0.2 .. 0.2)", "spline departs up to"}},
-      {"spline " + data("helix_metrics.txt") + " --nefs-max 20 -q", 0, {"x,y,z,size,t\n1,0,0,"}},
+      // A metric input writes its metrics back.
+      {"spline " + data("helix_metrics.txt") + " --nefs-max 20 -q",
+       0,
+       {"x,y,z,m11,m12,m22,m13,m23,m33,t\n1,0,0,16,0,16,0,0,16,0\n"}},
       {"spline " + data("bad_size.csv"),
        1,
        {"mesh_spline rejected argument 3 (sizes)",
@@ -154,16 +163,16 @@ TEST(Cli, SplineMeshesAndExplainsRejectedArguments) {
        1,
        {"mesh_spline rejected argument 3 (metrics)",
         "bad_metric.txt:3: the metric is not positive definite"}},
-      {"spline " + data("graded.csv") + " --size -1", 1, {"--size -1 is not a positive size"}},
+      {"spline " + data("graded.csv") + " --size -1", 2, {"--size: '-1' is not a positive number"}},
       {"spline " + data("graded.csv") + " --nefs-min 0",
-       1,
-       {"mesh_spline rejected argument 5 (nefs_min)", "check --nefs-min and --nefs-max"}},
-      {"spline " + data("graded.csv") + " --min-size -1",
-       1,
-       {"mesh_spline rejected argument 8 (min_size)", "check --min-size"}},
+       2,
+       {"--nefs-min: '0' is not a whole number from 1"}},
+      {"spline " + data("graded.csv") + " --chordal-error 0.1 --min-size -1",
+       2,
+       {"--min-size: '-1' is not a number >= 0"}},
       {"spline " + data("graded.csv") + " --tangent-ends",
        1,
-       {"mesh_spline rejected argument 2 (indices)", "fewer than 4 chain entries"}},
+       {"graded.csv: 3 points read, at least 4 needed (with --tangent-ends"}},
   });
   EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
 }
@@ -182,7 +191,9 @@ TEST(Cli, LineMeshesFilesAndWritesEveryFormat) {
   });
   filum_tool_test::MshSummary s;
   EXPECT_EQ(filum_tool_test::check_msh(slurp(msh), &s), "");
-  EXPECT_EQ(s.nodes, s.elements + 1);
+  // The circle is closed: its seam node is written once.
+  EXPECT_EQ(s.nodes, s.elements);
+  EXPECT_EQ(filum_tool_test::duplicate_nodes(slurp(msh)), "");
   EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
   // The CSV output reads back as a point file with sizes, both ends kept;
   // --even made the count even.
@@ -206,11 +217,11 @@ TEST(Cli, LineExplainsRejectedArguments) {
        1,
        {"mesh_line rejected argument 3 (metrics)",
         "bad_metric.txt:3: the metric is not positive definite"}},
-      {"line " + data("graded.csv") + " --nefs-min 0",
-       1,
-       {"mesh_line rejected argument 5 (nefs_min)", "check --nefs-min and --nefs-max"}},
-      {"line " + data("graded.csv") + " --nefs-min 5 --nefs-max 4", 1, {"argument 5 (nefs_min)"}},
-      {"line " + data("graded.csv") + " --size 0", 1, {"--size 0 is not a positive size"}},
+      {"line " + data("graded.csv") + " --nefs-min 0", 2, {"--nefs-min: '0' is not a whole"}},
+      {"line " + data("graded.csv") + " --nefs-min 5 --nefs-max 4",
+       2,
+       {"--nefs-min 5 is above --nefs-max 4"}},
+      {"line " + data("graded.csv") + " --size 0", 2, {"--size: '0' is not a positive number"}},
       {"line " + data("circle.csv"), 1, {"circle.csv: no sizes"}},
   });
 }
@@ -219,7 +230,7 @@ TEST(Cli, StraightKeepsEveryPoint) {
   std::string const csv = temp("straight.csv");
   check_cases({
       {"straight " + data("graded.csv") + " -o " + csv, 0, {"straight: "}},
-      {"straight " + data("graded.csv") + " --elements 4 -q", 0, {"x,y\n0,0\n"}},
+      {"straight " + data("graded.csv") + " --elements 4 -q", 0, {"x,y,size,t\n0,0,0.5,0\n"}},
       {"straight " + data("bad_size.csv"),
        1,
        {"mesh_straight rejected argument 3 (sizes)", "bad_size.csv:3"}},
@@ -230,8 +241,106 @@ TEST(Cli, StraightKeepsEveryPoint) {
        2,
        {"either --elements or --size"}},
   });
-  // The corner point (1, 0) of the input is a node of the straight mesh.
-  EXPECT_NE(slurp(csv).find("\n1,0\n"), std::string::npos) << slurp(csv);
+  // The corner point (1, 0) of the input is a node of the straight mesh,
+  // with the size of its own row (0.3) and its chord-length parameter.
+  EXPECT_NE(slurp(csv).find("\n1,0,0.3,0.5\n"), std::string::npos) << slurp(csv);
+}
+
+// One rule for every command: a wrong command line exits 2 before any
+// work, a file or a library that rejects the input exits 1, and each
+// message names the option, or the file and what was found in it.
+TEST(Cli, UsageErrorsExitTwoInputErrorsExitOne) {
+  std::string const g = data("graded.csv");
+  std::string const out = temp("usage.csv");
+  check_cases({
+      // Every numeric option, checked by the same rules.
+      {"line " + g + " --size abc", 2, {"--size: 'abc' is not a finite number"}},
+      {"line " + g + " --chordal-error abc", 2, {"--chordal-error: 'abc' is not a finite number"}},
+      {"line " + g + " --chordal-error nan", 2, {"--chordal-error: 'nan' is not a finite"}},
+      {"spline " + g + " --chordal-error inf", 2, {"--chordal-error: 'inf' is not a finite"}},
+      {"line " + g + " --size=", 2, {"--size: '' is not a finite number"}},
+      {"line " + g + " --chordal-error 0.1 --min-size -1", 2, {"'-1' is not a number >= 0"}},
+      {"spline " + g + " --chordal-error 0.1 --min-size -1", 2, {"'-1' is not a number >= 0"}},
+      {"spline " + g + " --gradation -1", 2, {"--gradation: '-1' is not a number >= 0"}},
+      {"straight " + g + " --elements 0", 2, {"--elements: '0' is not a whole number from 1"}},
+      {"line " + g + " --nefs-max 0", 2, {"--nefs-max: '0' is not a whole number from 1"}},
+      {"line " + g + " --nefs-min 1.5", 2, {"--nefs-min: '1.5' is not a whole number"}},
+      {"line " + g + " --max-elements -5", 2, {"--max-elements: '-5' is not a whole number"}},
+      {"extrude --from 0,0 --translate 1,0 --elements 0", 2, {"--elements: '0' is not a whole"}},
+      {"extrude --from 1,0 --center 0,0 --angle x --elements 3", 2, {"--angle: 'x' is not a"}},
+      // Options that do nothing without another are refused.
+      {"line " + g + " --min-size 0.1", 2, {"--min-size does nothing without --chordal-error"}},
+      {"spline " + g + " --background-size 0.1",
+       2,
+       {"--background-size does nothing without --gradation"}},
+      {"line " + g + " --msh-version 2.2", 2, {"--msh-version does nothing without --output"}},
+      {"line " + g + " -o " + out + " --msh-version 2.2",
+       2,
+       {"--msh-version does nothing without a .msh output"}},
+      {"line " + g + " -o " + temp("v.msh") + " --msh-version 3", 2, {"'3' is not 4.1 or 2.2"}},
+      // Input files: exactly one.
+      {"line", 2, {"no input file given"}},
+      {"straight " + g + " " + g, 2, {"expected one input file, found 2 arguments"}},
+      {"spline --size 1", 2, {"no input file given"}},
+      {"line " + g + " -o out.txt", 2, {"out.txt: unknown output format"}},
+      // Input errors name the file and what was found.
+      {"line " + data("one_point.csv") + " --size 1",
+       1,
+       {"one_point.csv: 1 point read, at least 2 needed"}},
+      {"straight " + data("one_point.csv") + " --elements 3", 1, {"1 point read, at least 2"}},
+      {"spline " + data("one_point.csv") + " --size 1", 1, {"1 point read, at least 2"}},
+      {"line " + data("far_apart.csv") + " --size 1",
+       1,
+       {"far_apart.csv:2-3: the squared distance between these two points overflows",
+        "coordinates up to 2e+160"}},
+      {"spline " + data("far_apart.csv") + " --size 1", 1, {"squared distance", "overflows"}},
+      {"straight " + data("far_apart.csv") + " --size 1", 1, {"squared distance", "overflows"}},
+      // The sample cap of a too tight spline tolerance, and what to change.
+      {"spline " + data("spline_points.txt") + " --chordal-error 1e-300",
+       1,
+       {"more than 16777216 samples to follow --chordal-error 1e-300",
+        "loosen --chordal-error, or give a --min-size of at least"}},
+      // Runaway runs are refused before meshing, with the estimate.
+      {"line " + g + " --size 1e-7",
+       1,
+       {"about 2e+07 elements estimated (the size-measured length of", "graded.csv",
+        "more than --max-elements 10000000"}},
+      {"line " + g + " --size 0.01 --max-elements 100",
+       1,
+       {"about 200 elements estimated", "more than --max-elements 100"}},
+      {"straight " + g + " --size 1e-7", 1, {"about 2e+07 elements estimated"}},
+      {"extrude --from 0,0 --translate 1,0 --sizes 1e-8", 1, {"about 1e+08 elements estimated"}},
+      {"line " + g + " --size 0.01 --max-elements 300 -q -o " + out, 0, {}},
+  });
+}
+
+TEST(Cli, ReadsStandardInputByteOrderMarksAndGeographicHeaders) {
+  std::string const g = data("graded.csv");
+  check_cases({
+      // '-' is standard input (for the file) and standard output (for -o).
+      {"line - --size 0.5 -o - < " + g, 0, {"x,y,size,t\n0,0,0.5,0\n"}},
+      {"line - --size 0.5 < " + data("one_point.csv"), 1, {"stdin: 1 point read"}},
+      {"line " + data("bom_lon_lat.csv") + " --size 0.1 -q", 0, {"x,y,size,t\n10.5,59.9,0.1,0\n"}},
+  });
+  // The summary goes to standard error when standard output carries the CSV.
+  ::Run const csv = run("line " + g + " --size 0.5 -o - -o " + temp("both.msh"), "", true);
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.output.rfind("x,y,size,t\n", 0), 0u) << csv.output;
+  EXPECT_EQ(csv.output.find("line: "), std::string::npos) << csv.output;
+}
+
+TEST(Cli, LongRunsShowProgressUnlessQuiet) {
+  std::string const g = data("graded.csv"), msh = temp("progress.msh");
+  // A zero delay shows the progress of any run.
+  ::Run const shown = run("line " + g + " -o " + msh, "FILUM_PROGRESS_DELAY=0 ");
+  EXPECT_EQ(shown.status, 0) << shown.output;
+  EXPECT_NE(shown.output.find("filum line: ["), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find("] done"), std::string::npos) << shown.output;
+  ::Run const quiet = run("line " + g + " -q -o " + msh, "FILUM_PROGRESS_DELAY=0 ");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.output, "");
+  // Short runs print no progress by default.
+  EXPECT_EQ(run("line " + g + " -o " + msh).output.find("filum line: ["), std::string::npos);
 }
 
 }  // namespace
