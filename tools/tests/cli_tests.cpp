@@ -246,6 +246,43 @@ TEST(Cli, StraightKeepsEveryPoint) {
   EXPECT_NE(slurp(csv).find("\n1,0,0.3,0.5\n"), std::string::npos) << slurp(csv);
 }
 
+// What other tools read: MSH 4.1 and 2.2 pass Gmsh's check, and meshio reads
+// the same nodes, lines and sizes from MSH 2.2, VTU and CSV.
+TEST(Cli, OutputsLoadInOtherTools) {
+  std::string const m41 = temp("c41.msh"), m22 = temp("c22.msh"), vtu = temp("c.vtu");
+  std::string const csv = temp("c.csv");
+  check_cases({
+      {"line " + data("circle.csv") + " --size 0.3 -q -o " + m41 + " -o " + vtu + " -o " + csv, 0,
+       {}},
+      {"line " + data("circle.csv") + " --size 0.3 -q --msh-version 2.2 -o " + m22, 0, {}},
+  });
+  EXPECT_EQ(slurp(m22).rfind("$MeshFormat\n2.2 0 8\n", 0), 0u);
+  EXPECT_EQ(filum_tool_test::msh_nodes(slurp(m22)), filum_tool_test::msh_nodes(slurp(m41)));
+  if (filum_tool_test::shell("command -v gmsh") == 0) {
+    for (std::string const& f : {m41, m22}) {
+      std::string out;
+      EXPECT_EQ(filum_tool_test::shell("cd " + ::testing::TempDir() + " && gmsh -check " + f, &out),
+                0);
+      EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+      EXPECT_EQ(out.find("already exists"), std::string::npos) << out;
+    }
+  }
+  std::string const python = filum_tool_test::meshio_python();
+  if (python.empty()) GTEST_SKIP() << "meshio is not installed";
+  std::string const script =
+      "import meshio, sys, numpy as np; a = meshio.read(sys.argv[1]); b = meshio.read(sys.argv[2]); "
+      "c = np.loadtxt(sys.argv[3], delimiter=',', skiprows=1); "
+      "assert b.cells[0].type == 'line' and len(b.cells[0].data) == len(b.points); "
+      "assert np.array_equal(a.points, b.points) and np.array_equal(a.points[:, :2], c[:, :2]); "
+      "assert np.array_equal(a.cells[0].data, b.cells[0].data); "
+      "assert np.array_equal(a.point_data['size'], b.point_data['size'])";
+  std::string out;
+  EXPECT_EQ(filum_tool_test::shell(python + " -c \"" + script + "\" " + m22 + " " + vtu + " " + csv,
+                                   &out),
+            0)
+      << out;
+}
+
 // One rule for every command: a wrong command line exits 2 before any
 // work, a file or a library that rejects the input exits 1, and each
 // message names the option, or the file and what was found in it.

@@ -2,10 +2,13 @@
 // each returns "" for a well-formed file, else the first problem found.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -93,6 +96,31 @@ inline std::string check_msh(std::string const& text, MshSummary* summary = null
   if (!nodes_seen || !elements_seen) return "no $Nodes or no $Elements section";
   if (summary) *summary = s;
   return "";
+}
+
+/// Runs a shell command; its output (standard output and standard error)
+/// goes to `output` when given. Returns its exit status, -1 when it did not
+/// exit.
+inline int shell(std::string const& command, std::string* output = nullptr) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+    if (output) output->append(buf, n);
+  int const raw = pclose(pipe);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// The first python3 on PATH that imports meshio: the system's packages may
+// sit behind another interpreter that comes first.
+inline std::string meshio_python() {
+  std::string out;
+  if (shell("for p in $(which -a python3); do \"$p\" -c 'import meshio' 2>/dev/null && "
+            "printf '%s' \"$p\" && break; done",
+            &out) != 0)
+    return "";
+  return out;
 }
 
 /// The node coordinates of an MSH 4.1 or 2.2 ASCII text, in file order.

@@ -1,6 +1,7 @@
 // Point-file reading and mesh writing of the command-line tools.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "file_checks.h"
@@ -145,6 +146,19 @@ TEST(Writers, CsvReadsBackThroughThePointReader) {
     EXPECT_EQ(t.coords, m.points);
     EXPECT_EQ(t.field, m.sizes);
   }
+  // A mesh with metrics writes them in place of the sizes, and they read
+  // back as a metric field.
+  LineMesh m = small_mesh(2);
+  m.metric_width = 3;
+  m.metrics = {4, 0, 4, 1, 0.5, 2, 9, 0, 1};
+  std::ostringstream out;
+  write_csv(out, m);
+  EXPECT_EQ(out.str().rfind("x,y,m11,m12,m22,t\n0,0,4,0,4,0\n", 0), 0u) << out.str();
+  PointTable t;
+  std::string error;
+  ASSERT_TRUE(read_text(out.str(), t, error)) << error;
+  EXPECT_EQ(t.field_width, 3);
+  EXPECT_EQ(t.field, m.metrics);
 }
 
 TEST(Writers, VtkPolydataCountsMatch) {
@@ -186,11 +200,64 @@ TEST(Writers, SvgIsWellFormedWithLegendAxesAndTriadIn3D) {
   EXPECT_EQ(filum_tool_test::check_svg_inside(out.str(), 900, 640), "");
 }
 
+TEST(Writers, VtuAndMsh22CountTheSameNodesAndLines) {
+  LineMesh const m = small_mesh(2);
+  std::ostringstream vtu, msh;
+  write_vtu(vtu, m);
+  write_msh(msh, m, MshVersion::v22);
+  EXPECT_NE(vtu.str().find("<Piece NumberOfPoints=\"3\" NumberOfCells=\"2\">"),
+            std::string::npos);
+  EXPECT_NE(vtu.str().find("Name=\"connectivity\" format=\"ascii\">\n0 1\n1 2\n"),
+            std::string::npos);
+  EXPECT_NE(msh.str().find("$Elements\n2\n1 1 2 1 1 1 2\n2 1 2 1 1 2 3\n$EndElements"),
+            std::string::npos);
+  EXPECT_EQ(filum_tool_test::msh_nodes(msh.str()).size(), 3u);
+}
+
+TEST(LineMesh, ClosesAChainWhoseLastNodeLiesOnItsFirst) {
+  struct Case {
+    char const* name;
+    std::vector<double> points;
+    bool closes;
+  };
+  double const pi = 3.14159265358979323846;
+  std::vector<double> circle;  // a full turn: the last point is the first up to rounding
+  for (int k = 0; k <= 12; ++k) {
+    circle.push_back(1e3 * std::cos(2 * pi * k / 12));
+    circle.push_back(1e3 * std::sin(2 * pi * k / 12));
+  }
+  Case const cases[] = {
+      {"full turn", circle, true},
+      {"exactly back", {0, 0, 1, 0, 1, 1, 0, 0}, true},
+      {"open", {0, 0, 1, 0, 1, 1, 0, 1e-9}, false},
+      {"two nodes on one point", {0, 0, 0, 0}, false},
+      {"out and back", {0, 0, 1, 0, 0, 0}, true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineMesh m;
+    m.add_chain(c.points);
+    std::size_t const n = m.node_count();
+    m.sizes.assign(n, 0.5);
+    m.params.assign(n, 0.0);
+    EXPECT_EQ(m.close_seam(), c.closes);
+    std::size_t const kept = c.closes ? n - 1 : n;
+    EXPECT_EQ(m.node_count(), kept);
+    EXPECT_EQ(m.sizes.size(), kept);
+    EXPECT_EQ(m.params.size(), kept);
+    EXPECT_EQ(m.edges.size(), n - 1);
+    EXPECT_EQ(m.edges.back()[1], c.closes ? 0u : n - 1);
+    for (auto const& e : m.edges) EXPECT_LT(std::max(e[0], e[1]), kept);
+  }
+}
+
 TEST(Writers, FileFormatFollowsTheExtension) {
   EXPECT_EQ(format_of("a/b.MSH"), Format::msh);
   EXPECT_EQ(format_of("b.vtk"), Format::vtk);
   EXPECT_EQ(format_of("b.csv"), Format::csv);
   EXPECT_EQ(format_of("b.svg"), Format::svg);
+  EXPECT_EQ(format_of("b.vtu"), Format::vtu);
+  EXPECT_EQ(format_of("-"), Format::csv);
   EXPECT_EQ(format_of("dir.v/b"), Format::unknown);
   std::string error;
   EXPECT_FALSE(write_mesh_file("out.txt", LineMesh(), PictureInfo(), error));
