@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -95,6 +96,7 @@ TEST(Cli, ExtrudeWritesLinesAndArcs) {
   EXPECT_EQ(filum_tool_test::check_msh(slurp(msh), &s), "");
   EXPECT_EQ(s.elements, 4u);
   EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
+  EXPECT_EQ(filum_tool_test::render_problem(svg), "");
   EXPECT_NE(slurp(vtk).find("LINES 6 18"), std::string::npos);
 }
 
@@ -175,6 +177,7 @@ TEST(Cli, SplineMeshesAndExplainsRejectedArguments) {
        {"graded.csv: 3 points read, at least 4 needed (with --tangent-ends"}},
   });
   EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
+  EXPECT_EQ(filum_tool_test::render_problem(svg), "");
 }
 
 TEST(Cli, LineMeshesFilesAndWritesEveryFormat) {
@@ -195,6 +198,7 @@ TEST(Cli, LineMeshesFilesAndWritesEveryFormat) {
   EXPECT_EQ(s.nodes, s.elements);
   EXPECT_EQ(filum_tool_test::duplicate_nodes(slurp(msh)), "");
   EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
+  EXPECT_EQ(filum_tool_test::render_problem(svg), "");
   // The CSV output reads back as a point file with sizes, both ends kept;
   // --even made the count even.
   std::string const text = slurp(csv);
@@ -281,6 +285,29 @@ TEST(Cli, OutputsLoadInOtherTools) {
                                    &out),
             0)
       << out;
+}
+
+// A million input points: the picture draws what a picture can show, so it
+// stays small and renders, and the meshes of both commands come out whole.
+TEST(Cli, AMillionPointsGiveAPictureThatRenders) {
+  std::string const csv = temp("spiral.csv"), svg = temp("spiral.svg"), out = temp("spiral.msh");
+  {
+    std::FILE* f = std::fopen(csv.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "x,y\n");
+    int const n = 1000000;
+    for (int k = 0; k < n; ++k) {
+      double const t = 40 * 3.14159265358979323846 * k / (n - 1), r = 1 + t;
+      std::fprintf(f, "%.9g,%.9g\n", r * std::cos(t), r * std::sin(t));
+    }
+    std::fclose(f);
+  }
+  check_cases({{"line " + csv + " --size 0.05 -o " + svg + " -o " + out, 0, {"wrote"}},
+               {"spline " + csv + " --size 0.5 -o " + svg, 0, {"wrote"}}});
+  std::string const picture = slurp(svg);
+  EXPECT_LT(picture.size(), 1000000u);
+  EXPECT_EQ(filum_tool_test::check_svg(picture), "");
+  EXPECT_EQ(filum_tool_test::render_problem(svg), "");
 }
 
 // One rule for every command: a wrong command line exits 2 before any

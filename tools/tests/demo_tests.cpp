@@ -68,6 +68,7 @@ TEST_F(DemoFiles, MshAndSvgAreWellFormed) {
     std::string const svg = slurp(file(curve, ".svg"));
     EXPECT_EQ(filum_tool_test::check_svg(svg), "");
     EXPECT_EQ(filum_tool_test::check_svg_inside(svg, 900, 640), "");
+    EXPECT_EQ(filum_tool_test::render_problem(file(curve, ".svg")), "");
   }
 }
 

@@ -123,6 +123,16 @@ inline std::string meshio_python() {
   return out;
 }
 
+/// "" when rsvg-convert renders the SVG file at `path` (to a PNG beside it),
+/// else what went wrong.
+inline std::string render_problem(std::string const& path) {
+  if (shell("command -v rsvg-convert") != 0) return "rsvg-convert is not installed";
+  std::string out;
+  if (shell("rsvg-convert -o '" + path + ".png' '" + path + "'", &out) != 0)
+    return "rsvg-convert failed: " + out;
+  return "";
+}
+
 /// The node coordinates of an MSH 4.1 or 2.2 ASCII text, in file order.
 inline std::vector<std::array<double, 3>> msh_nodes(std::string const& text) {
   std::vector<std::array<double, 3>> nodes;

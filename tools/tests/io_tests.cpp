@@ -1,9 +1,12 @@
 // Point-file reading and mesh writing of the command-line tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
+#include "common/hard_curves.h"
+#include "decimate.h"
 #include "file_checks.h"
 #include "point_file.h"
 #include "status_text.h"
@@ -249,6 +252,100 @@ TEST(LineMesh, ClosesAChainWhoseLastNodeLiesOnItsFirst) {
     EXPECT_EQ(m.edges.back()[1], c.closes ? 0u : n - 1);
     for (auto const& e : m.edges) EXPECT_LT(std::max(e[0], e[1]), kept);
   }
+}
+
+// The hard curves drawn 800 pixels wide, with 200 times their points (a
+// dense input), as a picture would see them.
+std::vector<ScreenPoint> dense_on_screen(filum_test::HardCurve const& c) {
+  filum_test::Polyline const line = filum_test::densify(c.points, c.length() / (200.0 * c.size()));
+  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+  for (auto const& p : line)
+    for (int k = 0; k < 2; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  double const scale = 800 / std::max(hi[0] - lo[0], hi[1] - lo[1]);
+  std::vector<ScreenPoint> r;
+  for (auto const& p : line) r.push_back({(p[0] - lo[0]) * scale, (p[1] - lo[1]) * scale});
+  return r;
+}
+
+TEST(Decimate, EveryPointStaysWithinTheToleranceOfTheDrawnLine) {
+  for (unsigned seed : {1u, 2u}) {
+    for (filum_test::HardCurve const& c : filum_test::hard_curves(seed)) {
+      if (c.dim != 2) continue;
+      SCOPED_TRACE(c.name);
+      std::vector<ScreenPoint> const line = dense_on_screen(c);
+      std::vector<std::size_t> const kept = decimate(line, 0.5);
+      ASSERT_GE(kept.size(), 2u);
+      EXPECT_EQ(kept.front(), 0u);
+      EXPECT_EQ(kept.back(), line.size() - 1);
+      EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
+      // Measured independently: each point against every drawn segment.
+      filum_test::Polyline drawn;
+      for (std::size_t k : kept) drawn.push_back({line[k].x, line[k].y, 0});
+      double worst = 0;
+      for (std::size_t i = 0; i < line.size(); i += 7)
+        worst = std::max(worst, filum_test::point_polyline_distance({line[i].x, line[i].y, 0},
+                                                                    drawn));
+      EXPECT_LE(worst, 0.5 + 1e-9);
+      // A dense curve keeps a small share of its points.
+      EXPECT_LT(kept.size(), line.size() / 4) << kept.size() << " of " << line.size();
+    }
+  }
+}
+
+// The position attributes of the elements of one group of an SVG text.
+std::string group_of(std::string const& svg, std::string const& id) {
+  std::size_t const a = svg.find("<g id=\"" + id + "\"");
+  if (a == std::string::npos) return "";
+  return svg.substr(a, svg.find("</g>", a) - a);
+}
+
+std::size_t count_of(std::string const& text, std::string const& what) {
+  std::size_t n = 0;
+  for (std::size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
+  return n;
+}
+
+TEST(Writers, SvgOfAFlatOrCrowdedCurveStaysReadable) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    filum_test::HardCurve const foil = filum_test::airfoil(seed);
+    SCOPED_TRACE(foil.name);
+    LineMesh m;
+    std::vector<double> pts;
+    for (auto const& p : foil.points) pts.insert(pts.end(), {p[0], p[1]});
+    m.add_chain(pts);
+    std::ostringstream out;
+    write_svg(out, m, PictureInfo());
+    std::string const axes = group_of(out.str(), "axes");
+    // Tick labels: right-aligned on the y axis, centred under the x axis
+    // (and the x axis title).
+    EXPECT_GE(count_of(axes, "text-anchor=\"end\""), 3u) << axes;
+    EXPECT_GE(count_of(axes, "text-anchor=\"middle\">"), 4u) << axes;
+  }
+  // A thousand nodes on a circle are too close for markers: none hide the
+  // edges, and the legend says so.
+  LineMesh crowded;
+  std::vector<double> pts;
+  for (int k = 0; k <= 1000; ++k)
+    pts.insert(pts.end(), {std::cos(k * 0.00628318530718), std::sin(k * 0.00628318530718)});
+  crowded.add_chain(pts);
+  std::ostringstream out;
+  write_svg(out, crowded, PictureInfo());
+  EXPECT_EQ(count_of(group_of(out.str(), "nodes"), "<circle"), 0u);
+  EXPECT_NE(group_of(out.str(), "legend").find("nodes too close to mark"), std::string::npos);
+  // A few nodes are marked, and the legend's swatch has their fill.
+  std::ostringstream sparse;
+  write_svg(sparse, small_mesh(2), PictureInfo());
+  EXPECT_EQ(count_of(group_of(sparse.str(), "nodes"), "<circle"), 3u);
+  LineMesh bare = small_mesh(2);
+  bare.sizes.clear();
+  std::ostringstream plain;
+  write_svg(plain, bare, PictureInfo());
+  std::string const legend = group_of(plain.str(), "legend");
+  EXPECT_NE(group_of(plain.str(), "nodes").find("fill=\"#222\""), std::string::npos);
+  EXPECT_EQ(count_of(legend, "class=\"swatch\""), count_of(legend, "fill=\"#222\" stroke"));
 }
 
 TEST(Writers, FileFormatFollowsTheExtension) {
