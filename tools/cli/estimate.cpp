@@ -1,5 +1,6 @@
 #include "estimate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -26,8 +27,12 @@ double largest_coordinate(filum_tool::PointTable const& t) {
 }  // namespace
 
 double graded_count(double length, double h0, double h1) {
-  // The logarithmic mean of the end sizes is the mean size of the linear law.
-  double const mean = h0 == h1 ? h0 : (h1 - h0) / std::log(h1 / h0);
+  // The logarithmic mean of the end sizes is the mean size of the linear law;
+  // for nearly equal sizes it is their average, which the quotient would
+  // only blur by rounding.
+  double const spread = std::abs(h1 - h0);
+  double const mean = spread <= 1e-6 * std::max(h0, h1) ? 0.5 * (h0 + h1)
+                                                          : (h1 - h0) / std::log(h1 / h0);
   return length / mean;
 }
 

@@ -425,10 +425,13 @@ void write_svg(std::ostream& out, LineMesh const& mesh, PictureInfo const& info)
   marks.radius = std::min(3.0, node_spacing / 4);
   marks.by_size = sizes;
   bool const input_marks = median_spacing(input_px) >= kMarkerSpacing;
-  out << "<g id=\"input\" fill=\"none\" stroke=\"#ccc\" stroke-width=\""
-      << (marks.drawn ? 4 : 1.5) << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
-  write_polyline(out, curve_px, "");
-  out << "</g>\n<g id=\"input-nodes\" fill=\"none\" stroke=\"#999\" stroke-width=\"1\">\n";
+  if (curve_px.size() >= 2) {
+    out << "<g id=\"input\" fill=\"none\" stroke=\"#ccc\" stroke-width=\""
+        << (marks.drawn ? 4 : 1.5) << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
+    write_polyline(out, curve_px, "");
+    out << "</g>\n";
+  }
+  out << "<g id=\"input-nodes\" fill=\"none\" stroke=\"#999\" stroke-width=\"1\">\n";
   if (input_marks) write_markers(out, input_px, 5, {});
   out << "</g>\n<g id=\"edges\" fill=\"none\" stroke-width=\"" << (marks.drawn ? 2.5 : 1.5)
       << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";

@@ -393,6 +393,38 @@ TEST(Cli, ReadsStandardInputByteOrderMarksAndGeographicHeaders) {
   EXPECT_EQ(csv.output.find("line: "), std::string::npos) << csv.output;
 }
 
+// The estimate printed before meshing against the count the library gives,
+// on inputs where the passes change little: sizes graded along straight
+// segments, a circle, a straight run.
+TEST(Cli, TheEstimateIsCloseToTheCountOnSmoothCurves) {
+  struct Row {
+    std::string args;  // the command first
+  };
+  Row const rows[] = {
+      {"line " + data("graded.csv")},
+      {"line " + data("circle.csv") + " --size 0.05"},
+      {"straight " + data("graded.csv") + " --size 0.01"},
+      {"spline " + data("spline_points.txt")},
+      {"line " + data("helix_metrics.txt")},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.args);
+    ::Run const r = run(row.args + " -o " + temp("estimate.msh"), "FILUM_PROGRESS_DELAY=0 ");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // "...: [0.0 s] meshing: about E elements" and "COMMAND: N elements, ..."
+    std::size_t const about = r.output.find("about ");
+    std::size_t const summary =
+        r.output.find("\n" + row.args.substr(0, row.args.find(' ')) + ": ");
+    ASSERT_NE(about, std::string::npos) << r.output;
+    ASSERT_NE(summary, std::string::npos) << r.output;
+    double const estimate = std::strtod(r.output.c_str() + about + 6, nullptr);
+    double const count =
+        std::strtod(r.output.c_str() + r.output.find(": ", summary) + 2, nullptr);
+    EXPECT_GT(count, 0) << r.output;
+    EXPECT_NEAR(estimate / count, 1.0, 0.1) << r.output;
+  }
+}
+
 TEST(Cli, LongRunsShowProgressUnlessQuiet) {
   std::string const g = data("graded.csv"), msh = temp("progress.msh");
   // A zero delay shows the progress of any run.
