@@ -7,16 +7,16 @@
 #include <cmath>
 #include <cstddef>
 
-#include "metric/detail/metric_algebra.h"
-#include "metric/detail/metric_pair.h"
+#include "kernel/geometry.h"
+#include "kernel/metric_algebra.h"
+#include "kernel/metric_pair.h"
 
 namespace tavix::retis {
 namespace {
 
 namespace kernels = tavix::filum::detail;
 
-template <int dim>
-constexpr int packed_size = dim * (dim + 1) / 2;
+using kernels::packed_size;
 
 template <int dim>
 bool is_zero(double const* M) {

@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "extrude/detail/index_range.h"
+#include "kernel/index_fit.h"
 #include "frame/status.h"
-#include "line/detail/size_laws.h"
+#include "kernel/element_count.h"
+#include "kernel/size_laws.h"
 
 namespace tavix::filum {
 namespace {
@@ -52,22 +53,6 @@ double cumulative_lengths(gathered_line& line) {
   for (std::size_t k = 1; k < line.size(); ++k)
     A[k] = A[k - 1] + detail::normalized_edge_length(std::abs(P[k] - P[k - 1]), S[k - 1], S[k]);
   return A[line.size() - 1];
-}
-
-/// Element count of a line of size-measured length T: rounded at the
-/// geometric mean (to a multiple of 2 when even is asked), at least 1, within
-/// [nefs_min, nefs_max], then raised by one when `round_up` and it falls
-/// short of T, and by one more when `force_even` and it is odd. Kept in 64
-/// bits, since the last two steps may pass the largest unsigned.
-std::uint64_t subdivision_count(double T, bool round_up, bool force_even,
-                                unsigned nefs_min, unsigned nefs_max) {
-  std::uint64_t ne = detail::round_to_multiple(T, force_even ? 2 : 1);
-  if (ne < 1) ne = 1;
-  if (ne < nefs_min) ne = nefs_min;
-  if (ne > nefs_max) ne = nefs_max;
-  if (round_up && static_cast<double>(ne) < T) ++ne;
-  if (force_even && ne % 2 == 1) ++ne;
-  return ne;
 }
 
 /// Appends the ne - 1 interior points of the new line to `params` and
@@ -117,7 +102,7 @@ int subdivide(Reals& params, Reals& sizes, Ids const& indices, bool round_up,
   gathered_line line;
   if (!line.gather(params, sizes, indices)) return status::out_of_memory;
   double const T = cumulative_lengths(line);
-  std::uint64_t const ne = subdivision_count(T, round_up, force_even, nefs_min, nefs_max);
+  std::uint64_t const ne = detail::bounded_element_count(T, force_even, nefs_min, nefs_max, round_up);
   std::uint64_t const r = ne - 1;  // new points
 
   // Room for everything first, so that a failure changes no output's

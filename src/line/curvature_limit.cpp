@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "frame/status.h"
-#include "metric/detail/metric_algebra.h"
+#include "kernel/metric_algebra.h"
 
 namespace tavix::filum::detail {
 

@@ -9,6 +9,7 @@
 
 #include "frame/detail/sequence.h"
 #include "frame/status.h"
+#include "kernel/geometry.h"
 #include "line/detail/line_field.h"
 #include "line/detail/line_meshing.h"
 #include "line/detail/mesh_line_checks.h"
@@ -29,21 +30,19 @@ bool params_usable(param_vector const& params) {
   return detail::non_decreasing(params);
 }
 
-std::size_t packed_rows(std::size_t dim) { return dim == 2 ? 3 : 6; }
-
 bool valid_field(sizes_t const& sizes, std::size_t n, std::size_t /*dim*/) {
   return sizes.size() >= n && retis::are_valid_metrics(sizes.sub_vector(0, n));
 }
 
 bool valid_field(metrics_t const& metrics, std::size_t n, std::size_t dim) {
-  return metrics.cols() >= n && metrics.rows() == packed_rows(dim) &&
+  return metrics.cols() >= n && metrics.rows() == detail::packed_rows(dim) &&
          retis::are_valid_metrics(metrics.sub_matrix(0, 0, metrics.rows(), n));
 }
 
 /// The output field cannot receive this dimension's entries.
 bool output_rows_mismatch(sizes_t const& /*out*/, std::size_t /*dim*/) { return false; }
 bool output_rows_mismatch(metrics_t const& out, std::size_t dim) {
-  return !out.empty() && out.rows() != packed_rows(dim);
+  return !out.empty() && out.rows() != detail::packed_rows(dim);
 }
 
 int run_worker(dense2D<double> const& pos, index_vector const& indices, param_vector const& params,

@@ -9,8 +9,10 @@
 
 #include "frame/detail/append_node.h"
 #include "frame/detail/geometry.h"
-#include "line/detail/size_laws.h"
-#include "metric/detail/metric_pair.h"
+#include "kernel/element_count.h"
+#include "kernel/geometry.h"
+#include "kernel/size_laws.h"
+#include "kernel/metric_pair.h"
 
 namespace tavix::filum::detail {
 namespace {
@@ -48,7 +50,7 @@ template <int dim>
 class aniso_field {
  public:
   using output = dense2D<double>;
-  static constexpr std::size_t packed = dim * (dim + 1) / 2;
+  static constexpr std::size_t packed = packed_size<dim>;
 
   explicit aniso_field(dense2D<double> const& metrics) : metrics_(metrics) {}
 
@@ -114,12 +116,7 @@ std::uint64_t element_count(double total, bool force_even, unsigned nefs_min, un
   unsigned const k = force_even ? 2 : 1;
   bool const beyond_unsigned = total > static_cast<double>(round_to_multiple_limit(k));
   if (beyond_unsigned && nefs_max == std::numeric_limits<unsigned>::max()) return 0;
-  std::uint64_t ne = round_to_multiple(total, k);
-  if (ne == 0) ne = 1;
-  if (ne < nefs_min) ne = nefs_min;
-  if (ne > nefs_max) ne = nefs_max;
-  // After the clamp, so that an odd greatest count still yields an even one.
-  if (force_even && ne % 2 == 1) ++ne;
+  std::uint64_t const ne = bounded_element_count(total, force_even, nefs_min, nefs_max, false);
   if (ne > std::numeric_limits<unsigned>::max()) return 0;
   return ne;
 }

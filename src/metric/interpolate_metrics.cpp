@@ -8,7 +8,8 @@
 
 #include "frame/detail/sequence.h"
 #include "frame/status.h"
-#include "metric/detail/metric_pair.h"
+#include "kernel/geometry.h"
+#include "kernel/metric_pair.h"
 
 namespace tavix::filum {
 
@@ -69,7 +70,7 @@ class interval_search {
 
 template <int dim>
 void copy_column(double const* from, double* to) {
-  for (int r = 0; r < dim * (dim + 1) / 2; ++r) to[r] = from[r];
+  for (int r = 0; r < detail::packed_size<dim>; ++r) to[r] = from[r];
 }
 
 /// Writes the metric of each target into the columns of `out`. The pair of

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "frame/status.h"
+#include "kernel/geometry.h"
 #include "line/detail/placement.h"
 #include "frame/detail/node_ids.h"
 #include "spline/detail/sampling.h"
@@ -94,7 +95,7 @@ struct iso_field {
 template <int dim>
 struct aniso_field {
   using field = dense2D<double>;
-  static constexpr std::size_t packed = dim * (dim + 1) / 2;
+  static constexpr std::size_t packed = detail::packed_size<dim>;
 
   static bool is_valid(field const& f, std::size_t nI) {
     return f.cols() >= nI && retis::are_valid_metrics(f.sub_matrix(0, 0, f.rows(), nI)) &&

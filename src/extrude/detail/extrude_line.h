@@ -16,10 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "extrude/detail/index_range.h"
+#include "kernel/index_fit.h"
 #include "frame/detail/append_node.h"
 #include "frame/status.h"
-#include "line/detail/size_laws.h"
+#include "kernel/element_count.h"
+#include "kernel/size_laws.h"
 
 namespace tavix::filum::detail {
 
@@ -50,8 +51,7 @@ inline int derive_element_count(double L, double h0, double h1, bool force_even,
   if (!is_usable_size(h1)) return codes.bad_h1;
   double const q = normalized_edge_length(L, h0, h1);
   if (!(q < static_cast<double>(round_to_multiple_limit(m)))) return status::out_of_memory;
-  nefs = round_to_multiple(q, m);
-  if (nefs == 0) nefs = 1;
+  nefs = rounded_element_count(q, force_even);
   return status::ok;
 }
 

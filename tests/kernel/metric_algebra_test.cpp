@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "metric/detail/metric_algebra.h"
+#include "kernel/metric_algebra.h"
 
 using namespace tavix::filum::detail;
 

@@ -7,9 +7,9 @@
 
 #include <cfloat>
 
-#include "line/detail/size_laws.h"
-#include "metric/detail/metric_algebra.h"
-#include "metric/detail/reduction.h"
+#include "kernel/size_laws.h"
+#include "kernel/metric_algebra.h"
+#include "kernel/reduction.h"
 
 namespace tavix::filum::detail {
 

@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "metric/detail/metric_pair.h"
-#include "metric/detail/reduction.h"
+#include "kernel/metric_pair.h"
+#include "kernel/reduction.h"
 
 using namespace tavix::filum::detail;
 

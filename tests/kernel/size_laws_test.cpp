@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "line/detail/size_laws.h"
+#include "kernel/size_laws.h"
 
 using namespace tavix::filum::detail;
 
