@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "frame/status.h"
+#include "kernel/check.h"
 #include "kernel/geometry.h"
 #include "line/detail/placement.h"
 #include "frame/detail/node_ids.h"
@@ -72,24 +73,14 @@ struct iso_field {
     if (h < f[i]) f[i] = h;
   }
 
-  static void place(dense2D<double> const& pos, dense1D<unsigned int, 8> const& chain,
-                    dense1D<double, 8> const& params, field const& f, bool force_even,
-                    unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
-                    field& new_field, dense1D<double, 8>& new_params, int& status) {
-    if constexpr (dim == 2)
-      detail::place_line_nodes_iso2d(pos, chain, params, f, force_even, nefs_min, nefs_max,
-                                     new_pos, new_field, new_params, status);
-    else
-      detail::place_line_nodes_iso3d(pos, chain, params, f, force_even, nefs_min, nefs_max,
-                                     new_pos, new_field, new_params, status);
-  }
-
   static std::size_t count(field const& f) { return f.size(); }
   static bool reserve_more(field& out, std::size_t extra) {
     return out.reserve(out.size() + extra);
   }
   /// Within reserved capacity: cannot fail.
-  static void grow(field& out, std::size_t extra) { (void)out.resize(out.size() + extra); }
+  static void grow(field& out, std::size_t extra) {
+    FILUM_ENSURE(out.resize(out.size() + extra));
+  }
 };
 
 template <int dim>
@@ -131,25 +122,13 @@ struct aniso_field {
     for (std::size_t r = 0; r < packed; ++r) column[r] = M[r];
   }
 
-  static void place(dense2D<double> const& pos, dense1D<unsigned int, 8> const& chain,
-                    dense1D<double, 8> const& params, field const& f, bool force_even,
-                    unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
-                    field& new_field, dense1D<double, 8>& new_params, int& status) {
-    if constexpr (dim == 2)
-      detail::place_line_nodes_aniso2d(pos, chain, params, f, force_even, nefs_min,
-                                       nefs_max, new_pos, new_field, new_params, status);
-    else
-      detail::place_line_nodes_aniso3d(pos, chain, params, f, force_even, nefs_min,
-                                       nefs_max, new_pos, new_field, new_params, status);
-  }
-
   static std::size_t count(field const& f) { return f.cols(); }
   static bool reserve_more(field& out, std::size_t extra) {
     return out.reserve(packed, out.cols() + extra);
   }
   /// Within reserved capacity: cannot fail.
   static void grow(field& out, std::size_t extra) {
-    (void)out.resize(packed, out.cols() + extra);
+    FILUM_ENSURE(out.resize(packed, out.cols() + extra));
   }
 };
 
@@ -263,7 +242,7 @@ struct placed_line {
   dense1D<double, 8> params;
 };
 
-template <class Kind>
+template <int dim, class Kind>
 bool place_on_samples(samples<Kind> const& s, bool force_even, unsigned nefs_min,
                       unsigned nefs_max, placed_line<Kind>& line) {
   std::size_t const M = s.count();
@@ -271,8 +250,8 @@ bool place_on_samples(samples<Kind> const& s, bool force_even, unsigned nefs_min
   if (!chain.resize(M)) return false;
   for (std::size_t i = 0; i < M; ++i) chain[i] = static_cast<unsigned int>(i);
   int status = detail::placement_ok;
-  Kind::place(s.pos, chain, s.params, s.field, force_even, nefs_min, nefs_max, line.pos,
-              line.field, line.params, status);
+  detail::place_line_nodes<dim>(s.pos, chain, s.params, s.field, force_even, nefs_min,
+                                nefs_max, line.pos, line.field, line.params, status);
   // A metric pair that cannot be prepared leaves the line without interior
   // nodes, as a field that prescribes nothing between its ends would.
   return status != detail::placement_no_storage;
@@ -296,7 +275,7 @@ int append_line(unsigned int first, unsigned int last, samples<Kind> const& s,
     return status::out_of_memory;
 
   if (m > 0) {
-    (void)pos.resize(dim, N + m);
+    FILUM_ENSURE(pos.resize(dim, N + m));
     for (std::size_t k = 0; k < m; ++k)
       for (int i = 0; i < dim; ++i) pos(i, N + k) = line.pos(i, k);
   }
@@ -353,7 +332,7 @@ int mesh_spline_core(dense2D<double>& pos, dense1D<unsigned int, 8> const& indic
     return status::out_of_memory;
 
   placed_line<Kind> line;
-  if (!place_on_samples(s, force_even, nefs_min, nefs_max, line)) return status::out_of_memory;
+  if (!place_on_samples<dim>(s, force_even, nefs_min, nefs_max, line)) return status::out_of_memory;
   int const appended =
       append_line<dim>(first, last, s, line, pos, out_indices, out_params, out_field);
   if (appended == status::ok) max_deviation = s.deviation;

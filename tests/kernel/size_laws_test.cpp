@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kernel/distribution.h"
 #include "kernel/size_laws.h"
 
 using namespace tavix::filum::detail;

@@ -93,7 +93,7 @@ Line remesh2d(tavix::dense2D<double>& pos, tavix::dense1D<unsigned, 8> const& in
               unsigned nmin = 1, unsigned nmax = kNoMax, double chordal_error = 0,
               bool even = false) {
   Line out;
-  int const status = mesh_line_core_iso2d(pos, input, params, sizes, even, nmin, nmax,
+  int const status = mesh_line_core<2>(pos, input, params, sizes, even, nmin, nmax,
                                           chordal_error, 0, out.indices, out.params, out.sizes);
   EXPECT_EQ(status, 0);
   return out;
@@ -132,7 +132,7 @@ TEST(LineDriver, CurvedPolylineConvergesOntoThePolyline) {
         pos3(1, k) = pos(1, k);
         pos3(2, k) = 0;
       }
-      ASSERT_EQ(mesh_line_core_iso3d(pos3, input, params, sizes, false, 1, kNoMax, 0, 0,
+      ASSERT_EQ(mesh_line_core<3>(pos3, input, params, sizes, false, 1, kNoMax, 0, 0,
                                      out.indices, out.params, out.sizes),
                 0);
       Line flat = remesh2d(pos, input, params, sizes);
@@ -311,7 +311,7 @@ TEST(LineRefinement, TerminatesOnDegenerateInput) {
     auto const params = vec(t);
     // The current line is the single chord from the first to the last node.
     Line out{ids({0, static_cast<unsigned>(n - 1)}), vec<double>({0, 1}), vec<double>({1e6, 1e6})};
-    ASSERT_EQ(refine_line_iso2d(pos, all_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), false,
+    ASSERT_EQ(refine_line<2>(pos, all_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), false,
                                 row.tolerance, 0, static_cast<unsigned>(n), out.indices, out.params,
                                 out.sizes),
               row.status);
