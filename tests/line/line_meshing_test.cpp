@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -94,7 +95,7 @@ Line remesh2d(tavix::dense2D<double>& pos, tavix::dense1D<unsigned, 8> const& in
               bool even = false) {
   Line out;
   int const status = mesh_line_core<2>(pos, input, params, sizes, even, nmin, nmax,
-                                          chordal_error, 0, out.indices, out.params, out.sizes);
+                                       chordal_error, 0, out.indices, out.params, out.sizes);
   EXPECT_EQ(status, 0);
   return out;
 }
@@ -346,4 +347,64 @@ TEST(LineRefinement, AdversarialZigZagStaysBounded) {
   std::size_t inputs = 0;
   for (std::size_t i = 0; i < out.indices.size(); ++i) inputs += out.indices[i] < n;
   EXPECT_GE(inputs, n / 2);
+}
+
+namespace {
+
+// Distance from q to the segment ab, by projection.
+double segment_distance(double const* q, double const* a, double const* b) {
+  double const ux = b[0] - a[0], uy = b[1] - a[1];
+  double const L2 = ux * ux + uy * uy;
+  double t = L2 > 0 ? ((q[0] - a[0]) * ux + (q[1] - a[1]) * uy) / L2 : 0;
+  t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  double const dx = a[0] + t * ux - q[0], dy = a[1] + t * uy - q[1];
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+// A closed line is a polyline whose last node is its first: the driver
+// closes the new line on that node, adds no second copy of it, and puts every
+// new node on the loop, whether the passes, the curvature limit or the
+// refinement run.
+TEST(LineDriver, ClosedLineEndsOnItsFirstNode) {
+  // A square and a notched loop (a narrow inlet at its top).
+  std::vector<double> const square = {0, 0, 4, 0, 4, 4, 0, 4};
+  std::vector<double> const notched = {0, 0, 6, 0, 6, 4, 3.2, 4, 3.05, 1, 2.95, 1, 2.8, 4, 0, 4};
+  struct Row { char const* name; std::vector<double> const* loop; double size, chordal_error; };
+  Row const rows[] = {{"square", &square, 0.7, 0},      {"square limited", &square, 3, -0.01},
+                      {"notched", &notched, 0.9, 0},    {"notched refined", &notched, 5, 0.01},
+                      {"notched limited", &notched, 2, -0.02}};
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto pos = matrix(2, *row.loop);
+    std::size_t const corners = pos.cols();
+    std::vector<unsigned> loop;
+    for (unsigned k = 0; k < corners; ++k) loop.push_back(k);
+    loop.push_back(0);
+    // Chord-length parameters around the loop.
+    std::vector<double> t = {0};
+    for (std::size_t k = 1; k < loop.size(); ++k) {
+      double const* a = pos.col(loop[k - 1]);
+      double const* b = pos.col(loop[k]);
+      t.push_back(t.back() + std::hypot(b[0] - a[0], b[1] - a[1]));
+    }
+    Line out;
+    ASSERT_EQ(mesh_line_core<2>(pos, ids(loop), vec<double>(t),
+                                tavix::dense1D<double, 8>(loop.size(), row.size), false, 1,
+                                kNoMax, row.chordal_error, 0, out.indices, out.params,
+                                out.sizes),
+              0);
+    ASSERT_GE(out.indices.size(), 3u);
+    EXPECT_EQ(out.indices[0], 0u);
+    EXPECT_EQ(out.indices[out.indices.size() - 1], 0u);
+    for (std::size_t i = 1; i + 1 < out.indices.size(); ++i) {
+      EXPECT_NE(out.indices[i], 0u) << i;
+      double best = std::numeric_limits<double>::infinity();
+      for (std::size_t k = 1; k < loop.size(); ++k)
+        best = std::min(best, segment_distance(pos.col(out.indices[i]), pos.col(loop[k - 1]),
+                                               pos.col(loop[k])));
+      EXPECT_LT(best, 1e-9) << i;
+    }
+  }
 }
