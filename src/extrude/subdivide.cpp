@@ -12,6 +12,7 @@
 #include "kernel/check.h"
 #include "kernel/distribution.h"
 #include "kernel/element_count.h"
+#include "kernel/equal_steps.h"
 
 namespace tavix::filum {
 namespace {
@@ -67,18 +68,13 @@ void append_subdivision_points(gathered_line& line, std::uint64_t ne, Law const&
                                Reals& params, Reals& sizes) {
   double const* P = line.P();
   double const* S = line.S();
-  double const* A = line.A();
-  std::size_t const last = line.size() - 1;
-  double const d = A[last] / static_cast<double>(ne);
-  std::size_t e = 1;
-  for (std::uint64_t j = 1; j < ne; ++j) {
-    double const target = static_cast<double>(j) * d;
-    while (e < last && !(A[e] >= target)) ++e;
-    double const w = A[e - 1] < A[e] ? (target - A[e - 1]) / (A[e] - A[e - 1]) : 0;
-    double const u = law.fraction(w, S[e - 1], S[e]);
-    FILUM_ENSURE(params.push_back(P[e - 1] + (P[e] - P[e - 1]) * u));
-    FILUM_ENSURE(sizes.push_back(law.size(S[e - 1], S[e], u)));
-  }
+  auto append_point = [&](std::uint64_t /*j*/, std::size_t s, double w) {
+    double const u = law.fraction(w, S[s], S[s + 1]);
+    FILUM_ENSURE(params.push_back(P[s] + (P[s + 1] - P[s]) * u));
+    FILUM_ENSURE(sizes.push_back(law.size(S[s], S[s + 1], u)));
+    return true;
+  };
+  detail::for_each_equal_step(line.A(), line.size(), ne, append_point);
 }
 
 /// The largest entry of a non-empty index vector.

@@ -13,6 +13,7 @@
 #include "kernel/check.h"
 #include "kernel/distribution.h"
 #include "kernel/element_count.h"
+#include "kernel/equal_steps.h"
 #include "kernel/geometry.h"
 #include "kernel/size_laws.h"
 #include "kernel/metric_pair.h"
@@ -158,29 +159,31 @@ double place_at_equal_steps(dense2D<double> const& pos, dense1D<unsigned int, 8>
   // The room is reserved: new_pos takes its final shape at once and the loop
   // writes its columns, with no growth check per node.
   FILUM_ENSURE(new_pos.resize(dim, m));
-  double const h = total / static_cast<double>(ne);
-  // The nodes come in increasing abscissa, so the segment that holds each one
-  // is found by a cursor that only moves forward: one sweep over the chain.
-  std::size_t p = 1;
   std::size_t entered = static_cast<std::size_t>(-1);
-  for (std::uint64_t j = 1; j < ne; ++j) {
-    double const t = static_cast<double>(j) * h;
-    while (p + 1 < n && cum[p] < t) ++p;
-    std::size_t const s = p - 1;
-    double const x = cum[s] < cum[s + 1] ? (t - cum[s]) / (cum[s + 1] - cum[s]) : 0;
-    double const* a = pos.col(indices[s]);
-    double const* b = pos.col(indices[s + 1]);
-    double const w = field.position(a, b, x, s);
-    if (s != entered) {
-      if (!field.enter_segment(s)) return fail(placement_bad_metric_pair);
-      entered = s;
-    }
-    if (!field.append(new_field, s, w)) return fail(placement_no_storage);
-    double* const node = new_pos.col(static_cast<std::size_t>(j - 1));
-    for (int i = 0; i < dim; ++i) node[i] = a[i] + (b[i] - a[i]) * w;
-    if (!params.empty() && !new_params.push_back(params[s] + (params[s + 1] - params[s]) * w))
-      return fail(placement_no_storage);
-  }
+  int code = placement_ok;
+  bool const placed = for_each_equal_step(
+      cum.data(), n, ne, [&](std::uint64_t j, std::size_t s, double x) {
+        double const* a = pos.col(indices[s]);
+        double const* b = pos.col(indices[s + 1]);
+        double const w = field.position(a, b, x, s);
+        // The interpolation of a segment's metrics is prepared once, when
+        // the first node falls in it.
+        if (s != entered && !field.enter_segment(s)) {
+          code = placement_bad_metric_pair;
+          return false;
+        }
+        entered = s;
+        double* const node = new_pos.col(static_cast<std::size_t>(j - 1));
+        for (int i = 0; i < dim; ++i) node[i] = a[i] + (b[i] - a[i]) * w;
+        if (!field.append(new_field, s, w) ||
+            (!params.empty() &&
+             !new_params.push_back(params[s] + (params[s + 1] - params[s]) * w))) {
+          code = placement_no_storage;
+          return false;
+        }
+        return true;
+      });
+  if (!placed) return fail(code);
   return total;
 }
 
