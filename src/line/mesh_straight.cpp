@@ -9,6 +9,7 @@
 
 #include "frame/detail/node_ids.h"
 #include "frame/status.h"
+#include "kernel/geometry.h"
 #include "line/detail/line_field.h"
 
 namespace tavix::filum {
@@ -94,11 +95,7 @@ int mesh_segments(dense2D<double>& pos, index_vector const& indices, F const& fi
 double polyline_length(dense2D<double> const& pos, index_vector const& indices) {
   double total = 0;
   for (std::size_t k = 1; k < indices.size(); ++k) {
-    double const* a = pos.col(indices[k - 1]);
-    double const* b = pos.col(indices[k]);
-    double s = 0;
-    for (std::size_t i = 0; i < pos.rows(); ++i) s += (b[i] - a[i]) * (b[i] - a[i]);
-    total += std::sqrt(s);
+    total += detail::distance(pos.col(indices[k - 1]), pos.col(indices[k]), pos.rows());
   }
   return total;
 }
@@ -139,10 +136,7 @@ int mesh_straight(dense2D<double>& pos, unsigned int N0, unsigned int N1, unsign
   if (nefs == 0) return status::ok;
   if (!below_columns(N0, pos)) return status::bad_argument(2);
   if (!below_columns(N1, pos)) return status::bad_argument(3);
-  double s = 0;
-  for (std::size_t i = 0; i < pos.rows(); ++i)
-    s += (pos(i, N0) - pos(i, N1)) * (pos(i, N0) - pos(i, N1));
-  double const h = std::sqrt(s) / nefs;
+  double const h = detail::distance(pos.col(N1), pos.col(N0), pos.rows()) / nefs;
   return mesh_straight(pos, N0, N1, h, h, false, out_indices);
 }
 

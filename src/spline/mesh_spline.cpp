@@ -16,6 +16,7 @@
 #include "frame/status.h"
 #include "kernel/check.h"
 #include "kernel/geometry.h"
+#include "kernel/index_fit.h"
 #include "line/detail/placement.h"
 #include "frame/detail/node_ids.h"
 #include "spline/detail/spline_sampler.h"
@@ -156,11 +157,7 @@ template <int dim>
 bool chain_measurable(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices) {
   double length = 0;
   for (std::size_t k = 1; k < indices.size(); ++k) {
-    double const* a = pos.col(indices[k - 1]);
-    double const* b = pos.col(indices[k]);
-    double d2 = 0;
-    for (int i = 0; i < dim; ++i) d2 += (b[i] - a[i]) * (b[i] - a[i]);
-    length += std::sqrt(d2);
+    length += detail::distance<dim>(pos.col(indices[k - 1]), pos.col(indices[k]));
   }
   return std::isfinite(length * length);
 }
@@ -257,8 +254,7 @@ int append_line(unsigned int first, unsigned int last, samples<Kind> const& s,
   std::size_t const N = pos.cols();
   std::size_t const m = line.pos.cols();
   // The new nodes must be nameable by unsigned indices.
-  if (N + m > std::size_t{std::numeric_limits<unsigned int>::max()} + 1)
-    return status::out_of_memory;
+  if (!detail::fits_unsigned_indices(N, m)) return status::out_of_memory;
   if ((m > 0 && !pos.reserve(dim, N + m)) || !out_indices.reserve(out_indices.size() + m + 2) ||
       !out_params.reserve(out_params.size() + m + 2) || !Kind::reserve_more(out_field, m + 2))
     return status::out_of_memory;

@@ -16,6 +16,13 @@ double distance(double const* a, double const* b) {
   return std::sqrt(s);
 }
 
+/// The same for a number of coordinates known only at run time.
+inline double distance(double const* a, double const* b, std::size_t rows) {
+  double s = 0;
+  for (std::size_t i = 0; i < rows; ++i) s += (b[i] - a[i]) * (b[i] - a[i]);
+  return std::sqrt(s);
+}
+
 /// Entries of a symmetric dim x dim metric stored packed: its lower triangle,
 /// 3 in 2D and 6 in 3D.
 template <int dim>
