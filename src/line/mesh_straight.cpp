@@ -28,7 +28,7 @@ bool valid_field(sizes_t const& sizes, std::size_t n, std::size_t /*rows*/) {
 
 bool valid_field(metrics_t const& metrics, std::size_t n, std::size_t rows) {
   if (metrics.cols() < n) return false;
-  if ((rows == 2 && metrics.rows() != 3) || (rows == 3 && metrics.rows() != 6)) return false;
+  if ((rows == 2 || rows == 3) && metrics.rows() != detail::packed_rows(rows)) return false;
   return retis::are_valid_metrics(metrics.sub_matrix(0, 0, metrics.rows(), n));
 }
 
