@@ -123,12 +123,7 @@ struct metric_field {
     if (is_zero<dim>(Mi)) return false;
     double e[dim];
     for (int r = 0; r < dim; ++r) e[r] = pos(r, j) - pos(r, i);
-    double q;
-    if constexpr (dim == 2) {
-      q = kernels::metric_form_2d(e, Mi);
-    } else {
-      q = kernels::metric_form_3d(e, Mi);
-    }
+    double const q = kernels::metric_form<dim>(e, Mi);
     double const growth = 1 + gradation * std::sqrt(q > 0 ? q : 0);
     double G[packed_size<dim>];
     for (int k = 0; k < packed_size<dim>; ++k) G[k] = Mi[k] / (growth * growth);

@@ -62,8 +62,8 @@ class aniso_field {
   double segment_length(double const* a, double const* b, std::size_t k) const {
     double u[dim];
     for (int i = 0; i < dim; ++i) u[i] = b[i] - a[i];
-    double const q0 = form(u, metrics_.col(k));
-    double const q1 = form(u, metrics_.col(k + 1));
+    double const q0 = metric_form<dim>(u, metrics_.col(k));
+    double const q1 = metric_form<dim>(u, metrics_.col(k + 1));
     // The law reads a form that is not a positive number as "prescribes
     // nothing" and measures 0; a form that is NaN or overflowed is a length
     // that cannot be measured (as an isotropic one would be), not a free
@@ -76,14 +76,8 @@ class aniso_field {
   double position(double const* a, double const* b, double x, std::size_t s) const {
     double u[dim];
     for (int i = 0; i < dim; ++i) u[i] = b[i] - a[i];
-    return laws::metric_fraction(x, form(u, metrics_.col(s)), form(u, metrics_.col(s + 1)), law_);
-  }
-  static double form(double const* u, double const* M) {
-    if constexpr (dim == 2) {
-      return metric_form_2d(u, M);
-    } else {
-      return metric_form_3d(u, M);
-    }
+    return laws::metric_fraction(x, metric_form<dim>(u, metrics_.col(s)),
+                                 metric_form<dim>(u, metrics_.col(s + 1)), law_);
   }
   bool enter_segment(std::size_t s) {
     return prepare_metric_pair<dim>(pair_, metrics_.col(s), metrics_.col(s + 1));

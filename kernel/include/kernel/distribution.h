@@ -54,31 +54,21 @@ double metric_fraction(double x, double q0, double q1, Law const& law) {
 }
 }  // namespace laws
 
-/// Metric length of the segment u under M0 at its start and M1 at its end:
-/// the isotropic law applied to the directional sizes |u| / sqrt(u^T M u).
-inline double edge_metric_length_2d(double const* u, double const* M0,
-                                    double const* M1) {
-  return laws::edge_metric_length(metric_form_2d(u, M0), metric_form_2d(u, M1),
-                                  linear_size_law{});
-}
-inline double edge_metric_length_3d(double const* u, double const* M0,
-                                    double const* M1) {
-  return laws::edge_metric_length(metric_form_3d(u, M0), metric_form_3d(u, M1),
+/// Metric length of the segment u (dim coordinates) under M0 at its start
+/// and M1 at its end, by the linear size law: the law applied to the
+/// directional sizes |u| / sqrt(u^T M u).
+template <int dim>
+double edge_metric_length(double const* u, double const* M0, double const* M1) {
+  return laws::edge_metric_length(metric_form<dim>(u, M0), metric_form<dim>(u, M1),
                                   linear_size_law{});
 }
 
 /// Fraction of the geometric length of u at which the fraction x of its
 /// metric length is reached; 0 when a metric prescribes nothing along u.
-inline double metric_fraction_to_edge_position_2d(double const* u, double x,
-                                                  double const* M0,
-                                                  double const* M1) {
-  return laws::metric_fraction(x, metric_form_2d(u, M0), metric_form_2d(u, M1),
-                               linear_size_law{});
-}
-inline double metric_fraction_to_edge_position_3d(double const* u, double x,
-                                                  double const* M0,
-                                                  double const* M1) {
-  return laws::metric_fraction(x, metric_form_3d(u, M0), metric_form_3d(u, M1),
+template <int dim>
+double metric_fraction_to_edge_position(double const* u, double x, double const* M0,
+                                        double const* M1) {
+  return laws::metric_fraction(x, metric_form<dim>(u, M0), metric_form<dim>(u, M1),
                                linear_size_law{});
 }
 

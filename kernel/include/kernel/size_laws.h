@@ -97,4 +97,14 @@ inline double metric_form_3d(double const* u, double const* M) {
          2 * M[3] * u[0] * u[2] + 2 * M[4] * u[1] * u[2] + M[5] * u[2] * u[2];
 }
 
+/// The form of the dimension `dim` (2 or 3).
+template <int dim>
+double metric_form(double const* u, double const* M) {
+  if constexpr (dim == 2) {
+    return metric_form_2d(u, M);
+  } else {
+    return metric_form_3d(u, M);
+  }
+}
+
 }  // namespace tavix::filum::detail
