@@ -9,6 +9,7 @@
 
 #include "frame/detail/node_ids.h"
 #include "frame/status.h"
+#include "kernel/check.h"
 #include "kernel/geometry.h"
 #include "line/detail/line_field.h"
 
@@ -86,8 +87,9 @@ int mesh_segments(dense2D<double>& pos, index_vector const& indices, F const& fi
   if (status == status::ok && !out_indices.push_back(indices[n - 1]))
     status = status::out_of_memory;
   if (status != status::ok) {
-    (void)pos.resize(rows, cols);
-    (void)out_indices.resize(kept);
+    // Back to the sizes on entry: shrinks, which cannot fail.
+    FILUM_ENSURE(pos.resize(rows, cols));
+    FILUM_ENSURE(out_indices.resize(kept));
   }
   return status;
 }
