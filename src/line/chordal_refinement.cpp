@@ -169,11 +169,10 @@ int refine_line(dense2D<double>& pos, index_vector const& indices, param_vector 
     if (!first) {
       std::size_t const mark = local_pos.cols();
       std::size_t const len = b - a + 1;
-      int const status = remesh_line<dim, F>(local_pos, local_ids.sub_vector(a, len),
-                                             params.sub_vector(a, len),
-                                             field::view(field_in, a, len), force_even, least_count,
-                                             no_greatest_count, chordal_error, min_size,
-                                             line.indices, line.params, line.field);
+      int const status = remesh_line<dim, F>(
+          local_pos, local_ids.sub_vector(a, len), params.sub_vector(a, len),
+          field::view(field_in, a, len), force_even, least_count, no_greatest_count, chordal_error,
+          min_size, line.indices, line.params, line.field);
       if (status != status::ok) return status;
       m = measure<dim>(local_pos, local_ids, params, a, b, line.indices, line.params);
       d = decide(m, line.indices.size() - 1, force_even, chordal_error, whole_remeshes);

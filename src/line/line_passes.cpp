@@ -77,9 +77,8 @@ class stretched_runs {
 /// ordered.
 template <int dim>
 void place_on_polyline(dense2D<double> const& input_pos, index_vector const& input,
-                       param_vector const& params, bool params_ordered,
-                       index_vector const& targets, param_vector const& at,
-                       dense2D<double>& chain) {
+                       param_vector const& params, bool params_ordered, index_vector const& targets,
+                       param_vector const& at, dense2D<double>& chain) {
   if (!params_ordered || !non_decreasing(at)) return;
   for (std::size_t k = 0; k < targets.size(); ++k) {
     polyline_span const s = locate_parameter(params.data(), params.size(), at[k]);
@@ -93,10 +92,10 @@ void place_on_polyline(dense2D<double> const& input_pos, index_vector const& inp
 /// own end nodes and stay where they are.
 template <int dim>
 bool move_onto_polyline(dense2D<double> const& input_pos, index_vector const& input,
-                        param_vector const& params, bool params_ordered,
-                        bool has_stretched_runs, dense2D<double>& chain,
-                        index_vector const& chain_ids, param_vector const& chain_params,
-                        std::size_t m, index_vector& moved, param_vector& moved_params) {
+                        param_vector const& params, bool params_ordered, bool has_stretched_runs,
+                        dense2D<double>& chain, index_vector const& chain_ids,
+                        param_vector const& chain_params, std::size_t m, index_vector& moved,
+                        param_vector& moved_params) {
   if (m == 0) return true;
   if (!has_stretched_runs) {
     place_on_polyline<dim>(input_pos, input, params, params_ordered, chain_ids.sub_vector(1, m),
@@ -122,9 +121,8 @@ bool move_onto_polyline(dense2D<double> const& input_pos, index_vector const& in
 /// numbers its entries by chain column, so it runs on a gathered copy of the
 /// polyline.
 template <int dim, class F>
-int first_pass_field(dense2D<double> const& input_pos, index_vector const& input,
-                     F const& field_in, double chordal_error, double min_size, F& limited,
-                     F const*& start_field) {
+int first_pass_field(dense2D<double> const& input_pos, index_vector const& input, F const& field_in,
+                     double chordal_error, double min_size, F& limited, F const*& start_field) {
   start_field = &field_in;
   if (!(chordal_error < 0)) return status::ok;
   std::size_t const n = input.size();
@@ -148,10 +146,10 @@ int first_pass_field(dense2D<double> const& input_pos, index_vector const& input
 /// input node = first) gets the same node at both ends.
 template <int dim, class F>
 bool assemble_chain(dense2D<double> const& input_pos, index_vector const& input,
-                    param_vector const& params, F const& end_field,
-                    dense2D<double> const& new_pos, param_vector const& new_params,
-                    F const& new_field, bool number_chain, dense2D<double>& chain,
-                    index_vector& chain_ids, param_vector& chain_params, F& chain_field) {
+                    param_vector const& params, F const& end_field, dense2D<double> const& new_pos,
+                    param_vector const& new_params, F const& new_field, bool number_chain,
+                    dense2D<double>& chain, index_vector& chain_ids, param_vector& chain_params,
+                    F& chain_field) {
   std::size_t const n = input.size();
   std::size_t const m = new_pos.cols();
   if (!chain.resize(dim, m + 2) || (number_chain && !identity(chain_ids, m + 2)) ||
@@ -175,9 +173,9 @@ bool assemble_chain(dense2D<double> const& input_pos, index_vector const& input,
 
 template <int dim, class F>
 int remesh_passes(dense2D<double> const& input_pos, index_vector const& input,
-                  param_vector const& params, F const& field_in, bool force_even,
-                  unsigned nefs_min, unsigned nefs_max, double chordal_error, double min_size,
-                  dense2D<double>& chain, param_vector& chain_params, F& chain_field) {
+                  param_vector const& params, F const& field_in, bool force_even, unsigned nefs_min,
+                  unsigned nefs_max, double chordal_error, double min_size, dense2D<double>& chain,
+                  param_vector& chain_params, F& chain_field) {
   std::size_t const n = input.size();
   F limited;
   F const* start_field = nullptr;
@@ -199,8 +197,8 @@ int remesh_passes(dense2D<double> const& input_pos, index_vector const& input,
   for (unsigned pass = 0;; ++pass) {
     int placed = placement_ok;
     if (pass == 0) {
-      place_line_nodes<dim>(input_pos, input, params, first_field, force_even, nefs_min,
-                            nefs_max, new_pos, new_field, new_params, placed);
+      place_line_nodes<dim>(input_pos, input, params, first_field, force_even, nefs_min, nefs_max,
+                            new_pos, new_field, new_params, placed);
     } else {
       place_line_nodes<dim>(chain, chain_ids, chain_params, chain_field, force_even, nefs_min,
                             nefs_max, new_pos, new_field, new_params, placed);
@@ -210,15 +208,15 @@ int remesh_passes(dense2D<double> const& input_pos, index_vector const& input,
     if (placed == placement_no_storage) return status::out_of_memory;
     std::size_t const m = new_pos.cols();
     // A two-node polyline is done after one pass: it needs no chain numbering.
-    if (!assemble_chain<dim>(input_pos, input, params, first_field, new_pos, new_params,
-                             new_field, n > 2, chain, chain_ids, chain_params, chain_field))
+    if (!assemble_chain<dim>(input_pos, input, params, first_field, new_pos, new_params, new_field,
+                             n > 2, chain, chain_ids, chain_params, chain_field))
       return status::out_of_memory;
     if (n == 2) break;
     // The first pass placed its nodes on the polyline's own segments; later
     // passes place them on chords, which are moved back by parameter.
-    if (pass >= 1 && !move_onto_polyline<dim>(input_pos, input, params, params_ordered,
-                                              has_stretched_runs, chain, chain_ids,
-                                              chain_params, m, moved, moved_params))
+    if (pass >= 1 &&
+        !move_onto_polyline<dim>(input_pos, input, params, params_ordered, has_stretched_runs,
+                                 chain, chain_ids, chain_params, m, moved, moved_params))
       return status::out_of_memory;
     if (n + m >= previous_count) break;
     if (m + 1 == nefs_min) break;
@@ -241,9 +239,9 @@ int remesh_line(dense2D<double>& pos, index_vector const& indices, param_vector 
   dense2D<double> chain;
   param_vector chain_params;
   F chain_field;
-  int const status = remesh_passes<dim, F>(pos, indices, params, field_in, force_even,
-                                           nefs_min, nefs_max, chordal_error, min_size, chain,
-                                           chain_params, chain_field);
+  int const status =
+      remesh_passes<dim, F>(pos, indices, params, field_in, force_even, nefs_min, nefs_max,
+                            chordal_error, min_size, chain, chain_params, chain_field);
   if (status != status::ok) return status;
   std::size_t const m = chain.cols() - 2;
 

@@ -35,8 +35,7 @@ int mesh_line_local(dense2D<double> const& pos, index_vector const& indices,
                               chordal_error, min_size, chain, chain_params, chain_field);
     if (status != status::ok) return status;
     std::size_t const m = chain.cols() - 2;
-    if (!line.resize(m + 2) || !take(line_params, chain_params) ||
-        !take(line_field, chain_field))
+    if (!line.resize(m + 2) || !take(line_params, chain_params) || !take(line_field, chain_field))
       return status::out_of_memory;
     line[0] = 0;
     for (std::size_t i = 0; i < m; ++i) line[i + 1] = static_cast<unsigned>(n + i);
@@ -49,12 +48,12 @@ int mesh_line_local(dense2D<double> const& pos, index_vector const& indices,
   index_vector local_ids;
   if (!gather_columns<dim>(pos, indices, new_nodes) || !identity(local_ids, n))
     return status::out_of_memory;
-  int status = remesh_line<dim, F>(new_nodes, local_ids, params, field_in, force_even, nefs_min,
-                                   nefs_max, chordal_error, min_size, line, line_params,
-                                   line_field);
+  int status =
+      remesh_line<dim, F>(new_nodes, local_ids, params, field_in, force_even, nefs_min, nefs_max,
+                          chordal_error, min_size, line, line_params, line_field);
   if (status == status::ok && line.size() - 1 < nefs_max)
-    status = refine_line<dim, F>(new_nodes, local_ids, params, field_in, force_even,
-                                 chordal_error, min_size, n, line, line_params, line_field);
+    status = refine_line<dim, F>(new_nodes, local_ids, params, field_in, force_even, chordal_error,
+                                 min_size, n, line, line_params, line_field);
   // Only the columns after the gathered polyline are new.
   if (status == status::ok) new_nodes = new_nodes.sub_matrix(0, n, dim, new_nodes.cols() - n);
   return status;
@@ -66,9 +65,9 @@ int mesh_line_core(dense2D<double>& pos, index_vector const& indices, param_vect
                    double chordal_error, double min_size, index_vector& out_indices,
                    param_vector& out_params, F& out_field) {
   dense2D<double> new_nodes;
-  int const status = mesh_line_local<dim, F>(pos, indices, params, field_in, force_even,
-                                             nefs_min, nefs_max, chordal_error, min_size,
-                                             new_nodes, out_indices, out_params, out_field);
+  int const status = mesh_line_local<dim, F>(pos, indices, params, field_in, force_even, nefs_min,
+                                             nefs_max, chordal_error, min_size, new_nodes,
+                                             out_indices, out_params, out_field);
   if (status != status::ok) return status;
   return commit_line(pos, indices, new_nodes, out_indices) ? status::ok : status::out_of_memory;
 }

@@ -11,18 +11,19 @@ using namespace tavix::filum::detail;
 
 TEST(LinearSizeLaw, MatchesTheClosedFormOfALinearSize) {
   linear_size_law const law;
-  struct Row { double len, h0, h1; } const rows[] = {
+  struct Row {
+    double len, h0, h1;
+  } const rows[] = {
       {1, 0.1, 0.1}, {1, 0.05, 0.2}, {3, 0.4, 0.03}, {1, 0.1, 0.10005}, {1e6, 1, 1e4}};
   for (Row const& r : rows) {
     SCOPED_TRACE(r.h1);
     // With h(s) = h0 + (h1 - h0) s / len, the count is the integral of 1 / h.
-    double const count = r.h0 == r.h1 ? r.len / r.h0
-                                      : r.len * std::log(r.h1 / r.h0) / (r.h1 - r.h0);
+    double const count =
+        r.h0 == r.h1 ? r.len / r.h0 : r.len * std::log(r.h1 / r.h0) / (r.h1 - r.h0);
     EXPECT_NEAR(law.elements(r.len, r.h0, r.h1), count, 1e-6 * count);
     // The length reached after the fraction x of the count, by inverting it.
     for (double x : {0.0, 0.2, 0.5, 0.9, 1.0}) {
-      double const exact =
-          r.h0 == r.h1 ? x : (std::pow(r.h1 / r.h0, x) - 1) / (r.h1 / r.h0 - 1);
+      double const exact = r.h0 == r.h1 ? x : (std::pow(r.h1 / r.h0, x) - 1) / (r.h1 / r.h0 - 1);
       EXPECT_NEAR(law.fraction(x, r.h0, r.h1), exact, 1e-9) << x;
     }
     EXPECT_EQ(law.size(r.h0, r.h1, 1), r.h1);

@@ -57,11 +57,11 @@ TEST(EqualSteps, EachStepLandsAtItsShareOfTheMeasure) {
 TEST(EqualSteps, StopsWhenTheVisitFails) {
   std::vector<double> const cum = {0, 1, 2, 3, 4};
   int visits = 0;
-  EXPECT_FALSE(for_each_equal_step(cum.data(), cum.size(), 8,
-                                   [&](std::uint64_t j, std::size_t, double) {
-                                     ++visits;
-                                     return j < 3;
-                                   }));
+  EXPECT_FALSE(
+      for_each_equal_step(cum.data(), cum.size(), 8, [&](std::uint64_t j, std::size_t, double) {
+        ++visits;
+        return j < 3;
+      }));
   EXPECT_EQ(visits, 3);
 }
 
@@ -74,15 +74,15 @@ TEST(ElementCount, RoundsAtTheGeometricMeanThenBoundsAndRaises) {
     unsigned nmin, nmax;
     std::uint64_t expected;
   } const rows[] = {
-      {0, false, false, 1, 10, 1},            // nothing to measure: one element
-      {1.41, false, false, 1, 10, 1},         // below sqrt(1 * 2)
-      {1.42, false, false, 1, 10, 2},         // above it
-      {2.9, true, false, 1, 10, 4},           // above sqrt(2 * 4): the next even count
-      {2.5, false, true, 1, 10, 3},           // 2 falls short of 2.5: one more
-      {50, false, false, 1, 10, 10},          // held within the greatest count
-      {50, true, false, 1, 9, 10},            // an odd greatest count still yields even
-      {0.2, false, false, 4, 10, 4},          // raised to the least count
-      {inf, false, false, 1, top, top},       // saturates
+      {0, false, false, 1, 10, 1},                        // nothing to measure: one element
+      {1.41, false, false, 1, 10, 1},                     // below sqrt(1 * 2)
+      {1.42, false, false, 1, 10, 2},                     // above it
+      {2.9, true, false, 1, 10, 4},                       // above sqrt(2 * 4): the next even count
+      {2.5, false, true, 1, 10, 3},                       // 2 falls short of 2.5: one more
+      {50, false, false, 1, 10, 10},                      // held within the greatest count
+      {50, true, false, 1, 9, 10},                        // an odd greatest count still yields even
+      {0.2, false, false, 4, 10, 4},                      // raised to the least count
+      {inf, false, false, 1, top, top},                   // saturates
       {inf, true, true, 1, top, std::uint64_t{top} + 1},  // the raises pass the largest unsigned
   };
   for (Row const& row : rows) {

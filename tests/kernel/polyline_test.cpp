@@ -17,11 +17,11 @@ TEST(PolylineLookup, SpanBracketsTheParameter) {
     std::size_t lower, upper;
     double w;
   } const rows[] = {
-      {-1, 0, 0, 0},   // before the first parameter: the first node
-      {0, 0, 0, 0},    {0.25, 0, 1, 0.5}, {0.5, 0, 1, 1},
-      {1, 1, 2, 1},    // the first node of the run ends the segment before it
+      {-1, 0, 0, 0},  // before the first parameter: the first node
+      {0, 0, 0, 0},     {0.25, 0, 1, 0.5},
+      {0.5, 0, 1, 1},   {1, 1, 2, 1},  // the first node of the run ends the segment before it
       {2.5, 4, 5, 0.5}, {4, 4, 5, 1},
-      {9, 5, 5, 0},    // beyond the last parameter: the last node
+      {9, 5, 5, 0},  // beyond the last parameter: the last node
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.u);

@@ -8,11 +8,11 @@
 
 /// Evaluates `expr` in every build (it usually does work, like a resize into
 /// reserved room) and, in a debug build, stops when it is false.
-#define FILUM_ENSURE(expr)                 \
-  do {                                     \
-    bool const filum_ensured_ = (expr);    \
-    assert(filum_ensured_ && #expr);       \
-    static_cast<void>(filum_ensured_);     \
+#define FILUM_ENSURE(expr)              \
+  do {                                  \
+    bool const filum_ensured_ = (expr); \
+    assert(filum_ensured_&& #expr);     \
+    static_cast<void>(filum_ensured_);  \
   } while (0)
 
 /// A condition with no side effect that holds at this point, checked in a

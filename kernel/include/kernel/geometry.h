@@ -26,7 +26,7 @@ inline double distance(double const* a, double const* b, std::size_t rows) {
 /// Entries of a symmetric dim x dim metric stored packed: its lower triangle,
 /// 3 in 2D and 6 in 3D.
 template <int dim>
-constexpr int packed_size = dim * (dim + 1) / 2;
+constexpr int packed_size = dim*(dim + 1) / 2;
 
 /// The same for a dimension known only at run time.
 constexpr std::size_t packed_rows(std::size_t dim) { return dim * (dim + 1) / 2; }
