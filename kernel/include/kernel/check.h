@@ -8,12 +8,14 @@
 
 /// Evaluates `expr` in every build (it usually does work, like a resize into
 /// reserved room) and, in a debug build, stops when it is false.
-#define FILUM_ENSURE(expr)              \
-  do {                                  \
-    bool const filum_ensured_ = (expr); \
-    assert(filum_ensured_&& #expr);     \
-    static_cast<void>(filum_ensured_);  \
+// clang-format off: it reads `#expr &&` as a reference type.
+#define FILUM_ENSURE(expr)                \
+  do {                                    \
+    bool const filum_ensured_ = (expr);   \
+    assert(filum_ensured_ && #expr);      \
+    static_cast<void>(filum_ensured_);    \
   } while (0)
+// clang-format on
 
 /// A condition with no side effect that holds at this point, checked in a
 /// debug build only.
