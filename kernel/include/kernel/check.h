@@ -8,7 +8,8 @@
 
 /// Evaluates `expr` in every build (it usually does work, like a resize into
 /// reserved room) and, in a debug build, stops when it is false.
-// clang-format off: it reads `#expr &&` as a reference type.
+// The formatter reads `#expr &&` as a reference type.
+// clang-format off
 #define FILUM_ENSURE(expr)                \
   do {                                    \
     bool const filum_ensured_ = (expr);   \
