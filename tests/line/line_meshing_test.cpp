@@ -10,17 +10,21 @@
 #include <limits>
 #include <vector>
 
+#include "common/curve_distance.h"
+#include "common/fixtures.h"
+#include "common/hard_curves.h"
 #include "common/snapshot.h"
 
 using namespace tavix::filum::detail;
+using filum_test::arc;
+using filum_test::first_nodes;
 using filum_test::ids;
+using filum_test::kNoMax;
+using filum_test::kPi;
 using filum_test::matrix;
 using filum_test::vec;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr unsigned kNoMax = std::numeric_limits<unsigned>::max();
 
 struct Line {
   tavix::dense1D<unsigned, 8> indices;
@@ -34,23 +38,6 @@ tavix::dense1D<double, 8> chord_params(tavix::dense2D<double> const& pos) {
     t[k] = t[k - 1] + std::hypot(pos(0, k) - pos(0, k - 1), pos(1, k) - pos(1, k - 1));
   for (double& x : t) x /= t.back();
   return vec(t);
-}
-
-tavix::dense1D<unsigned, 8> all_nodes(std::size_t n) {
-  std::vector<unsigned> v(n);
-  for (std::size_t k = 0; k < n; ++k) v[k] = static_cast<unsigned>(k);
-  return ids(v);
-}
-
-/// n nodes on a circular arc of radius r from angle 0 to `angle`.
-tavix::dense2D<double> arc(std::size_t n, double r, double angle) {
-  std::vector<double> v;
-  for (std::size_t k = 0; k < n; ++k) {
-    double const a = angle * static_cast<double>(k) / static_cast<double>(n - 1);
-    v.push_back(r * std::cos(a));
-    v.push_back(r * std::sin(a));
-  }
-  return matrix(2, v);
 }
 
 /// The point of the polyline (columns 0 .. n-1 of pos) at parameter u.
@@ -121,7 +108,7 @@ TEST(LineDriver, CurvedPolylineConvergesOntoThePolyline) {
   for (bool three_d : {false, true}) {
     SCOPED_TRACE(three_d ? "3D" : "2D");
     auto pos = arc(200, 10, kPi / 2);
-    auto const input = all_nodes(200);
+    auto const input = first_nodes(200);
     auto const params = chord_params(pos);
     tavix::dense1D<double, 8> const sizes(200, 1.0);
     Line out;
@@ -161,7 +148,7 @@ TEST(LineDriver, SingleElementKeepsOnlyTheEnds) {
   auto pos = arc(50, 1, kPi / 3);
   auto const params = chord_params(pos);
   tavix::dense1D<double, 8> const sizes(50, 100.0);
-  Line const out = remesh2d(pos, all_nodes(50), params, sizes);
+  Line const out = remesh2d(pos, first_nodes(50), params, sizes);
   EXPECT_EQ(pos.cols(), 50u);
   ASSERT_EQ(out.indices.size(), 2u);
   EXPECT_EQ(out.indices[1], 49u);
@@ -202,7 +189,7 @@ TEST(LineDriver, RepeatedLastParameterKeepsTheEndNode) {
   for (double& x : t) x /= t.back();
   t.push_back(1);
   auto const params = vec(t);
-  auto const input = all_nodes(11);
+  auto const input = first_nodes(11);
   Line const out = remesh2d(pos, input, params, tavix::dense1D<double, 8>(11, 0.3));
   expect_well_formed(pos, 11, input, params, out);
   for (std::size_t i = 1; i < out.indices.size(); ++i) {
@@ -231,9 +218,9 @@ TEST(LineRefinement, AcceptsLinesWithinTolerance) {
     auto pos = matrix(2, row.coords);
     auto const n = pos.cols();
     auto const params = chord_params(pos);
-    Line const out = remesh2d(pos, all_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), 1, 1000,
+    Line const out = remesh2d(pos, first_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), 1, 1000,
                               row.tolerance);
-    expect_well_formed(pos, n, all_nodes(n), params, out);
+    expect_well_formed(pos, n, first_nodes(n), params, out);
     EXPECT_EQ(out.indices.size() - 1, row.elements);
   }
 }
@@ -241,7 +228,7 @@ TEST(LineRefinement, AcceptsLinesWithinTolerance) {
 TEST(LineRefinement, SplitsAnArcAtItsMiddleFirst) {
   auto pos = arc(101, 10, kPi / 2);
   auto const params = chord_params(pos);
-  auto const input = all_nodes(101);
+  auto const input = first_nodes(101);
   tavix::dense1D<double, 8> const sizes(101, 1e6);
   double const tolerance = 0.05;
   Line const out = remesh2d(pos, input, params, sizes, 1, 1000, tolerance);
@@ -271,8 +258,8 @@ TEST(LineRefinement, SpreadExcessRemeshesWithOneMoreElement) {
     SCOPED_TRACE(even ? "even" : "plain");
     auto p = pos;
     p.copy(pos);
-    Line const out = remesh2d(p, all_nodes(61), params, sizes, 1, 1000, even ? 0.05 : 0.2, even);
-    expect_well_formed(p, 61, all_nodes(61), params, out);
+    Line const out = remesh2d(p, first_nodes(61), params, sizes, 1, 1000, even ? 0.05 : 0.2, even);
+    expect_well_formed(p, 61, first_nodes(61), params, out);
     EXPECT_EQ(out.indices.size() - 1, even ? 4u : 2u);
     for (std::size_t i = 1; i + 1 < out.indices.size(); ++i) EXPECT_GE(out.indices[i], 61u);
   }
@@ -282,7 +269,7 @@ TEST(LineRefinement, ElementCountMayExceedTheGreatestCount) {
   auto pos = arc(101, 10, kPi / 2);
   auto const params = chord_params(pos);
   Line const out =
-      remesh2d(pos, all_nodes(101), params, tavix::dense1D<double, 8>(101, 1e6), 1, 2, 0.01);
+      remesh2d(pos, first_nodes(101), params, tavix::dense1D<double, 8>(101, 1e6), 1, 2, 0.01);
   EXPECT_GT(out.indices.size() - 1, 2u);
 }
 
@@ -312,7 +299,7 @@ TEST(LineRefinement, TerminatesOnDegenerateInput) {
     auto const params = vec(t);
     // The current line is the single chord from the first to the last node.
     Line out{ids({0, static_cast<unsigned>(n - 1)}), vec<double>({0, 1}), vec<double>({1e6, 1e6})};
-    ASSERT_EQ(refine_line<2>(pos, all_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), false,
+    ASSERT_EQ(refine_line<2>(pos, first_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), false,
                                 row.tolerance, 0, static_cast<unsigned>(n), out.indices, out.params,
                                 out.sizes),
               row.status);
@@ -339,72 +326,57 @@ TEST(LineRefinement, AdversarialZigZagStaysBounded) {
   auto const params = chord_params(pos);
   auto const start = std::chrono::steady_clock::now();
   Line const out =
-      remesh2d(pos, all_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), 1, 1000, 1e-9);
+      remesh2d(pos, first_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), 1, 1000, 1e-9);
   double const seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  expect_well_formed(pos, n, all_nodes(n), params, out);
+  expect_well_formed(pos, n, first_nodes(n), params, out);
   EXPECT_LT(seconds, 20);
   std::size_t inputs = 0;
   for (std::size_t i = 0; i < out.indices.size(); ++i) inputs += out.indices[i] < n;
   EXPECT_GE(inputs, n / 2);
 }
 
-namespace {
-
-// Distance from q to the segment ab, by projection.
-double segment_distance(double const* q, double const* a, double const* b) {
-  double const ux = b[0] - a[0], uy = b[1] - a[1];
-  double const L2 = ux * ux + uy * uy;
-  double t = L2 > 0 ? ((q[0] - a[0]) * ux + (q[1] - a[1]) * uy) / L2 : 0;
-  t = t < 0 ? 0 : (t > 1 ? 1 : t);
-  double const dx = a[0] + t * ux - q[0], dy = a[1] + t * uy - q[1];
-  return std::sqrt(dx * dx + dy * dy);
-}
-
-}  // namespace
-
-// A closed line is a polyline whose last node is its first: the driver
-// closes the new line on that node, adds no second copy of it, and puts every
-// new node on the loop, whether the passes, the curvature limit or the
-// refinement run.
+// A closed line is a polyline whose last node is its first, meshed with at
+// least three elements: the driver closes the new line on that node, adds no
+// second copy of it, and puts every new node on the loop, whether the passes
+// alone, the curvature limit or the refinement run. (With one element a
+// coarse loop would collapse onto its seam: the later passes measure the
+// chain by its chords.)
 TEST(LineDriver, ClosedLineEndsOnItsFirstNode) {
-  // A square and a notched loop (a narrow inlet at its top).
-  std::vector<double> const square = {0, 0, 4, 0, 4, 4, 0, 4};
-  std::vector<double> const notched = {0, 0, 6, 0, 6, 4, 3.2, 4, 3.05, 1, 2.95, 1, 2.8, 4, 0, 4};
-  struct Row { char const* name; std::vector<double> const* loop; double size, chordal_error; };
-  Row const rows[] = {{"square", &square, 0.7, 0},      {"square limited", &square, 3, -0.01},
-                      {"notched", &notched, 0.9, 0},    {"notched refined", &notched, 5, 0.01},
-                      {"notched limited", &notched, 2, -0.02}};
-  for (Row const& row : rows) {
-    SCOPED_TRACE(row.name);
-    auto pos = matrix(2, *row.loop);
-    std::size_t const corners = pos.cols();
-    std::vector<unsigned> loop;
-    for (unsigned k = 0; k < corners; ++k) loop.push_back(k);
-    loop.push_back(0);
-    // Chord-length parameters around the loop.
-    std::vector<double> t = {0};
-    for (std::size_t k = 1; k < loop.size(); ++k) {
-      double const* a = pos.col(loop[k - 1]);
-      double const* b = pos.col(loop[k]);
-      t.push_back(t.back() + std::hypot(b[0] - a[0], b[1] - a[1]));
-    }
-    Line out;
-    ASSERT_EQ(mesh_line_core<2>(pos, ids(loop), vec<double>(t),
-                                tavix::dense1D<double, 8>(loop.size(), row.size), false, 1,
-                                kNoMax, row.chordal_error, 0, out.indices, out.params,
-                                out.sizes),
-              0);
-    ASSERT_GE(out.indices.size(), 3u);
-    EXPECT_EQ(out.indices[0], 0u);
-    EXPECT_EQ(out.indices[out.indices.size() - 1], 0u);
-    for (std::size_t i = 1; i + 1 < out.indices.size(); ++i) {
-      EXPECT_NE(out.indices[i], 0u) << i;
-      double best = std::numeric_limits<double>::infinity();
-      for (std::size_t k = 1; k < loop.size(); ++k)
-        best = std::min(best, segment_distance(pos.col(out.indices[i]), pos.col(loop[k - 1]),
-                                               pos.col(loop[k])));
-      EXPECT_LT(best, 1e-9) << i;
+  struct Mode { char const* name; double elements, chordal_error; };
+  Mode const modes[] = {{"passes", 40, 0}, {"curvature limit", 10, -0.01}, {"refined", 5, 1e-3}};
+  for (unsigned seed : {1u, 2u}) {
+    for (filum_test::HardCurve const& curve : filum_test::hard_curves(seed)) {
+      if (!curve.closed) continue;
+      for (Mode const& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        SCOPED_TRACE(::testing::Message() << curve);
+        auto pos = curve.pos();
+        auto const loop = curve.indices();
+        std::vector<double> t = {0};
+        for (std::size_t k = 1; k < curve.size(); ++k)
+          t.push_back(t.back() + filum_test::distance(curve.points[k - 1], curve.points[k]));
+        tavix::dense1D<double, 8> const sizes(curve.size(), curve.length() / mode.elements);
+        Line out;
+        int const status =
+            curve.dim == 2
+                ? mesh_line_core<2>(pos, loop, vec(t), sizes, false, 3, kNoMax,
+                                    mode.chordal_error, 0, out.indices, out.params, out.sizes)
+                : mesh_line_core<3>(pos, loop, vec(t), sizes, false, 3, kNoMax,
+                                    mode.chordal_error, 0, out.indices, out.params, out.sizes);
+        ASSERT_EQ(status, 0);
+        ASSERT_GE(out.indices.size(), 4u);
+        EXPECT_EQ(out.indices[0], 0u);
+        EXPECT_EQ(out.indices[out.indices.size() - 1], 0u);
+        double const scale = 1e-9 * (1 + curve.length());
+        for (std::size_t i = 1; i + 1 < out.indices.size(); ++i) {
+          EXPECT_NE(out.indices[i], 0u) << i;
+          EXPECT_LT(filum_test::point_polyline_distance(filum_test::column(pos, out.indices[i]),
+                                                        curve.points),
+                    scale)
+              << i;
+        }
+      }
     }
   }
 }

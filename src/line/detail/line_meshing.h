@@ -9,7 +9,9 @@
 // Shared arguments: `pos` (dim rows; new nodes are appended as columns,
 // numbered from its column count at the call, in order along the line),
 // `indices` (the input polyline, n >= 2 columns of `pos`; a closed line is
-// one whose last index repeats its first), `params` (n non-decreasing
+// one whose last index repeats its first, meshed with `nefs_min` >= 3 so that
+// the passes, which measure the chain by its chords, cannot collapse a
+// coarse loop onto its seam), `params` (n non-decreasing
 // values), the field (n sizes, or n metric columns of 3 rows in 2D and 6 in
 // 3D), `force_even`, `nefs_min` (>= 1), `nefs_max` (>= nefs_min),
 // `chordal_error` (positive: refine to that tolerance; negative: limit the
