@@ -9,7 +9,6 @@
 #include "frame/status.h"
 #include "kernel/check.h"
 #include "kernel/geometry.h"
-#include "kernel/index_fit.h"
 #include "kernel/polyline.h"
 #include "line/detail/curvature_limit.h"
 #include "line/detail/line_columns.h"
@@ -169,8 +168,10 @@ bool assemble_chain(dense2D<double> const& input_pos, index_vector const& input,
   return true;
 }
 
-}  // namespace
-
+/// The passes of remesh_line over the polyline `input` of input_pos, which is
+/// read in place and left as it is: on success `chain` holds the first input
+/// node, the m new nodes in line order and the last input node (m + 2
+/// columns), with their parameters and sizes or metrics.
 template <int dim, class F>
 int remesh_passes(dense2D<double> const& input_pos, index_vector const& input,
                   param_vector const& params, F const& field_in, bool force_even, unsigned nefs_min,
@@ -225,17 +226,18 @@ int remesh_passes(dense2D<double> const& input_pos, index_vector const& input,
   return status::ok;
 }
 
-template <int dim, class F>
-int remesh_line(dense2D<double>& pos, index_vector const& indices, param_vector const& params,
-                F const& field_in, bool force_even, unsigned nefs_min, unsigned nefs_max,
-                double chordal_error, double min_size, index_vector& out_indices,
-                param_vector& out_params, F& out_field) {
-  std::size_t const c0 = pos.cols();
-  std::size_t const n = indices.size();
-  out_indices.clear();
-  out_params.clear();
-  field::clear(out_field);
+}  // namespace
 
+template <int dim, class F>
+int remesh_line_local(dense2D<double> const& pos, index_vector const& indices,
+                      param_vector const& params, F const& field_in, bool force_even,
+                      unsigned nefs_min, unsigned nefs_max, double chordal_error,
+                      double min_size, dense2D<double>& new_nodes, index_vector& line,
+                      param_vector& line_params, F& line_field) {
+  std::size_t const n = indices.size();
+  line.clear();
+  line_params.clear();
+  field::clear(line_field);
   dense2D<double> chain;
   param_vector chain_params;
   F chain_field;
@@ -243,27 +245,34 @@ int remesh_line(dense2D<double>& pos, index_vector const& indices, param_vector 
       remesh_passes<dim, F>(pos, indices, params, field_in, force_even, nefs_min, nefs_max,
                             chordal_error, min_size, chain, chain_params, chain_field);
   if (status != status::ok) return status;
+  // The new nodes are the interior columns of the final chain.
   std::size_t const m = chain.cols() - 2;
-
-  // The outputs first and `pos` last, so that a failure leaves `pos` as it was.
-  if (!fits_unsigned_indices(c0, m) || !out_indices.resize(m + 2) ||
-      !field::assign_range(out_params, chain_params, 0, chain_params.size()) ||
-      !field::assign_range(out_field, chain_field, 0, m + 2) ||
-      !reserve_columns<dim>(pos, c0 + m) || !pos.resize(dim, c0 + m))
+  if (!line.resize(m + 2) || !take(line_params, chain_params) || !take(line_field, chain_field))
     return status::out_of_memory;
-  out_indices[0] = indices[0];
-  for (std::size_t i = 0; i < m; ++i) {
-    out_indices[i + 1] = static_cast<unsigned>(c0 + i);
-    copy_column<dim>(chain.col(i + 1), pos.col(c0 + i));
-  }
-  out_indices[m + 1] = indices[n - 1];
+  line[0] = 0;
+  for (std::size_t i = 0; i < m; ++i) line[i + 1] = static_cast<unsigned>(n + i);
+  line[m + 1] = static_cast<unsigned>(n - 1);
+  new_nodes = chain.sub_matrix(0, 1, dim, m);
   return status::ok;
 }
 
-template decltype(remesh_passes<2, field::sizes_t>) remesh_passes<2, field::sizes_t>;
-template decltype(remesh_passes<3, field::sizes_t>) remesh_passes<3, field::sizes_t>;
-template decltype(remesh_passes<2, field::metrics_t>) remesh_passes<2, field::metrics_t>;
-template decltype(remesh_passes<3, field::metrics_t>) remesh_passes<3, field::metrics_t>;
+template <int dim, class F>
+int remesh_line(dense2D<double>& pos, index_vector const& indices, param_vector const& params,
+                F const& field_in, bool force_even, unsigned nefs_min, unsigned nefs_max,
+                double chordal_error, double min_size, index_vector& out_indices,
+                param_vector& out_params, F& out_field) {
+  dense2D<double> new_nodes;
+  int const status = remesh_line_local<dim, F>(pos, indices, params, field_in, force_even,
+                                               nefs_min, nefs_max, chordal_error, min_size,
+                                               new_nodes, out_indices, out_params, out_field);
+  if (status != status::ok) return status;
+  return commit_line(pos, indices, new_nodes, out_indices) ? status::ok : status::out_of_memory;
+}
+
+template decltype(remesh_line_local<2, field::sizes_t>) remesh_line_local<2, field::sizes_t>;
+template decltype(remesh_line_local<3, field::sizes_t>) remesh_line_local<3, field::sizes_t>;
+template decltype(remesh_line_local<2, field::metrics_t>) remesh_line_local<2, field::metrics_t>;
+template decltype(remesh_line_local<3, field::metrics_t>) remesh_line_local<3, field::metrics_t>;
 
 template decltype(remesh_line<2, field::sizes_t>) remesh_line<2, field::sizes_t>;
 template decltype(remesh_line<3, field::sizes_t>) remesh_line<3, field::sizes_t>;

@@ -21,28 +21,11 @@ int mesh_line_local(dense2D<double> const& pos, index_vector const& indices,
                     dense2D<double>& new_nodes, index_vector& line, param_vector& line_params,
                     F& line_field) {
   std::size_t const n = indices.size();
-  if (!(chordal_error > 0)) {
-    // No refinement: the passes read the caller's polyline in place and the
-    // new nodes are the interior columns of the final chain.
-    line.clear();
-    line_params.clear();
-    field::clear(line_field);
-    dense2D<double> chain;
-    param_vector chain_params;
-    F chain_field;
-    int const status =
-        remesh_passes<dim, F>(pos, indices, params, field_in, force_even, nefs_min, nefs_max,
-                              chordal_error, min_size, chain, chain_params, chain_field);
-    if (status != status::ok) return status;
-    std::size_t const m = chain.cols() - 2;
-    if (!line.resize(m + 2) || !take(line_params, chain_params) || !take(line_field, chain_field))
-      return status::out_of_memory;
-    line[0] = 0;
-    for (std::size_t i = 0; i < m; ++i) line[i + 1] = static_cast<unsigned>(n + i);
-    line[m + 1] = static_cast<unsigned>(n - 1);
-    new_nodes = chain.sub_matrix(0, 1, dim, m);
-    return status::ok;
-  }
+  // No refinement: the passes read the caller's polyline in place.
+  if (!(chordal_error > 0))
+    return remesh_line_local<dim, F>(pos, indices, params, field_in, force_even, nefs_min,
+                                     nefs_max, chordal_error, min_size, new_nodes, line,
+                                     line_params, line_field);
   // The refinement meshes parts of the polyline on a local copy of it, to
   // which every part's new nodes are appended.
   index_vector local_ids;

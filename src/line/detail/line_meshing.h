@@ -33,16 +33,6 @@
 
 namespace tavix::filum::detail {
 
-/// The passes of remesh_line over the polyline `indices` of `pos`, which is
-/// read in place and left as it is: on success `chain` holds the first input
-/// node, the m new nodes in line order and the last input node (m + 2
-/// columns), with their parameters and sizes or metrics.
-template <int dim, class Field>
-int remesh_passes(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                  dense1D<double, 8> const& params, Field const& field, bool force_even,
-                  unsigned nefs_min, unsigned nefs_max, double chordal_error, double min_size,
-                  dense2D<double>& chain, dense1D<double, 8>& chain_params, Field& chain_field);
-
 /// Passes of the placement core until the element count stops falling; from
 /// the second pass on the new nodes are moved back onto the input polyline at
 /// their parameters. The input's end nodes are never moved; a new node whose
@@ -55,6 +45,16 @@ int remesh_line(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
                 unsigned nefs_min, unsigned nefs_max, double chordal_error, double min_size,
                 dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
                 Field& out_field);
+
+/// remesh_line without touching `pos`, in the form of mesh_line_local: the
+/// new nodes in `new_nodes`, the line numbered locally, for commit_line.
+template <int dim, class Field>
+int remesh_line_local(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                      dense1D<double, 8> const& params, Field const& field, bool force_even,
+                      unsigned nefs_min, unsigned nefs_max, double chordal_error,
+                      double min_size, dense2D<double>& new_nodes,
+                      dense1D<unsigned int, 8>& line, dense1D<double, 8>& line_params,
+                      Field& line_field);
 
 /// Splits the input polyline at its worst node, or re-meshes it whole with
 /// one element more when the deviation is spread along it, until every
