@@ -241,17 +241,19 @@ int bound_metric_gradations(dense2D<double> const& pos, dense2D<unsigned int> co
                             dense2D<double>& metrics) {
   std::size_t const rows = metrics.rows();
   std::size_t const nodes = metrics.cols();
-  bool const shaped = rows == 3 || rows == 6 || nodes == 0;
-  int const status = check_gradation_arguments(pos, connect, kind, fixed, keep_fixed, gradation,
-                                               nodes, rows == 6 ? 3 : rows == 3 ? 2 : 0);
+  std::size_t const rows_2d = kernels::packed_rows(2), rows_3d = kernels::packed_rows(3);
+  bool const shaped = rows == rows_2d || rows == rows_3d || nodes == 0;
+  std::size_t const dim = rows == rows_3d ? 3 : rows == rows_2d ? 2 : 0;
+  int const status =
+      check_gradation_arguments(pos, connect, kind, fixed, keep_fixed, gradation, nodes, dim);
   if (status != 0) return status;
   if (!shaped) return -8;
   dense1D<unsigned int, 8> frozen;
   if (!mark_frozen(fixed, keep_fixed, nodes, frozen)) return -199;
-  if (rows == 3) {
+  if (rows == rows_2d) {
     metric_field<2> field{metrics, pos, gradation};
     grade(field, connect, frozen, max_passes);
-  } else if (rows == 6) {
+  } else if (rows == rows_3d) {
     metric_field<3> field{metrics, pos, gradation};
     grade(field, connect, frozen, max_passes);
   }
