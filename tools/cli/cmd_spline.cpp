@@ -105,7 +105,7 @@ int run_spline(Command const& command, Arguments const& args) {
   }
   if (status < 0) {
     std::string const why = explain_status(call, status, &input, args);
-    return fail(name, status == -199 ? explain_storage(o, polyline_length(input.table), why) : why);
+    return fail(name, status == -199 ? explain_storage(o, estimate.length, why) : why);
   }
 
   filum_tool::PictureInfo info;

@@ -96,7 +96,7 @@ int run_straight(Command const& command, Arguments const& args) {
   chord_params(mesh);
   if (by_count) {
     // Every node has the size the library gives them all: length / N.
-    mesh.sizes.assign(mesh.node_count(), polyline_length(input.table) / nefs);
+    mesh.sizes.assign(mesh.node_count(), estimate.length / nefs);
   } else if (by_metrics) {
     int const w = input.table.field_width;
     mesh.metrics = carry_field(mesh, out_indices, n, input.table.field, w);

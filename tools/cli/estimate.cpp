@@ -41,7 +41,7 @@ CountEstimate estimate_count(filum_tool::PointTable const& t, std::vector<double
   CountEstimate e;
   int const dim = t.dim;
   std::size_t const n = t.count();
-  double length = 0;
+  double& length = e.length;
   for (std::size_t j = 0; j + 1 < n; ++j) {
     double d[3] = {0, 0, 0}, d2 = 0;
     for (int k = 0; k < dim; ++k) {

@@ -17,6 +17,8 @@ struct CountEstimate {
   /// lengths measured by the end metrics, averaged). NaN when a size or
   /// metric is not valid, which the library then reports.
   double elements = 0;
+  /// The length of the polyline, in file order.
+  double length = 0;
   /// Empty, or the quantity that overflows, with the file lines involved.
   std::string overflow;
 };

@@ -122,19 +122,6 @@ bool enough_points(Input const& input, std::size_t least, std::string const& why
   return false;
 }
 
-double polyline_length(PointTable const& t) {
-  double length = 0;
-  for (std::size_t j = 0; j + 1 < t.count(); ++j) {
-    double s = 0;
-    for (int k = 0; k < t.dim; ++k) {
-      double const d = t.coords[(j + 1) * t.dim + k] - t.coords[j * t.dim + k];
-      s += d * d;
-    }
-    length += std::sqrt(s);
-  }
-  return length;
-}
-
 tavix::dense2D<double> positions(PointTable const& table) {
   tavix::dense2D<double> pos(table.dim, table.count());
   for (std::size_t j = 0; j < table.count(); ++j)

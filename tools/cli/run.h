@@ -62,8 +62,6 @@ bool load_input(Arguments const& args, Input& input, std::string& error);
 bool enough_points(Input const& input, std::size_t least, std::string const& why,
                    std::string& error);
 
-/// The length of the polyline through the table's points, in file order.
-double polyline_length(filum_tool::PointTable const& table);
 /// The coordinates of the table's points as a dim x count matrix.
 tavix::dense2D<double> positions(filum_tool::PointTable const& table);
 /// Sizes per point: --size when given, else the size column. False with a
