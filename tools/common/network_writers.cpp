@@ -300,20 +300,26 @@ LineMesh network_line_mesh(NetworkMesh const& mesh) {
   return m;
 }
 
-bool is_network_output(std::string const& path) {
+namespace {
+bool is_geojson_output(std::string const& path) {
   std::string const ext = extension_of(path);
-  return ext == "msh" || ext == "geojson" || ext == "json" || ext == "svg" || ext == "vtk" ||
-         ext == "csv";
+  return ext == "geojson" || ext == "json";
+}
+}  // namespace
+
+bool is_network_output(std::string const& path) {
+  return is_geojson_output(path) || format_of(path) != Format::unknown;
 }
 
 bool write_network_file(std::string const& path, NetworkMesh const& mesh, std::string const& title,
                         std::string& error) {
-  std::string const ext = extension_of(path);
   if (!is_network_output(path)) {
-    error = path + ": unknown output format (use the extension .msh, .geojson, .svg, .vtk or .csv)";
+    error = path + ": unknown output format (use the extension .geojson, " + known_extensions() +
+            ")";
     return false;
   }
-  if (ext != "msh" && ext != "geojson" && ext != "json") {
+  bool const msh = format_of(path) == Format::msh;
+  if (!msh && !is_geojson_output(path)) {
     PictureInfo info;
     info.title = title;
     info.input_dim = mesh.dim;
@@ -326,7 +332,7 @@ bool write_network_file(std::string const& path, NetworkMesh const& mesh, std::s
     error = path + ": cannot write: " + std::strerror(errno);
     return false;
   }
-  if (ext == "msh") write_network_msh(out, mesh);
+  if (msh) write_network_msh(out, mesh);
   else write_network_geojson(out, mesh);
   out.close();
   if (!out) {

@@ -1,6 +1,6 @@
 // Writers of meshed networks: Gmsh MSH 4.1 with one entity per vertex and per
 // curve and a physical group per input, GeoJSON with one feature per group,
-// and the line-mesh formats (SVG, VTK, CSV) through LineMesh.
+// and the line-mesh formats (VTU, VTK, CSV, SVG) through LineMesh.
 #pragma once
 
 #include <cstddef>
@@ -54,11 +54,12 @@ void write_network_geojson(std::ostream& out, NetworkMesh const& mesh);
 LineMesh network_line_mesh(NetworkMesh const& mesh);
 
 /// Whether `path`'s extension names a format write_network_file knows:
-/// .msh, .geojson, .json, .svg, .vtk, .csv.
+/// .geojson or .json, and every extension of format_of.
 bool is_network_output(std::string const& path);
 
-/// Writes `mesh` to `path` in the format of its extension; the SVG picture
-/// marks the vertices and carries `title`. On failure returns false and sets
+/// Writes `mesh` to `path` in the format of its extension: .msh and .geojson
+/// by the writers above, the others by write_mesh_file on the network's line
+/// mesh (the SVG picture marks the vertices and carries `title`). On failure returns false and sets
 /// `error` to "PATH: problem".
 bool write_network_file(std::string const& path, NetworkMesh const& mesh, std::string const& title,
                         std::string& error);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -376,6 +377,25 @@ TEST(NetworkGeoJson, ReadsBackAsTheSameCurvesAndGroups) {
     EXPECT_EQ(in.curves[c].points, expected);
     EXPECT_EQ(in.curves[c].group, curve.group);
   }
+}
+
+TEST(NetworkFiles, EachKnownExtensionIsWrittenAndOthersRefused) {
+  NetworkMesh const m = domain_with_two_holes(3, 8);
+  for (char const* ext : {".msh", ".geojson", ".json", ".vtu", ".vtk", ".csv", ".svg"}) {
+    SCOPED_TRACE(ext);
+    std::string const path = ::testing::TempDir() + "network_files" + ext;
+    std::string error;
+    ASSERT_TRUE(write_network_file(path, m, "two holes", error)) << error;
+    std::ifstream in(path);
+    std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GT(text.size(), 100u);
+  }
+  std::string error;
+  std::string const path = ::testing::TempDir() + "network_files.txt";
+  EXPECT_FALSE(write_network_file(path, m, "", error));
+  EXPECT_EQ(error.rfind(path + ": unknown output format (use the extension .geojson, ", 0), 0u)
+      << error;
+  EXPECT_FALSE(std::ifstream(path).good());
 }
 
 // The first python3 on PATH that imports gmsh: the system's packages may
