@@ -8,24 +8,9 @@ namespace {
 
 namespace lib = tavix::filum;
 
-char const* const kSizesInvalid =
-    "has fewer than len(indices) entries, or a size that is not positive and finite";
-char const* const kCountTooLarge =
-    "the element count cannot be represented (a size-measured length that overflows, or more "
-    "nodes than 32-bit indices can number)";
-char const* const kTooManySamples =
-    "the sampling would need more than 16777216 samples (a tight chordal error with a small "
-    "min_size), or the element count cannot be represented";
-char const* const kLineNodes =
-    "has fewer than 2 nodes, or a node that is not a row of pos or has a NaN or infinite "
-    "coordinate";
-char const* const kMetricsInvalid =
-    "has fewer than len(indices) rows, a metric that is not symmetric positive definite, or "
-    "not 3 (2D) / 6 (3D) columns";
-
 Function const kMeshLine{
     "mesh_line",
-    R"(mesh_line(pos, indices, field, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0, *, params=None, sizes=None, metrics=None) -> (pos, indices, params, field)
+    R"(mesh_line(pos, indices=None, field=None, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0, *, params=None, sizes=None, metrics=None) -> (pos, indices, params, field)
 
 Re-meshes the polyline ``indices`` under a size or a metric at each of its
 nodes: the new discretisation's nodes are appended to ``pos``. The element
@@ -39,10 +24,12 @@ Parameters
 ----------
 pos : (n, dim) float64 array
     Node coordinates, dim 2 or 3.
-indices : (k,) uint32 array
-    The polyline's nodes, k >= 2, in order.
-field : (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
-    Size or metric at each position of ``indices`` (extra entries ignored).
+indices : (k,) uint32 array or None, default None
+    The polyline's nodes, k >= 2, in order; None: every row of ``pos`` in
+    order.
+field : float, (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
+    Size or metric at each position of ``indices`` (extra entries ignored);
+    a single number is the size of every node.
 sizes, metrics : keyword-only alternatives to ``field``
     The same field under the name of its kind; give exactly one of the three.
 params : (k,) float64 array or None, default None
@@ -58,7 +45,7 @@ chordal_error : float, default 0.0 (no chordal control)
     Positive: refine until every input node lies within this distance of the
     new line; negative: limit the sizes by curvature, minus the allowed
     sagitta as a fraction of the local radius; 0 or +-inf (or +-the largest
-    double): neither.
+    double): neither. NaN is refused with a ValueError.
 min_size : float, default 0.0
     Least size the curvature limit may impose.
 
@@ -74,40 +61,11 @@ params : float64 array
 field : float64 array
     Its size (iso) or metric rows (aniso).
 )",
-    {{"sizes with params",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "indices", kLineNodes},
-       {-3, "params", "has not the length of indices, decreases somewhere or holds NaN or infinity"},
-       {-4, "field", kSizesInvalid},
-       {-6, "nefs_min", "is 0 or greater than nefs_max"},
-       {-199, "field", kCountTooLarge}}},
-     {"metrics with params",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "indices", kLineNodes},
-       {-3, "params", "has not the length of indices, decreases somewhere or holds NaN or infinity"},
-       {-4, "field", kMetricsInvalid},
-       {-6, "nefs_min", "is 0 or greater than nefs_max"},
-       {-12, "field", "the result's columns differ from the metrics'"},
-       {-199, "field", kCountTooLarge}}},
-     {"sizes, chord-length params",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "indices", kLineNodes},
-       {-2, "indices", "the polyline has no length (all its nodes coincide) or one that overflows to infinity"},
-       {-3, "field", kSizesInvalid},
-       {-5, "nefs_min", "is 0 or greater than nefs_max"},
-       {-199, "field", kCountTooLarge}}},
-     {"metrics, chord-length params",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "indices", kLineNodes},
-       {-2, "indices", "the polyline has no length (all its nodes coincide) or one that overflows to infinity"},
-       {-3, "field", kMetricsInvalid},
-       {-5, "nefs_min", "is 0 or greater than nefs_max"},
-       {-11, "field", "the result's columns differ from the metrics'"},
-       {-199, "field", kCountTooLarge}}}}};
+    forms_of("mesh_line")};
 
 Function const kMeshStraight{
     "mesh_straight",
-    R"(mesh_straight(pos, indices, field, force_even=False, *, sizes=None, metrics=None) -> (pos, indices)
+    R"(mesh_straight(pos, indices=None, field=None, force_even=False, *, sizes=None, metrics=None) -> (pos, indices)
 mesh_straight(pos, indices, nefs, force_even=False) -> (pos, indices)
 
 Meshes each straight segment of the polyline ``indices`` separately and keeps
@@ -123,10 +81,12 @@ Parameters
 ----------
 pos : (n, dim) float64 array
     Node coordinates, dim 2 or 3.
-indices : (k,) uint32 array
-    The polyline's nodes (0 nodes: nothing to do).
-field : (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
-    Size or metric at each position of ``indices``.
+indices : (k,) uint32 array or None, default None
+    The polyline's nodes (0 nodes: nothing to do); None: every row of
+    ``pos`` in order.
+field : float, (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
+    Size or metric at each position of ``indices``; a single float is the
+    size of every node (an integer is ``nefs``).
 sizes, metrics : keyword-only alternatives to ``field``
     The same field under the name of its kind; give exactly one of the three.
 nefs : int
@@ -143,28 +103,16 @@ indices : uint32 array
     indices[0], the new nodes of the first segment, indices[1], ...,
     indices[-1].
 )",
-    {{"metrics",
-      {{-2, "indices",
-        "has a single node, or a node that is not a row of pos or has a NaN or infinite "
-        "coordinate"},
-       {-3, "field", kMetricsInvalid},
-       {-1, "pos", "has neither 2 nor 3 columns"}}},
-     {"sizes",
-      {{-2, "indices",
-        "has a single node, or a node that is not a row of pos or has a NaN or infinite "
-        "coordinate"},
-       {-3, "field", kSizesInvalid},
-       {-1, "pos", "has neither 2 nor 3 columns"}}},
-     {"nefs",
-      {{-2, "indices", "has fewer than 2 nodes, or an index that is not a node (row) of pos"},
-       {-3, "indices", "the polyline has no (finite) length"},
-       {-1, "pos", "has neither 2 nor 3 columns"}}}}};
+    forms_of("mesh_straight")};
 
 Function const kMeshSpline{
     "mesh_spline",
-    R"(mesh_spline(pos, indices, field, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0, background_size=0.0, max_gradation=None, *, sizes=None, metrics=None) -> (pos, indices, params, field, max_deviation)
+    R"(mesh_spline(pos, indices=None, field=None, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0, background_size=0.0, max_gradation=None, *, sizes=None, metrics=None) -> (pos, indices, params, field, max_deviation)
 
-Meshes the smooth spline through the chain ``indices``: entries 0 and -1
+Meshes only from indices[1] to indices[-2]: the first and last entries of
+``indices`` steer the end tangents and are not meshed.
+
+The smooth spline through the chain ``indices``: entries 0 and -1
 are tangent control nodes only (repeating entry 1 in entry 0, or entry -2 in
 entry -1, leaves that end free); the new line runs from ``indices[1]`` to
 ``indices[-2]``. The spline is sampled densely, a size or metric field is
@@ -176,11 +124,14 @@ Parameters
 ----------
 pos : (n, dim) float64 array
     Node coordinates, dim 2 or 3.
-indices : (k,) uint32 array
-    The chain, k >= 4.
-field : (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
+indices : (k,) uint32 array or None, default None
+    The chain, k >= 4. None: every row of ``pos`` in order with both ends
+    free (the first and last rows repeated as their own tangent controls),
+    so that the line runs from the first row to the last.
+field : float, (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
     Size or metric at each chain position (the first and last are validated
-    but not used).
+    but not used); a single number is the size of every node. With
+    ``indices`` None a field of one entry per row of ``pos`` is also taken.
 sizes, metrics : keyword-only alternatives to ``field``
     The same field under the name of its kind; give exactly one of the three.
 force_even : bool, default False
@@ -190,6 +141,7 @@ chordal_error : float, default 0.0 (no limit)
     Positive: the largest distance allowed between the spline and the new
     chords; negative: minus the allowed sagitta as a fraction of the local
     radius of curvature; 0 or -inf (or minus the largest double): no limit.
+    NaN is refused with a ValueError.
 min_size : float, default 0.0
     Least size the curvature limit may impose; not negative.
 background_size : float, default 0.0 (none)
@@ -212,41 +164,64 @@ max_deviation : float
     The largest distance between a spline sample and the chord of its
     segment (how far the spline departs from the input polyline).
 )",
-    {{"metrics",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "indices",
-        "has fewer than 4 nodes, a node that is not a row of pos or has a NaN or infinite "
-        "coordinate, or a chain too long to measure"},
-       {-3, "field", kMetricsInvalid},
-       {-5, "nefs_min", "is 0 or greater than nefs_max"},
-       {-8, "min_size", "is negative or NaN"},
-       {-13, "field", "the result's columns differ from the metrics'"},
-       {-199, "chordal_error", kTooManySamples}}},
-     {"sizes",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "indices",
-        "has fewer than 4 nodes, a node that is not a row of pos or has a NaN or infinite "
-        "coordinate, or a chain too long to measure"},
-       {-3, "field", kSizesInvalid},
-       {-5, "nefs_min", "is 0 or greater than nefs_max"},
-       {-8, "min_size", "is negative or NaN"},
-       {-199, "chordal_error", kTooManySamples}}}}};
+    forms_of("mesh_spline")};
 
 /// The largest double stands for "no limit" in the library; Python callers
 /// may say so with an infinity.
 double finite_limit(double v) { return std::isinf(v) ? std::copysign(kLargestDouble, v) : v; }
 
+/// A chordal tolerance; NaN, which would set no limit without saying so, is
+/// refused.
+double chordal_tolerance(double v, char const* fn) {
+  if (std::isnan(v))
+    throw py::value_error(std::string(fn) +
+                          ": chordal_error: NaN is not a tolerance (give 0 for none)");
+  return finite_limit(v);
+}
+
+/// The nodes of the line: the caller's indices, or every row of pos in
+/// order; for a spline chain (`free_ends`), every row with the first and
+/// the last repeated as their own tangent controls.
+Arg<Ids> chain_of(py::handle indices_in, RealTable const& pos, bool free_ends) {
+  if (!indices_in.is_none()) return id_vector(indices_in, "indices");
+  std::size_t const n = pos.cols();
+  std::size_t const ends = free_ends && n > 0 ? 2 : 0;
+  Ids ids(n + ends);
+  if (ids.size() != n + ends) throw std::bad_alloc();
+  std::size_t k = 0;
+  if (ends) ids[k++] = 0;
+  for (std::size_t j = 0; j < n; ++j) ids[k++] = static_cast<unsigned int>(j);
+  if (ends) ids[k++] = static_cast<unsigned int>(n - 1);
+  return Arg<Ids>{py::array(), std::move(ids)};
+}
+
+/// The field as the call needs it: a single size (a scalar) given to every
+/// one of the `entries` chain positions; with `free_ends` (a default spline
+/// chain of n + 2 entries), a field of one entry per point gets its first
+/// and last entries repeated for the tangent controls.
+py::object field_for(Field const& field, std::size_t entries, bool free_ends) {
+  py::handle const np = py::module_::import("numpy");
+  py::array a = as_array(field.value, field.name);
+  if (a.ndim() == 0) return np.attr("full")(entries, as_real(field.value, field.name));
+  if (free_ends && a.ndim() >= 1 && static_cast<std::size_t>(a.shape(0)) + 2 == entries &&
+      a.shape(0) > 0)
+    return np.attr("concatenate")(py::make_tuple(a[py::slice(0, 1, 1)], a,
+                                                 a[py::slice(a.shape(0) - 1, a.shape(0), 1)]));
+  return field.value;
+}
+
 py::tuple mesh_line(py::handle pos_in, py::handle indices_in, py::handle field_in, bool force_even,
                     py::handle nefs_min_in, py::handle nefs_max_in, double chordal_error,
                     double min_size, py::handle params_in, py::handle sizes_in,
                     py::handle metrics_in) {
-  Field const field = field_of(field_in, sizes_in, metrics_in, "mesh_line");
+  Field field = field_of(field_in, sizes_in, metrics_in, "mesh_line");
   // pos is only appended to: the first new node moves it out of the caller's array.
   auto pos = real_table(pos_in, "pos", "(n, dim)");
-  auto indices = id_vector(indices_in, "indices");
+  auto indices = chain_of(indices_in, pos.value, false);
+  field.value = field_for(field, indices.value.size(), false);
   unsigned int const nefs_min = as_uint(nefs_min_in, "nefs_min");
   unsigned int const nefs_max = as_count_limit(nefs_max_in, "nefs_max");
-  chordal_error = finite_limit(chordal_error);
+  chordal_error = chordal_tolerance(chordal_error, "mesh_line");
   bool const with_params = !params_in.is_none();
   Arg<Reals> params = with_params ? real_vector(params_in, "params") : Arg<Reals>{};
   Ids out_indices;
@@ -300,7 +275,7 @@ py::tuple mesh_straight(py::handle pos_in, py::handle indices_in, py::handle fie
   if (!by_count && field_in.is_none() && sizes_in.is_none() && metrics_in.is_none())
     throw py::type_error("mesh_straight: give either a field or nefs");
   auto pos = real_table(pos_in, "pos", "(n, dim)");
-  auto indices = id_vector(indices_in, "indices");
+  auto indices = chain_of(indices_in, pos.value, false);
   Ids out;
   int status;
   if (by_count) {
@@ -312,7 +287,8 @@ py::tuple mesh_straight(py::handle pos_in, py::handle indices_in, py::handle fie
     check(status, kMeshStraight, 2);
     return py::make_tuple(to_numpy(std::move(pos.value)), to_numpy(std::move(out)));
   }
-  Field const field = field_of(field_in, sizes_in, metrics_in, "mesh_straight");
+  Field field = field_of(field_in, sizes_in, metrics_in, "mesh_straight");
+  field.value = field_for(field, indices.value.size(), false);
   if (field.metrics) {
     auto metrics = real_table(field.value, field.name, "(k, 3) or (k, 6)");
     py::gil_scoped_release nogil;
@@ -330,12 +306,14 @@ py::tuple mesh_spline(py::handle pos_in, py::handle indices_in, py::handle field
                       bool force_even, py::handle nefs_min_in, py::handle nefs_max_in,
                       double chordal_error, double min_size, double background_size,
                       py::handle max_gradation_in, py::handle sizes_in, py::handle metrics_in) {
-  Field const field = field_of(field_in, sizes_in, metrics_in, "mesh_spline");
+  Field field = field_of(field_in, sizes_in, metrics_in, "mesh_spline");
   auto pos = real_table(pos_in, "pos", "(n, dim)");
-  auto indices = id_vector(indices_in, "indices");
+  bool const free_ends = indices_in.is_none();
+  auto indices = chain_of(indices_in, pos.value, free_ends);
+  field.value = field_for(field, indices.value.size(), free_ends);
   unsigned int const nefs_min = as_uint(nefs_min_in, "nefs_min");
   unsigned int const nefs_max = as_count_limit(nefs_max_in, "nefs_max");
-  chordal_error = finite_limit(chordal_error);
+  chordal_error = chordal_tolerance(chordal_error, "mesh_spline");
   double const max_gradation = max_gradation_in.is_none()
                                    ? kLargestDouble
                                    : finite_limit(as_real(max_gradation_in, "max_gradation"));
@@ -374,18 +352,19 @@ py::tuple mesh_spline(py::handle pos_in, py::handle indices_in, py::handle field
 }  // namespace
 
 void register_line(py::module_& m) {
-  def(m, kMeshLine, &mesh_line, py::arg("pos"), py::arg("indices"), py::arg("field") = py::none(),
+  def(m, kMeshLine, &mesh_line, py::arg("pos"), py::arg("indices") = py::none(),
+      py::arg("field") = py::none(),
       py::arg("force_even") = false, py::arg("nefs_min") = 1, py::arg("nefs_max") = py::none(),
       py::arg("chordal_error") = 0.0, py::arg("min_size") = 0.0, py::kw_only(),
       py::arg("params") = py::none(), py::arg("sizes") = py::none(),
       py::arg("metrics") = py::none());
-  def(m, kMeshStraight, &mesh_straight, py::arg("pos"), py::arg("indices"),
+  def(m, kMeshStraight, &mesh_straight, py::arg("pos"), py::arg("indices") = py::none(),
       py::arg("field") = py::none(), py::arg("force_even") = false, py::kw_only(),
       py::arg("nefs") = py::none(), py::arg("sizes") = py::none(), py::arg("metrics") = py::none());
 }
 
 void register_spline(py::module_& m) {
-  def(m, kMeshSpline, &mesh_spline, py::arg("pos"), py::arg("indices"),
+  def(m, kMeshSpline, &mesh_spline, py::arg("pos"), py::arg("indices") = py::none(),
       py::arg("field") = py::none(), py::arg("force_even") = false, py::arg("nefs_min") = 1,
       py::arg("nefs_max") = py::none(), py::arg("chordal_error") = 0.0, py::arg("min_size") = 0.0,
       py::arg("background_size") = 0.0, py::arg("max_gradation") = py::none(), py::kw_only(),
