@@ -33,10 +33,10 @@ int place_piece(curve_samples const& s, dense1D<double, 8> const& sizes, std::si
   dense1D<double, 8> const h = sizes.sub_vector(a, n);
   int status = placement_ok;
   measure = s.pos.rows() == 2
-                ? place_line_nodes_iso2d(s.pos, chain, params, h, even, lo, hi, out.pos, out.sizes,
-                                         out.params, status)
-                : place_line_nodes_iso3d(s.pos, chain, params, h, even, lo, hi, out.pos, out.sizes,
-                                         out.params, status);
+                ? place_line_nodes<2>(s.pos, chain, params, h, even, lo, hi, out.pos, out.sizes,
+                                      out.params, status)
+                : place_line_nodes<3>(s.pos, chain, params, h, even, lo, hi, out.pos, out.sizes,
+                                      out.params, status);
   return status == placement_ok ? 0 : -199;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "curves/detail/pipeline.h"
-#include "line/detail/size_laws.h"
+#include "kernel/size_laws.h"
 
 namespace tavix::filum::detail {
 namespace {

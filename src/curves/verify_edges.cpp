@@ -7,7 +7,7 @@
 
 #include "curves/detail/curve_geometry.h"
 #include "curves/detail/pipeline.h"
-#include "line/detail/size_laws.h"
+#include "kernel/size_laws.h"
 
 namespace tavix::filum::detail {
 namespace {
