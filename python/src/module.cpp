@@ -47,6 +47,7 @@ PYBIND11_MODULE(filum, m) {
   register_extrude(m);
   register_metric(m);
   register_curves(m);
+  register_network(m);
   register_testing(m);
   // NumPy is looked up once here, under the import of this module, rather
   // than by the first call, which two threads could make at once. Without
