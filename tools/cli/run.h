@@ -135,10 +135,12 @@ int run_line(Command const& command, Arguments const& args);
 int run_spline(Command const& command, Arguments const& args);
 int run_straight(Command const& command, Arguments const& args);
 int run_extrude(Command const& command, Arguments const& args);
+int run_domain(Command const& command, Arguments const& args);
 
 Command line_command();
 Command spline_command();
 Command straight_command();
 Command extrude_command();
+Command domain_command();
 
 }  // namespace filum_cli
