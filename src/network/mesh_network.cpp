@@ -393,11 +393,156 @@ void summarise(network_mesh& out) {
   }
 }
 
+// The crossing search over vertical strips, one task per strip: an edge
+// belongs to every strip its x-range meets (closed at both sides), so two
+// edges with a common point meet in the strip of that point, and each strip
+// is searched on its own. Strips follow the quantiles of the edges' lower x,
+// so each holds about as many edges. Below this many edges one search on
+// the calling thread is quicker than cutting the network up.
+constexpr std::size_t kLeastEdgesForStrips = 1u << 16;
+constexpr std::size_t kStripsPerThread = 4;
+constexpr std::size_t kMostStrips = 256;
+// Sample of the edges from which the strip boundaries are taken.
+constexpr std::size_t kQuantileSample = 1u << 16;
+
+struct strip_search {
+  // Runs of consecutive edges of one curve inside the strip: chain k is
+  // curve chain_curve[k] from its edge chain_edge[k] on.
+  index_vector offsets, nodes, chain_curve, chain_edge;
+  dense1D<detail::crossing, 8> found;
+};
+
+struct crossing_order {
+  bool operator()(network_crossing const& a, network_crossing const& b) const {
+    if (a.curve_a != b.curve_a) return a.curve_a < b.curve_a;
+    if (a.edge_a != b.edge_a) return a.edge_a < b.edge_a;
+    if (a.curve_b != b.curve_b) return a.curve_b < b.curve_b;
+    return a.edge_b < b.edge_b;
+  }
+};
+
+// Fills the strip's chains: the edges of every curve whose x-range meets
+// [lo, hi], in curve order; `range` holds each curve's least and largest x,
+// which spares the strip the edges of curves that lie elsewhere.
+int strip_chains(dense2D<double> const& points, index_vector const& offsets,
+                 index_vector const& nodes, dense2D<double> const& range, double lo, double hi,
+                 strip_search& s) {
+  std::size_t const count = offsets.size() - 1;
+  for (std::size_t c = 0; c < count; ++c) {
+    if (range(1, c) < lo || range(0, c) > hi) continue;
+    bool open = false;
+    for (unsigned int j = offsets[c]; j + 1 < offsets[c + 1]; ++j) {
+      double const xa = points(0, nodes[j]), xb = points(0, nodes[j + 1]);
+      bool const inside = std::max(xa, xb) >= lo && std::min(xa, xb) <= hi;
+      if (inside && !open) {
+        if (!s.offsets.push_back(static_cast<unsigned int>(s.nodes.size())) ||
+            !s.chain_curve.push_back(static_cast<unsigned int>(c)) ||
+            !s.chain_edge.push_back(j - offsets[c]) || !s.nodes.push_back(nodes[j]))
+          return -199;
+      }
+      if (inside && !s.nodes.push_back(nodes[j + 1])) return -199;
+      open = inside;
+    }
+  }
+  return s.offsets.push_back(static_cast<unsigned int>(s.nodes.size())) ? 0 : -199;
+}
+
+// Strip boundaries: `strips` + 1 values from the least to the largest x.
+int strip_bounds(dense2D<double> const& points, index_vector const& nodes, std::size_t strips,
+                 dense1D<double, 8>& bounds) {
+  std::size_t const n = nodes.size();
+  std::size_t const step = std::max<std::size_t>(1, n / kQuantileSample);
+  dense1D<double, 8> sample;
+  if (!sample.reserve(n / step + 1)) return -199;
+  double lo = DBL_MAX, hi = -DBL_MAX;
+  for (std::size_t j = 0; j < n; ++j) {
+    double const x = points(0, nodes[j]);
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+    if (j % step == 0) (void)sample.push_back(x);
+  }
+  std::sort(sample.begin(), sample.end());
+  if (!bounds.resize(strips + 1)) return -199;
+  for (std::size_t k = 0; k <= strips; ++k) bounds[k] = sample[(sample.size() - 1) * k / strips];
+  bounds[0] = lo;
+  bounds[strips] = hi;
+  return 0;
+}
+
+int search_in_strips(dense2D<double> const& points, index_vector const& offsets,
+                     index_vector const& nodes, unsigned threads,
+                     dense1D<network_crossing, 8>& out) {
+  std::size_t const strips = std::min<std::size_t>(kMostStrips, kStripsPerThread * threads);
+  dense1D<double, 8> bounds;
+  if (strip_bounds(points, nodes, strips, bounds) != 0) return -199;
+  std::size_t const count = offsets.size() - 1;
+  dense2D<double> range(2, count);
+  std::unique_ptr<strip_search[]> search(new (std::nothrow) strip_search[strips]);
+  if (!search || range.cols() != count) return -199;
+  for (std::size_t c = 0; c < count; ++c) {
+    range(0, c) = DBL_MAX;
+    range(1, c) = -DBL_MAX;
+    for (unsigned int j = offsets[c]; j < offsets[c + 1]; ++j) {
+      range(0, c) = std::min(range(0, c), points(0, nodes[j]));
+      range(1, c) = std::max(range(1, c), points(0, nodes[j]));
+    }
+  }
+  auto task = [&](std::size_t k) {
+    strip_search& s = search[k];
+    if (strip_chains(points, offsets, nodes, range, bounds[k], bounds[k + 1], s) != 0) return -199;
+    return detail::find_crossings(points, s.offsets, s.nodes, false, s.found);
+  };
+  if (detail::run_tasks(threads, strips, task) != 0) return -199;
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < strips; ++k) total += search[k].found.size();
+  if (!out.reserve(total)) return -199;
+  for (std::size_t k = 0; k < strips; ++k) {
+    strip_search const& s = search[k];
+    for (detail::crossing const& x : s.found) {
+      network_crossing y;
+      y.curve_a = s.chain_curve[x.chain_a];
+      y.curve_b = s.chain_curve[x.chain_b];
+      if (y.curve_a == y.curve_b) continue;  // one curve's own edges: not a network crossing
+      y.edge_a = s.chain_edge[x.chain_a] + x.edge_a;
+      y.edge_b = s.chain_edge[x.chain_b] + x.edge_b;
+      y.x = x.x;
+      y.y = x.y;
+      (void)out.push_back(y);
+    }
+  }
+  // A pair whose common points span two strips is found in both.
+  crossing_order less;
+  std::sort(out.begin(), out.end(), less);
+  std::size_t kept = 0;
+  for (std::size_t j = 0; j < out.size(); ++j)
+    if (kept == 0 || less(out[kept - 1], out[j])) out[kept++] = out[j];
+  (void)out.resize(kept);
+  return 0;
+}
+
+int search_at_once(dense2D<double> const& points, index_vector const& offsets,
+                   index_vector const& nodes, dense1D<network_crossing, 8>& out) {
+  dense1D<detail::crossing, 8> found;
+  if (detail::find_crossings(points, offsets, nodes, false, found) != 0) return -199;
+  if (!out.reserve(found.size())) return -199;
+  for (detail::crossing const& x : found) {
+    network_crossing y;
+    y.curve_a = x.chain_a;
+    y.edge_a = x.edge_a;
+    y.curve_b = x.chain_b;
+    y.edge_b = x.edge_b;
+    y.x = x.x;
+    y.y = x.y;
+    (void)out.push_back(y);
+  }
+  return 0;
+}
+
 // Crossings between different curves in 2D, on the joined network: a
 // curve's end nodes are its vertices', so curves meeting there are joined,
 // not crossed.
 int find_network_crossings(dense2D<double> const& pos, dense2D<double> const& fresh,
-                           network_mesh& out) {
+                           unsigned threads, network_mesh& out) {
   std::size_t const p = pos.cols();
   std::size_t const entries = out.nodes.size();
   // Numbered in order of first use, so the table holds only the network's nodes.
@@ -418,19 +563,10 @@ int find_network_crossings(dense2D<double> const& pos, dense2D<double> const& fr
     }
     nodes[j] = number[g];
   }
-  dense1D<detail::crossing, 8> found;
-  if (detail::find_crossings(points, out.offsets, nodes, false, found) != 0) return -199;
-  if (!out.report.crossings.reserve(found.size())) return -199;
-  for (detail::crossing const& x : found) {
-    network_crossing y;
-    y.curve_a = x.chain_a;
-    y.edge_a = x.edge_a;
-    y.curve_b = x.chain_b;
-    y.edge_b = x.edge_b;
-    y.x = x.x;
-    y.y = x.y;
-    (void)out.report.crossings.push_back(y);
-  }
+  bool const strips = threads > 1 && out.edges.cols() >= kLeastEdgesForStrips;
+  int const status = strips ? search_in_strips(points, out.offsets, nodes, threads, out.report.crossings)
+                            : search_at_once(points, out.offsets, nodes, out.report.crossings);
+  if (status != 0) return status;
   out.report.crossings_measured = true;
   return 0;
 }
@@ -492,7 +628,7 @@ int mesh_checked(dense2D<double>& pos, curve const* curves, std::size_t count,
   status = join(w, count, pos.cols(), fresh, joined);
   if (status != 0) return status;
   summarise(joined);
-  if (pos.rows() == 2 && find_network_crossings(pos, fresh, joined) != 0) return -199;
+  if (pos.rows() == 2 && find_network_crossings(pos, fresh, threads, joined) != 0) return -199;
   if (commit(pos, fresh) != 0) return -199;
   result = std::move(joined);
   return 0;
