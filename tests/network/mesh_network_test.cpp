@@ -229,6 +229,31 @@ TEST(MeshNetwork, CrossingsAreThoseOfEveryPairOfEdges) {
   }
 }
 
+TEST(MeshNetwork, ACrossingSearchOnThreadsFindsWhatOneSearchFinds) {
+  // Enough edges for the search to be split over the threads.
+  NetworkCase n = filum_test::tangle(11, 2000);
+  for (curve_options& o : n.options) o.size = 0.04;
+  NetworkRun const one = run(n, 1);
+  ASSERT_EQ(one.status, 0);
+  ASSERT_GT(one.mesh.edges.cols(), 1u << 16);
+  std::vector<network_crossing> const expected(one.mesh.report.crossings.begin(),
+                                               one.mesh.report.crossings.end());
+  ASSERT_FALSE(expected.empty());
+  for (unsigned threads : {2u, 7u}) {
+    SCOPED_TRACE(threads);
+    NetworkRun const many = run(n, threads);
+    ASSERT_EQ(many.status, 0);
+    ASSERT_EQ(many.mesh.report.crossings.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      network_crossing const& a = many.mesh.report.crossings[k];
+      network_crossing const& b = expected[k];
+      ASSERT_TRUE(a.curve_a == b.curve_a && a.edge_a == b.edge_a && a.curve_b == b.curve_b &&
+                  a.edge_b == b.edge_b && a.x == b.x && a.y == b.y)
+          << "crossing " << k;
+    }
+  }
+}
+
 TEST(MeshNetwork, GivenVertexIdsJoinEndsWhateverTheirDistance) {
   // Two arcs of a circle whose ends lie 0.5 apart: by ids they close a loop.
   NetworkCase n;
