@@ -135,7 +135,7 @@ int mesh_curve(dense2D<double>& pos, curve const& c, curve_options const& option
   if (result.edges.cols() > 0 && result.edges.rows() != 2) return -4;
 
   curve_samples samples;
-  if (!source->sample(samples)) return -199;
+  if (!source->sample(samples, !options.metrics.empty())) return -199;
   if (!resolvable(samples, options.chordal_error)) return curve_option_status(8);
   dense1D<double, 8> sizes;
   status = detail::size_samples(*source, samples, options, sizes);

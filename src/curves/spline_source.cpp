@@ -22,7 +22,7 @@ constexpr std::size_t kMaxSegmentSamples = 128;
 constexpr double kSampleTurn = 0.05;
 // Points measured per segment spanned by an edge when its deviation and
 // turning are checked.
-constexpr std::size_t kEdgeSamples = 16;
+constexpr std::size_t kEdgeSamples = 8;
 
 template <int dim>
 using vec = vector_fixed<double, dim>;
@@ -87,13 +87,13 @@ class spline_source final : public curve_source {
   int dim() const override { return D; }
   bool closed() const override { return pts_.closed; }
   std::size_t point_count() const override { return pts_.columns.size(); }
-  std::size_t point_position(std::size_t k) const override { return pts_.positions[k]; }
+  std::size_t point_position(std::size_t k) const override { return pts_.first + k; }
   unsigned int point_column(std::size_t k) const override { return pts_.columns[k]; }
   dense1D<double, 8> const& point_params() const override { return params_; }
   bool samples_are_curve() const override { return false; }
   double point_turning(std::size_t k) const override { return turning_[k]; }
 
-  bool sample(curve_samples& s) const override {
+  bool sample(curve_samples& s, bool /*with_tangents*/) const override {
     std::size_t const segments = segment_count();
     std::size_t total = 1;
     for (std::size_t k = 0; k < segments; ++k) total += samples_on(k);
