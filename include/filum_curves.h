@@ -141,8 +141,8 @@ struct curve_report {
   /// Number of edges.
   unsigned int elements = 0;
   /// Largest distance between the curve and the edge that replaces it
-  /// (polyline: of the input points, exact; spline: of 8 samples per spline
-  /// segment an edge spans, within 2 % of the true largest distance).
+  /// (polyline: of the input points, exact; spline: of 16 samples per
+  /// spline segment an edge spans, within about 1 % of the true largest).
   double max_deviation = 0;
   /// Largest turning of the curve's tangent over one edge, in radians.
   double max_turning = 0;

@@ -22,7 +22,7 @@ constexpr std::size_t kMaxSegmentSamples = 128;
 constexpr double kSampleTurn = 0.05;
 // Points measured per segment spanned by an edge when its deviation and
 // turning are checked.
-constexpr std::size_t kEdgeSamples = 8;
+constexpr std::size_t kEdgeSamples = 16;
 
 template <int dim>
 using vec = vector_fixed<double, dim>;

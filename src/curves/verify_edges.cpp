@@ -12,11 +12,11 @@
 namespace tavix::filum::detail {
 namespace {
 
-// Deviations and turnings measured on samples of a smooth curve (at least 8
-// per spline segment an edge spans) can miss the true largest value by up
-// to the square of the sample spacing, 1/64 of it: such edges must pass
-// with this share of the tolerance. A polyline is measured exactly.
-constexpr double kSampledShare = 0.98;
+// Deviations and turnings measured on samples of a smooth curve (16 per
+// spline segment an edge spans) can miss the true largest value by about
+// the square of the sample spacing, 1/256 of it: such edges must pass with
+// this share of the tolerance. A polyline is measured exactly.
+constexpr double kSampledShare = 0.99;
 // New size under a failing edge, as a share of its length: the sag of a
 // chord grows as its length squared, the turning as its length; aiming a
 // little below the need, and never cutting by more than kLeastFactor at
