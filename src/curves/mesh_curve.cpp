@@ -68,7 +68,6 @@ int place_and_verify(curve_source const& source, curve_samples const& samples,
     int const status = detail::split_failing_edges(source, samples, line, m, options, exact, split);
     if (status != 0) return status;
     if (!split) break;
-    if (!measure(source, line, m)) return -199;
   }
   return 0;
 }

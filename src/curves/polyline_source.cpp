@@ -1,5 +1,6 @@
 // The polyline curve kind: the straight segments between the points. Its
 // samples are its own points, so nodes placed on them lie on the curve.
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -86,7 +87,13 @@ class polyline_source final : public curve_source {
     // The farthest point of a polyline piece from a segment is one of its
     // corners (the distance to a segment is convex along each straight
     // piece), so the points strictly inside the edge decide it.
-    std::size_t k = 1;
+    // The first point after the line's start, found by bisection: a piece of
+    // a line (the halves of a split edge) is measured without a sweep from
+    // the curve's start.
+    std::size_t k = m == 0 ? 1 : static_cast<std::size_t>(
+                                     std::upper_bound(params_.begin(), params_.end(), t[0]) -
+                                     params_.begin());
+    if (k < 1) k = 1;
     for (std::size_t e = 0; e < m; ++e) {
       while (k + 1 < n && !(params_[k] > t[e])) ++k;
       double dev2 = 0, turn = 0;

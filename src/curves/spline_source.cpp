@@ -3,6 +3,7 @@
 // closed. Both are stored as one cubic per segment in the local parameter
 // u in [0, 1] of spline_segment, so evaluation, curvature and length use
 // the spline code's own formulas; the curve parameter is the chord length.
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -145,7 +146,13 @@ class spline_source final : public curve_source {
                      dense1D<double, 8>& deviation, dense1D<double, 8>& turning) const override {
     std::size_t const m = t.size() < 2 ? 0 : t.size() - 1;
     if (!deviation.resize(m) || !turning.resize(m)) return false;
+    // The segment of the line's start by bisection (a piece of a line is
+    // measured without a sweep from the curve's start), then a cursor.
     std::size_t k = 0;
+    if (m > 0) {
+      auto const after = std::upper_bound(params_.begin(), params_.end(), t[0]);
+      k = after == params_.begin() ? 0 : static_cast<std::size_t>(after - params_.begin()) - 1;
+    }
     for (std::size_t e = 0; e < m; ++e) {
       double const ta = t[e], tb = t[e + 1];
       std::size_t k_end = k;
