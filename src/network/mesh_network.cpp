@@ -246,7 +246,7 @@ struct network_work {
     status = detail::check_options(o, *source, s.local.indices.size());
     if (status != 0) return status;
     detail::curve_samples samples;
-    if (!source->sample(samples)) return -199;
+    if (!source->sample(samples, !o.metrics.empty())) return -199;
     dense1D<double, 8> sizes;
     status = detail::size_samples(*source, samples, o, sizes);
     if (status != 0) return status;
