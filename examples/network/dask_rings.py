@@ -36,19 +36,38 @@ def rings(count, points=100, seed=1):
     return out
 
 
-def mesh_batch(batch, size, tolerance):
-    """Meshes the rings of one batch as one network; per ring its nodes' points."""
+def pack(arrays):
+    """Arrays of points as one table and the offsets of each: one message
+    between processes rather than one per ring."""
+    offsets = np.cumsum([0] + [len(a) for a in arrays])
+    return np.concatenate(arrays), offsets
+
+
+def unpack(table, offsets):
+    return [table[offsets[k]:offsets[k + 1]] for k in range(len(offsets) - 1)]
+
+
+def mesh_packed(table, offsets, size, tolerance):
+    """Meshes the packed rings of one batch as one network; its nodes' points
+    ring after ring, packed the same way."""
+    batch = unpack(table, offsets)
     net = filum.mesh_network([filum.Polyline(p, closed=True) for p in batch], size,
-                             tolerance=tolerance, chordal_error=0.005)
-    return [net.points[c.nodes] for c in net.curves]
+                             tolerance=tolerance)
+    return pack([net.points[c.nodes] for c in net.curves])
+
+
+def mesh_batch(batch, size, tolerance):
+    """Meshes a list of rings as one network; per ring its nodes' points."""
+    return unpack(*mesh_packed(*pack(batch), size, tolerance))
 
 
 def mesh_with_dask(client, all_rings, size, tolerance, batches):
-    """Scatters the rings in `batches` batches and gathers the nodes in ring order."""
+    """Sends the rings in `batches` packed batches and gathers the nodes in ring order."""
     step = -(-len(all_rings) // batches)
-    parts = [all_rings[i:i + step] for i in range(0, len(all_rings), step)]
-    futures = client.map(mesh_batch, parts, size=size, tolerance=tolerance, pure=False)
-    return [nodes for part in client.gather(futures) for nodes in part]
+    parts = client.scatter([pack(all_rings[i:i + step]) for i in range(0, len(all_rings), step)])
+    futures = [client.submit(lambda p: mesh_packed(*p, size, tolerance), p, pure=False)
+               for p in parts]
+    return [nodes for part in client.gather(futures) for nodes in unpack(*part)]
 
 
 def local_cluster(workers):
@@ -62,7 +81,7 @@ def local_cluster(workers):
 
 def main(count=100000, workers=4):
     data = rings(count)
-    size, tolerance = 0.05, 1e-9
+    size, tolerance = 0.1, 1e-9
     start = time.perf_counter()
     alone = mesh_batch(data, size, tolerance)
     single = time.perf_counter() - start
