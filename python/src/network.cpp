@@ -17,6 +17,7 @@ namespace filum_python {
 namespace {
 
 namespace lib = tavix::filum;
+using namespace pybind11::literals;
 
 constexpr double kDegree = 3.14159265358979323846 / 180;
 
@@ -469,6 +470,33 @@ MemoryError
     Storage could not be had, or the node count cannot be represented.
 )";
 
+// The network as a meshio.Mesh: every curve's edges as one block of
+// "line" cells, the curve of each edge as cell data, the target size of
+// each node as point data; meshio writes it in any of its formats.
+py::object to_meshio(NetworkResult const& r) {
+  py::module_ np = py::module_::import("numpy");
+  py::object meshio = py::module_::import("meshio");
+  py::list edges, curve_of_edge;
+  py::array_t<double> sizes(r.points.shape(0));
+  for (std::size_t c = 0; c < r.curves.size(); ++c) {
+    CurveResult const& curve = r.curves[c].cast<CurveResult const&>();
+    edges.append(curve.edges);
+    curve_of_edge.append(np.attr("full")(curve.edges.shape(0), c, "dtype"_a = "int32"));
+    auto nodes = py::array_t<unsigned int>::ensure(curve.nodes);
+    auto h = py::array_t<double>::ensure(curve.sizes);
+    for (py::ssize_t j = 0; j < nodes.size(); ++j) sizes.mutable_at(nodes.at(j)) = h.at(j);
+  }
+  py::list cells;
+  cells.append(py::make_tuple("line", np.attr("concatenate")(edges)));
+  py::dict point_data, cell_data;
+  point_data["size"] = sizes;
+  py::list per_block;
+  per_block.append(np.attr("concatenate")(curve_of_edge));
+  cell_data["curve"] = per_block;
+  return meshio.attr("Mesh")(r.points, cells, "point_data"_a = point_data,
+                             "cell_data"_a = cell_data);
+}
+
 // Results are made by mesh_network only; a call of the class says so,
 // naming the keywords it was given rather than printing the arguments.
 template <class T>
@@ -510,6 +538,10 @@ void register_network(py::module_& m) {
       .def_readonly("curve_vertices", &NetworkResult::curve_vertices,
                     "(len(curves), 2) uint32: the vertex of each curve's first and last end.")
       .def_readonly("report", &NetworkResult::report)
+      .def("to_meshio", &to_meshio,
+           "to_meshio() -> meshio.Mesh\n\nThe network as a meshio.Mesh: the edges of every curve "
+           "as \"line\" cells with the curve of each edge as cell data \"curve\", the target "
+           "size of each node as point data \"size\". mesh.write(\"domain.vtu\") writes it.")
       .def("__repr__", [](NetworkResult const& r) {
         return "NetworkMesh(" + std::to_string(r.points.shape(0)) + " nodes, " +
                std::to_string(r.curves.size()) + " curves, " +

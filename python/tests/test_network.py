@@ -156,3 +156,19 @@ def test_wrong_types_are_type_errors():
         filum.mesh_network([domain()[0], np.zeros((3, 2))], 0.1)
     with pytest.raises(TypeError, match="sizes"):
         filum.mesh_network(domain(), 0.1, sizes=0.2)
+
+
+def test_meshio_writes_and_reads_back_the_network(tmp_path):
+    meshio = pytest.importorskip("meshio", reason="meshio (python3-meshio) is not installed")
+    curves = domain()
+    net = filum.mesh_network(curves, SIZES)
+    path = tmp_path / "domain.vtu"
+    net.to_meshio().write(path)
+    back = meshio.read(path)
+    np.testing.assert_array_equal(back.points[:, :2], net.points)
+    lines = np.concatenate([c.data for c in back.cells if c.type == "line"])
+    np.testing.assert_array_equal(lines, np.concatenate([m.edges for m in net.curves]))
+    curve = np.concatenate(back.cell_data["curve"])
+    np.testing.assert_array_equal(np.bincount(curve), [len(m.edges) for m in net.curves])
+    for m in net.curves:
+        np.testing.assert_array_equal(back.point_data["size"][m.nodes[1:-1]], m.sizes[1:-1])
