@@ -350,4 +350,52 @@ TEST(MeshNetwork, BadNetworksAreRejectedWithEveryOutputKept) {
   }
 }
 
+TEST(MeshNetwork, AFailedAllocationAnywhereIsStorageWithEveryOutputKept) {
+  // Two arcs of a loop and a hole, small enough to fail each allocation in turn.
+  NetworkCase n;
+  std::vector<std::vector<double>> up, down, hole;
+  for (int k = 0; k <= 12; ++k) {
+    double const a = 3.14159265358979323846 * k / 12;
+    up.push_back({3 * std::cos(a), 3 * std::sin(a)});
+    down.push_back({-3 * std::cos(a), -3 * std::sin(a)});
+    hole.push_back({std::cos(2 * a) * 0.5, std::sin(2 * a) * 0.5});
+  }
+  hole.pop_back();
+  n.add_curve(up, false, curve_kind::spline_c2, filum_test::sized(0.4, 0.01));
+  n.add_curve(down, false, curve_kind::polyline, filum_test::sized(0.7));
+  n.add_curve(hole, true, curve_kind::spline_c1, filum_test::sized(0.2));
+  NetworkRun const clean = run(n);
+  ASSERT_EQ(clean.status, 0);
+  struct Guard {
+    ~Guard() { tavix::numera::testing::fail_allocation_at(0); }
+  } guard;
+  int failures = 0;
+  for (std::uint64_t k = 1;; ++k) {
+    dense2D<double> pos = n.pos();
+    network_mesh mesh;
+    mesh.nodes = filum_test::ids({1, 2, 3});
+    filum_test::Outputs snap(pos, mesh.nodes, mesh.edges, mesh.vertices);
+    network_options o;
+    tavix::numera::testing::reset_allocation_counters();
+    tavix::numera::testing::fail_allocation_at(k);
+    int const status = mesh_network(pos, n.curves.data(), n.curves.size(), n.options.data(),
+                                    n.options.size(), o, mesh);
+    tavix::numera::testing::fail_allocation_at(0);
+    std::uint64_t const attempts = tavix::numera::testing::allocation_count();
+    if (status == 0) {
+      // The fault fell after the last allocation, or on none that mattered:
+      // the result is the clean one.
+      ASSERT_EQ(pos.cols(), clean.pos.cols()) << "allocation " << k;
+      ASSERT_EQ(std::vector<unsigned>(mesh.nodes.begin(), mesh.nodes.end()),
+                std::vector<unsigned>(clean.mesh.nodes.begin(), clean.mesh.nodes.end()));
+      if (attempts < k) break;  // past the last allocation
+      continue;
+    }
+    ++failures;
+    ASSERT_EQ(status, -199) << "allocation " << k;
+    ASSERT_TRUE(snap.unchanged()) << "allocation " << k;
+  }
+  EXPECT_GT(failures, 10);
+}
+
 }  // namespace
