@@ -12,7 +12,7 @@
 #include <cstddef>
 
 #include "extrude/detail/rotation_matrix.h"
-#include "line/detail/size_laws.h"
+#include "kernel/distribution.h"
 
 namespace tavix::filum::detail {
 

@@ -16,7 +16,7 @@
 #include <random>
 #include <string>
 
-#include "metric/detail/symmetric_eigen_3x3.h"
+#include "kernel/symmetric_eigen_3x3.h"
 
 extern "C" void dspev_(char const* jobz, char const* uplo, int const* n, double* ap,
                        double* w, double* z, int const* ldz, double* work, int* info,

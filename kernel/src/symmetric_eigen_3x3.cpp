@@ -15,7 +15,7 @@
 // rounding within a few sweeps, and a (nearly) repeated eigenvalue, the hard
 // case of the closed form, is the easy case here. Every rotation is
 // orthogonal to rounding, so the result is backward stable like LAPACK's.
-#include "metric/detail/symmetric_eigen_3x3.h"
+#include "kernel/symmetric_eigen_3x3.h"
 
 #include <algorithm>
 #include <cfloat>
