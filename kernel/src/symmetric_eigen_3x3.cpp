@@ -264,7 +264,16 @@ bool jacobi_eigen_3x3(double const* M, double* lambda, double* V) {
 bool symmetric_eigen_3x3(double const* M, double* lambda, double* V) {
   Scaled s;
   if (!scale(M, s)) return false;
-  return closed_form(s, lambda, V) || jacobi(s, lambda, V);
+  // A matrix that is diagonal to rounding is its own decomposition, exact
+  // to the last bit (as LAPACK's is), where the cubic would only be exact to
+  // rounding of the largest eigenvalue: Jacobi returns it without a
+  // rotation.
+  double const (&a)[3][3] = s.a;
+  bool const diagonal = negligible(a[0][1], a[0][0], a[1][1]) &&
+                        negligible(a[0][2], a[0][0], a[2][2]) &&
+                        negligible(a[1][2], a[1][1], a[2][2]);
+  if (!diagonal && closed_form(s, lambda, V)) return true;
+  return jacobi(s, lambda, V);
 }
 
 }  // namespace tavix::filum::detail

@@ -156,6 +156,21 @@ TEST(JacobiEigen3x3, MatchesLapackOnHardMatrices) {
   }
 }
 
+TEST(JacobiEigen3x3, DiagonalMatrixGivesItsEntriesExactly) {
+  // Sizes 0.1, 1 and 100 as a metric: the small eigenvalue must not pick up
+  // rounding of the large one.
+  double const M[6] = {100, 0, 1, 0, 0, 1e-4};
+  for (Named const& solver : kSolvers) {
+    SCOPED_TRACE(solver.name);
+    double l[3], V[9];
+    ASSERT_TRUE(solver.solve(M, l, V));
+    EXPECT_EQ(l[0], 1e-4);
+    EXPECT_EQ(l[1], 1);
+    EXPECT_EQ(l[2], 100);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(std::fabs(V[3 * k + (k == 0 ? 2 : k == 1 ? 1 : 0)]), 1);
+  }
+}
+
 TEST(JacobiEigen3x3, DeclinesWhatItCannotGuarantee) {
   double const rows[][6] = {
       {NAN, 0, 1, 0, 0, 1},

@@ -10,7 +10,8 @@ namespace tavix::filum::detail {
 /// triangle column by column (a11, a12, a22, a13, a23, a33), the layout of
 /// 3D metrics: the closed form of the characteristic cubic, kept when its
 /// residuals and orthonormality pass a check at rounding level, otherwise
-/// cyclic Jacobi rotations.
+/// cyclic Jacobi rotations. A matrix that is diagonal to rounding gives its
+/// diagonal exactly.
 /// @param[in]  M       6 packed entries.
 /// @param[out] lambda  3 eigenvalues, ascending.
 /// @param[out] V       3 x 3 column-major; column k the unit eigenvector of
