@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 #include "extrude/detail/rotation_matrix.h"
 #include "kernel/distribution.h"
@@ -25,25 +26,57 @@ constexpr unsigned kStepBlock = 64;
 /// the tables would cost as much as they save.
 constexpr unsigned kStepMinNodes = 2 * kStepBlock;
 
-/// Fraction of the path's length at which node i lies (inv_n = 1 / n): uniform
-/// steps, graded geometrically from h0 to h1 when both sizes are given.
-inline double path_fraction(unsigned i, double inv_n, double h0, double h1) {
+/// Fraction of the path's length at which node i of n lies (inv_n = 1 / n):
+/// uniform steps, graded by the law from h0 to h1 when both sizes are given.
+template <class Law>
+double path_fraction(unsigned i, double inv_n, double h0, double h1, Law const& law) {
   double const t = static_cast<double>(i) * inv_n;
-  return (h0 > 0 && h1 > 0) ? geometric_sum(t, h0, h1) : t;
+  return (h0 > 0 && h1 > 0) ? law.fraction(t, h0, h1) : t;
 }
 
-/// path_fraction of the nodes i = 1 .. n of one line, cheaper. For a ratio r = h1 / h0 away from 1 the geometric fraction is
+/// C + the offset d turned by the angle of cosine c and sine s.
+inline vector_fixed<double, 2> turned_2d(vector_fixed<double, 2> const& C, double const* d,
+                                         double c, double s) {
+  return vector_fixed<double, 2>(C[0] + (d[0] * c - d[1] * s), C[1] + (d[0] * s + d[1] * c));
+}
+
+/// C + the offset d turned by theta: the point of a 2D arc.
+inline vector_fixed<double, 2> turned_2d(vector_fixed<double, 2> const& C, double const* d,
+                                         double theta) {
+  return turned_2d(C, d, std::cos(theta), std::sin(theta));
+}
+
+/// C + R d, R a 3 x 3 matrix row by row: the point of a 3D arc.
+inline vector_fixed<double, 3> turned_3d(vector_fixed<double, 3> const& C, matrix3 const& R,
+                                         double const* d) {
+  vector_fixed<double, 3> P;
+  for (int i = 0; i < 3; ++i)
+    P[i] = C[i] + (R[3 * i] * d[0] + R[3 * i + 1] * d[1] + R[3 * i + 2] * d[2]);
+  return P;
+}
+
+/// The rotation by the fraction t of the rotation vector W.
+inline matrix3 partial_rotation(vector_fixed<double, 3> const& W, double t) {
+  return rotation_matrix(vector_fixed<double, 3>(t * W[0], t * W[1], t * W[2]));
+}
+
+/// path_fraction of the nodes i = 1 .. n of one line, cheaper under the
+/// linear size law (any other law is asked node by node). For a ratio r = h1 / h0 away from 1 the geometric fraction is
 /// (r^x - 1) / (r - 1) with x = i / n; with i = b K + j (block b, entry j),
 /// r^x - 1 = (r^(bK/n) - 1) r^(j/n) + (r^(j/n) - 1), a sum of two terms of
 /// one sign, each from expm1 or exp of a small multiple of log(r) / n, so
 /// neither the power nor the subtraction of 1 loses accuracy. The last node
 /// keeps the exact formula, so the line still ends where it did.
+template <class Law>
 class path_fractions {
  public:
-  path_fractions(unsigned n, double h0, double h1)
-      : n_(n), inv_n_(1.0 / n), h0_(h0), h1_(h1), graded_(h0 > 0 && h1 > 0) {
-    double const r = graded_ ? h1 / h0 : 1.0;
-    tabled_ = graded_ && n >= kStepMinNodes && !(0.999 <= r && r <= 1.001);
+  path_fractions(unsigned n, double h0, double h1, Law const& law)
+      : law_(law), n_(n), inv_n_(1.0 / n), h0_(h0), h1_(h1) {
+    bool const graded = h0 > 0 && h1 > 0;
+    double const r = graded ? h1 / h0 : 1.0;
+    // Near r = 1 the law takes its series, cheap already.
+    tabled_ = std::is_same_v<Law, linear_size_law> && graded && n >= kStepMinNodes &&
+              !(0.999 <= r && r <= 1.001);
     if (!tabled_) return;
     log_step_ = std::log(r) / n;
     inv_r_minus_1_ = 1 / (r - 1);
@@ -55,7 +88,7 @@ class path_fractions {
 
   /// The fraction of node i, 1 <= i <= n.
   double operator()(unsigned i) {
-    if (!tabled_ || i == n_) return path_fraction(i, inv_n_, h0_, h1_);
+    if (!tabled_ || i == n_) return path_fraction(i, inv_n_, h0_, h1_, law_);
     unsigned const block = i / kStepBlock, j = i % kStepBlock;
     if (block != block_) {
       block_ = block;
@@ -68,9 +101,10 @@ class path_fractions {
   }
 
  private:
+  Law law_;
   unsigned n_;
   double inv_n_, h0_, h1_;
-  bool graded_, tabled_ = false;
+  bool tabled_ = false;
   double log_step_ = 0, inv_r_minus_1_ = 0;
   double power_[kStepBlock] = {}, power_minus_1_[kStepBlock] = {};
   unsigned block_ = ~0u;
@@ -91,21 +125,22 @@ class uniform_turns<2> {
  public:
   uniform_turns(vector_fixed<double, 2> const& S, vector_fixed<double, 2> const& C, double angle,
                 unsigned n)
-      : C_(C), angle_(angle), inv_n_(1.0 / n) {
+      : C_(C), angle_(angle), inv_n_(n > 0 ? 1.0 / n : 0.0) {
     d_[0] = S[0] - C[0];
     d_[1] = S[1] - C[1];
     tabled_ = n >= kStepMinNodes;
     if (!tabled_) return;
+    vector_fixed<double, 2> const origin(0.0, 0.0);
     for (unsigned j = 0; j < kStepBlock; ++j) {
-      double const theta = static_cast<double>(j) * inv_n_ * angle_;
-      double const c = std::cos(theta), s = std::sin(theta);
-      turned_[j][0] = d_[0] * c - d_[1] * s;
-      turned_[j][1] = d_[0] * s + d_[1] * c;
+      vector_fixed<double, 2> const e =
+          turned_2d(origin, d_, static_cast<double>(j) * inv_n_ * angle_);
+      turned_[j][0] = e[0];
+      turned_[j][1] = e[1];
     }
   }
 
   vector_fixed<double, 2> operator()(unsigned i) {
-    if (!tabled_) return turn(d_, static_cast<double>(i) * inv_n_ * angle_);
+    if (!tabled_) return turned_2d(C_, d_, static_cast<double>(i) * inv_n_ * angle_);
     unsigned const block = i / kStepBlock, j = i % kStepBlock;
     if (block != block_) {
       block_ = block;
@@ -113,17 +148,10 @@ class uniform_turns<2> {
       cos_ = std::cos(theta);
       sin_ = std::sin(theta);
     }
-    double const* e = turned_[j];
-    return vector_fixed<double, 2>(C_[0] + (e[0] * cos_ - e[1] * sin_),
-                                   C_[1] + (e[0] * sin_ + e[1] * cos_));
+    return turned_2d(C_, turned_[j], cos_, sin_);
   }
 
  private:
-  vector_fixed<double, 2> turn(double const* d, double theta) const {
-    double const c = std::cos(theta), s = std::sin(theta);
-    return vector_fixed<double, 2>(C_[0] + (d[0] * c - d[1] * s), C_[1] + (d[0] * s + d[1] * c));
-  }
-
   vector_fixed<double, 2> C_;
   double angle_, inv_n_;
   double d_[2];
@@ -138,40 +166,29 @@ class uniform_turns<3> {
  public:
   uniform_turns(vector_fixed<double, 3> const& S, vector_fixed<double, 3> const& C,
                 vector_fixed<double, 3> const& W, unsigned n)
-      : C_(C), W_(W), inv_n_(1.0 / n) {
+      : C_(C), W_(W), inv_n_(n > 0 ? 1.0 / n : 0.0) {
     for (int k = 0; k < 3; ++k) d_[k] = S[k] - C[k];
     tabled_ = n >= kStepMinNodes;
     if (!tabled_) return;
+    vector_fixed<double, 3> const origin(0.0, 0.0, 0.0);
     for (unsigned j = 0; j < kStepBlock; ++j) {
-      matrix3 const R = rotation_at(static_cast<double>(j) * inv_n_);
-      for (int r = 0; r < 3; ++r)
-        turned_[j][r] = R[3 * r] * d_[0] + R[3 * r + 1] * d_[1] + R[3 * r + 2] * d_[2];
+      vector_fixed<double, 3> const e =
+          turned_3d(origin, partial_rotation(W_, static_cast<double>(j) * inv_n_), d_);
+      for (int r = 0; r < 3; ++r) turned_[j][r] = e[r];
     }
   }
 
   vector_fixed<double, 3> operator()(unsigned i) {
-    double const* e = d_;
-    if (!tabled_) {
-      R_ = rotation_at(static_cast<double>(i) * inv_n_);
-    } else {
-      unsigned const block = i / kStepBlock;
-      if (block != block_) {
-        block_ = block;
-        R_ = rotation_at(static_cast<double>(block * kStepBlock) * inv_n_);
-      }
-      e = turned_[i % kStepBlock];
+    if (!tabled_) return turned_3d(C_, partial_rotation(W_, static_cast<double>(i) * inv_n_), d_);
+    unsigned const block = i / kStepBlock;
+    if (block != block_) {
+      block_ = block;
+      R_ = partial_rotation(W_, static_cast<double>(block * kStepBlock) * inv_n_);
     }
-    vector_fixed<double, 3> P;
-    for (int r = 0; r < 3; ++r)
-      P[r] = C_[r] + (R_[3 * r] * e[0] + R_[3 * r + 1] * e[1] + R_[3 * r + 2] * e[2]);
-    return P;
+    return turned_3d(C_, R_, turned_[i % kStepBlock]);
   }
 
  private:
-  matrix3 rotation_at(double t) const {
-    return rotation_matrix(vector_fixed<double, 3>(t * W_[0], t * W_[1], t * W_[2]));
-  }
-
   vector_fixed<double, 3> C_, W_;
   double inv_n_;
   double d_[3];
