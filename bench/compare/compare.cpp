@@ -14,7 +14,8 @@
 // evaluating the points; for filum the call alone on fresh outputs); the
 // edges are read back untimed.
 //
-//   filum_compare [--quick]     (--quick: one run each, for a smoke test)
+//   filum_compare [--quick] [W...]   --quick: one run each, for a smoke test;
+//                                    names: only those workloads
 #include <filum.h>
 
 #include <algorithm>
@@ -258,12 +259,20 @@ void report(Workload const& w, std::vector<Result> const& results) {
 
 int main(int argc, char** argv) {
   using namespace filum_compare;
-  bool const quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  bool quick = false;
+  std::vector<std::string> only;
+  for (int k = 1; k < argc; ++k) {
+    if (std::strcmp(argv[k], "--quick") == 0)
+      quick = true;
+    else
+      only.push_back(argv[k]);
+  }
   gmsh_peer::start();
   std::vector<Workload> const workloads = {graded_segment("W1", 1e-3, 1e-2),
                                            graded_segment("W1x1000", 1e-6, 1e-5),
                                            polyline_circle(), sine_spline(), full_circle()};
   for (Workload const& w : workloads) {
+    if (!only.empty() && std::find(only.begin(), only.end(), w.name) == only.end()) continue;
     std::vector<Result> results;
     for (Variant const& v : w.variants) results.push_back(run(v, w.truth, quick));
     report(w, results);
