@@ -70,14 +70,15 @@ class segment_mesher {
     // A pair of metrics that cannot be interpolated leaves the segment whole.
     if (placed == detail::placement_no_storage) return status::out_of_memory;
     std::size_t const c0 = pos.cols(), m = new_pos_.cols();
+    // Both grow geometrically: a reservation per segment of exactly what it
+    // needs would copy everything so far on every segment.
     if (!detail::fits_unsigned_indices(c0, m) || !detail::reserve_columns<dim>(pos, c0 + m) ||
-        !out_indices.reserve(out_indices.size() + m + 1, 2))
+        !out_indices.push_back(segment[0]))
       return status::out_of_memory;
     FILUM_ENSURE(pos.resize(dim, c0 + m));
-    FILUM_ENSURE(out_indices.push_back(segment[0]));
     for (std::size_t j = 0; j < m; ++j) {
       detail::copy_column<dim>(new_pos_.col(j), pos.col(c0 + j));
-      FILUM_ENSURE(out_indices.push_back(static_cast<unsigned>(c0 + j)));
+      if (!out_indices.push_back(static_cast<unsigned>(c0 + j))) return status::out_of_memory;
     }
     return status::ok;
   }

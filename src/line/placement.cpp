@@ -132,7 +132,7 @@ double place_at_equal_steps(dense2D<double> const& pos, dense1D<unsigned int, 8>
 
   std::size_t const n = indices.size();
   dense1D<double, 8> cum;
-  if (!cum.resize(n)) return fail(placement_no_storage);
+  if (!cum.resize_for_overwrite(n)) return fail(placement_no_storage);
   cum[0] = 0;
   double total = 0;
   for (std::size_t k = 0; k + 1 < n; ++k) {
