@@ -124,8 +124,8 @@ Runner filum_spline(std::size_t n, double tolerance, double size) {
     Vec params, out_sizes;
     double deviation = 0;
     clock.start();
-    int const st = tavix::filum::mesh_spline(pos, ids, sizes, false, 1, 100000000, tolerance,
-                                             0.0, 0.0, -1.0, out, params, out_sizes, deviation);
+    int const st = tavix::filum::mesh_spline(pos, ids, sizes, false, 1, 100000000, tolerance, 0.0,
+                                             0.0, -1.0, out, params, out_sizes, deviation);
     clock.stop();
     if (st != 0) std::fprintf(stderr, "mesh_spline: status %d\n", st);
     return chain_edges(nodes_of(pos, out));
@@ -137,7 +137,8 @@ Runner filum_circle(unsigned elements) {
     Pos pos;
     Ids ids;
     clock.start();
-    int const st = tavix::filum::extrude_rotate(pos, {1.0, 0.0}, {0.0, 0.0}, 2 * kPi, elements, ids);
+    int const st =
+        tavix::filum::extrude_rotate(pos, {1.0, 0.0}, {0.0, 0.0}, 2 * kPi, elements, ids);
     clock.stop();
     if (st != 0) std::fprintf(stderr, "extrude_rotate: status %d\n", st);
     return chain_edges(nodes_of(pos, ids));
@@ -156,8 +157,9 @@ Workload graded_segment(std::string name, double h0, double h1) {
   Truth truth{[](Point p) { return std::hypot(std::fmax(0.0, std::fmax(-p.x, p.x - 1)), p.y); },
               [=](Point mid) { return h0 + (h1 - h0) * mid.x; }};
   std::size_t const n = graded_count(h0, h1);
-  Workload w{std::move(name), truth, {{"filum", "extrude_translate, sizes h0 and h1",
-                                       filum_graded_segment(h0, h1)}}};
+  Workload w{std::move(name),
+             truth,
+             {{"filum", "extrude_translate, sizes h0 and h1", filum_graded_segment(h0, h1)}}};
   for (auto peer : {gmsh_peer::graded_segment(h0, h1, n), occt_peer::graded_segment(h0, h1, n)})
     for (Variant& v : peer) w.variants.push_back(std::move(v));
   return w;
@@ -171,7 +173,8 @@ Workload polyline_circle() {
   std::size_t const n = 1000000, m = 10000;
   double const h = 2 * kPi / m;
   Workload w{"W2", unit_circle(h), {{"filum", "mesh_line, uniform size", filum_polyline(n, h)}}};
-  for (auto peer : {gmsh_peer::polyline(circle_points(n), m, h), occt_peer::polyline(circle_points(n), m, h)})
+  for (auto peer :
+       {gmsh_peer::polyline(circle_points(n), m, h), occt_peer::polyline(circle_points(n), m, h)})
     for (Variant& v : peer) w.variants.push_back(std::move(v));
   return w;
 }
@@ -184,8 +187,10 @@ Workload sine_spline() {
                 double const k = sine_curvature(mid.x);
                 return k > 0 ? std::fmin(size, std::sqrt(8 * tolerance / k)) : size;
               }};
-  Workload w{"W3", truth, {{"filum", "mesh_spline, chordal error", filum_spline(n, tolerance, size)}}};
-  for (auto peer : {gmsh_peer::spline(sine_points(n), tolerance, size), occt_peer::spline(sine_points(n), tolerance, size)})
+  Workload w{
+      "W3", truth, {{"filum", "mesh_spline, chordal error", filum_spline(n, tolerance, size)}}};
+  for (auto peer : {gmsh_peer::spline(sine_points(n), tolerance, size),
+                    occt_peer::spline(sine_points(n), tolerance, size)})
     for (Variant& v : peer) w.variants.push_back(std::move(v));
   return w;
 }
@@ -232,13 +237,16 @@ bool as_good(Quality const& q, Quality const& ref) {
 void report(Workload const& w, std::vector<Result> const& results) {
   Result const& ours = results.front();
   std::printf("\n%s\n\n", w.name.c_str());
-  std::printf("| tool | variant | time | elements | max abs log(edge/target) | max distance | "
-              "time / filum | quality as good |\n|---|---|---:|---:|---:|---:|---:|---|\n");
+  std::printf(
+      "| tool | variant | time | elements | max abs log(edge/target) | max distance | "
+      "time / filum | quality as good |\n|---|---|---:|---:|---:|---:|---:|---|\n");
   for (Result const& r : results) {
     std::printf("| %s | %s | %.4g ms | %zu | %.3g | %.3g | %.3g | %s |\n", r.variant->tool.c_str(),
                 r.variant->name.c_str(), 1e3 * r.seconds, r.quality.elements,
                 r.quality.size_deviation, r.quality.distance, r.seconds / ours.seconds,
-                &r == &ours ? "-" : as_good(r.quality, ours.quality) ? "yes" : "no");
+                &r == &ours                        ? "-"
+                : as_good(r.quality, ours.quality) ? "yes"
+                                                   : "no");
   }
   for (char const* tool : {"Gmsh", "OpenCASCADE"}) {
     double best = HUGE_VAL;
@@ -269,8 +277,8 @@ int main(int argc, char** argv) {
   }
   gmsh_peer::start();
   std::vector<Workload> const workloads = {graded_segment("W1", 1e-3, 1e-2),
-                                           graded_segment("W1x1000", 1e-6, 1e-5),
-                                           polyline_circle(), sine_spline(), full_circle()};
+                                           graded_segment("W1x1000", 1e-6, 1e-5), polyline_circle(),
+                                           sine_spline(), full_circle()};
   for (Workload const& w : workloads) {
     if (!only.empty() && std::find(only.begin(), only.end(), w.name) == only.end()) continue;
     std::vector<Result> results;

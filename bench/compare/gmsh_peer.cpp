@@ -79,7 +79,8 @@ std::vector<Variant> graded_segment(double h0, double h1, std::size_t n) {
       {"Gmsh", "transfinite line, geometric progression",
        [=](Clock& clock) {
          return timed(clock, [&] {
-           int const a = gmsh::model::geo::addPoint(0, 0, 0), b = gmsh::model::geo::addPoint(1, 0, 0);
+           int const a = gmsh::model::geo::addPoint(0, 0, 0),
+                     b = gmsh::model::geo::addPoint(1, 0, 0);
            int const line = gmsh::model::geo::addLine(a, b);
            gmsh::model::geo::synchronize();
            gmsh::model::mesh::setTransfiniteCurve(line, static_cast<int>(n + 1), "Progression",
@@ -143,20 +144,20 @@ std::vector<Variant> spline(std::vector<Point> const& points, double tolerance, 
   // which its sag (inversely proportional to the square of the count) needs
   // to come within the tolerance.
   for (double factor : {1.0, 3.0})
-    variants.push_back(
-        {"Gmsh",
-         "interpolating B-spline (occ), size from curvature" +
-             std::string(factor > 1 ? ", 3x the count per turn" : ""),
-         [=](Clock& clock) {
-           return timed(clock, [&] {
-             curvature_options(factor * per_turn);
-             std::vector<int> tags;
-             tags.reserve(points.size());
-             for (Point const& p : points) tags.push_back(gmsh::model::occ::addPoint(p.x, p.y, 0));
-             gmsh::model::occ::addSpline(tags);
-             gmsh::model::occ::synchronize();
-           });
-         }});
+    variants.push_back({"Gmsh",
+                        "interpolating B-spline (occ), size from curvature" +
+                            std::string(factor > 1 ? ", 3x the count per turn" : ""),
+                        [=](Clock& clock) {
+                          return timed(clock, [&] {
+                            curvature_options(factor * per_turn);
+                            std::vector<int> tags;
+                            tags.reserve(points.size());
+                            for (Point const& p : points)
+                              tags.push_back(gmsh::model::occ::addPoint(p.x, p.y, 0));
+                            gmsh::model::occ::addSpline(tags);
+                            gmsh::model::occ::synchronize();
+                          });
+                        }});
   return variants;
 }
 

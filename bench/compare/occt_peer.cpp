@@ -14,11 +14,10 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
 #include <TColgp_HArray1OfPnt2d.hxx>
-#include <gp_Ax2d.hxx>
-#include <gp_Circ2d.hxx>
-
 #include <cmath>
 #include <cstdio>
+#include <gp_Ax2d.hxx>
+#include <gp_Circ2d.hxx>
 #include <type_traits>
 
 #include "peers.h"
@@ -78,8 +77,9 @@ Handle(Geom2d_BSplineCurve) degree_one(std::vector<Point> const& points) {
   double s = 0;
   for (int k = 1; k <= n; ++k) {
     Point const& p = points[static_cast<std::size_t>(k - 1)];
-    if (k > 1) s += std::hypot(p.x - points[static_cast<std::size_t>(k - 2)].x,
-                               p.y - points[static_cast<std::size_t>(k - 2)].y);
+    if (k > 1)
+      s += std::hypot(p.x - points[static_cast<std::size_t>(k - 2)].x,
+                      p.y - points[static_cast<std::size_t>(k - 2)].y);
     poles.SetValue(k, gp_Pnt2d(p.x, p.y));
     knots.SetValue(k, s);
     mults.SetValue(k, k == 1 || k == n ? 2 : 1);
@@ -186,7 +186,8 @@ std::vector<Variant> spline(std::vector<Point> const& points, double tolerance, 
 
 std::vector<Variant> circle(unsigned m) {
   auto make = [] {
-    return Handle(Geom2d_Circle)(new Geom2d_Circle(gp_Circ2d(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 1.0)));
+    return Handle(Geom2d_Circle)(
+        new Geom2d_Circle(gp_Circ2d(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 1.0)));
   };
   return {
       {"OpenCASCADE", "circle, UniformAbscissa (m + 1 points)",

@@ -12,8 +12,8 @@ Quality measure(Truth const& truth, std::vector<Edge> const& edges) {
     Point const mid{0.5 * (e.a.x + e.b.x), 0.5 * (e.a.y + e.b.y)};
     double const length = std::hypot(e.b.x - e.a.x, e.b.y - e.a.y);
     double const target = truth.target(mid);
-    double const deviation = length > 0 && target > 0 ? std::fabs(std::log(length / target))
-                                                       : HUGE_VAL;
+    double const deviation =
+        length > 0 && target > 0 ? std::fabs(std::log(length / target)) : HUGE_VAL;
     q.size_deviation = std::max(q.size_deviation, deviation);
     for (Point const& p : {e.a, mid, e.b}) q.distance = std::max(q.distance, truth.distance(p));
   }
@@ -44,8 +44,8 @@ double distance_to_sine(Point p) {
   double x = p.x;
   for (int it = 0; it < 50; ++it) {
     double const s = std::sin(x), c = std::cos(x);
-    double const g = (x - p.x) + (s - p.y) * c;             // f'/2
-    double const h = 1 + c * c - (s - p.y) * s;              // f''/2
+    double const g = (x - p.x) + (s - p.y) * c;  // f'/2
+    double const h = 1 + c * c - (s - p.y) * s;  // f''/2
     if (!(h > 0)) break;
     double const step = g / h;
     x -= step;

@@ -70,13 +70,9 @@ Record& Record::matrix(tavix::dense2D<T> const& m, Chunk::Kind kind) {
   return *this;
 }
 
-Record& Record::add(tavix::dense2D<unsigned int> const& m) {
-  return matrix(m, Chunk::Kind::exact);
-}
+Record& Record::add(tavix::dense2D<unsigned int> const& m) { return matrix(m, Chunk::Kind::exact); }
 Record& Record::add(tavix::dense2D<double> const& m) { return matrix(m, Chunk::Kind::real); }
-Record& Record::metrics(tavix::dense2D<double> const& m) {
-  return matrix(m, Chunk::Kind::metric);
-}
+Record& Record::metrics(tavix::dense2D<double> const& m) { return matrix(m, Chunk::Kind::metric); }
 
 void Record::write(std::ostream& out) const {
   char buf[32];
@@ -160,8 +156,7 @@ Difference compare(Record const& recorded, Record const& now) {
   auto const& b = now.chunks();
   if (a.size() != b.size()) {
     d.same_shape = false;
-    d.where = "output count " + std::to_string(b.size()) + ", recorded " +
-              std::to_string(a.size());
+    d.where = "output count " + std::to_string(b.size()) + ", recorded " + std::to_string(a.size());
     return d;
   }
   for (std::size_t k = 0; k < a.size(); ++k) {

@@ -61,7 +61,7 @@ struct Symmetric3 {
 /// registers.
 template <int p, int q, int r>
 void rotate(Symmetric3& m) {
-  double (&a)[3][3] = m.a;
+  double(&a)[3][3] = m.a;
   double const apq = a[p][q];
   double const d = a[q][q] - a[p][p];
   // t = tan of the rotation angle, the smaller root of
@@ -103,11 +103,10 @@ bool diagonalise(Symmetric3& m) {
     rotated |= rotate_unless_negligible<1, 2, 0>(m);
     if (!rotated) return true;
   }
-  double const (&a)[3][3] = m.a;
+  double const(&a)[3][3] = m.a;
   return negligible(a[0][1], a[0][0], a[1][1]) && negligible(a[0][2], a[0][0], a[2][2]) &&
          negligible(a[1][2], a[1][1], a[2][2]);
 }
-
 
 /// The input scaled by a power of two (exact) to a largest magnitude in
 /// [1/2, 1), full storage; `up` undoes the scaling.
@@ -206,7 +205,7 @@ bool eigenvector(double const (&a)[3][3], double l, double* v) {
 
 /// The closed form on the scaled matrix; false when the check rejects it.
 bool closed_form(Scaled const& s, double* lambda, double* V) {
-  double const (&a)[3][3] = s.a;
+  double const(&a)[3][3] = s.a;
   double const q = (a[0][0] + a[1][1] + a[2][2]) / 3;
   double const b00 = a[0][0] - q, b11 = a[1][1] - q, b22 = a[2][2] - q;
   double const off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
@@ -240,9 +239,8 @@ bool closed_form(Scaled const& s, double* lambda, double* V) {
       double const residual = dot(a[i], v[k]) - l[k] * v[k][i];
       if (!(std::fabs(residual) <= tol * norm)) return false;
     }
-  double const columns[3][3] = {{v[0][0], v[1][0], v[2][0]},
-                                {v[0][1], v[1][1], v[2][1]},
-                                {v[0][2], v[1][2], v[2][2]}};
+  double const columns[3][3] = {
+      {v[0][0], v[1][0], v[2][0]}, {v[0][1], v[1][1], v[2][1]}, {v[0][2], v[1][2], v[2][2]}};
   return emit(l, columns, s.up, lambda, V);
 }
 
@@ -268,7 +266,7 @@ bool symmetric_eigen_3x3(double const* M, double* lambda, double* V) {
   // to the last bit (as LAPACK's is), where the cubic would only be exact to
   // rounding of the largest eigenvalue: Jacobi returns it without a
   // rotation.
-  double const (&a)[3][3] = s.a;
+  double const(&a)[3][3] = s.a;
   bool const diagonal = negligible(a[0][1], a[0][0], a[1][1]) &&
                         negligible(a[0][2], a[0][0], a[2][2]) &&
                         negligible(a[1][2], a[1][1], a[2][2]);

@@ -60,13 +60,13 @@ bool segment_field(metrics_t const& metrics, std::size_t k, metrics_t& out) {
 template <int dim, class F>
 class segment_mesher {
  public:
-  int mesh(dense2D<double>& pos, index_vector const& segment, F const& field,
-           bool force_even, index_vector& out_indices) {
+  int mesh(dense2D<double>& pos, index_vector const& segment, F const& field, bool force_even,
+           index_vector& out_indices) {
     if (!detail::usable_polyline(pos, segment)) return status::bad_argument(2);
     int placed = detail::placement_ok;
     // No parameters: the new nodes' parameters are not part of the result.
-    detail::place_line_nodes<dim>(pos, segment, no_params_, field, force_even, 1,
-                                  no_greatest_count, new_pos_, new_field_, new_params_, placed);
+    detail::place_line_nodes<dim>(pos, segment, no_params_, field, force_even, 1, no_greatest_count,
+                                  new_pos_, new_field_, new_params_, placed);
     // A pair of metrics that cannot be interpolated leaves the segment whole.
     if (placed == detail::placement_no_storage) return status::out_of_memory;
     std::size_t const c0 = pos.cols(), m = new_pos_.cols();

@@ -59,11 +59,12 @@ TEST(ExtrusionAccuracy, GradedTranslationsFollowTheExactProgression) {
     ASSERT_EQ(tavix::filum::extrude_translate(pos, P0, V, h0, h1, false, ids), 0);
     ASSERT_GT(ids.size(), kNodes / 2);
     long double const r = h1 / h0, log_r = std::log(r);
-    double const worst = largest_departure<2>(pos, ids, [&](unsigned i, unsigned n, long double* P) {
-      long double const f = std::expm1(log_r * i / n) / (r - 1);
-      P[0] = P0[0] + f * V[0];
-      P[1] = P0[1] + f * V[1];
-    });
+    double const worst =
+        largest_departure<2>(pos, ids, [&](unsigned i, unsigned n, long double* P) {
+          long double const f = std::expm1(log_r * i / n) / (r - 1);
+          P[0] = P0[0] + f * V[0];
+          P[1] = P0[1] + f * V[1];
+        });
     EXPECT_LE(worst, kTolerance * 5.0);
   }
 }
@@ -77,12 +78,13 @@ TEST(ExtrusionAccuracy, FullTurnsByCountStayOnTheExactCircle) {
     dense2D<double> pos;
     Ids ids;
     ASSERT_EQ(tavix::filum::extrude_rotate(pos, P0, C, angle, kNodes, ids), 0);
-    double const worst = largest_departure<2>(pos, ids, [&](unsigned i, unsigned n, long double* P) {
-      long double const theta = static_cast<long double>(angle) * i / n;
-      long double const c = std::cos(theta), s = std::sin(theta);
-      P[0] = C[0] + (dx * c - dy * s);
-      P[1] = C[1] + (dx * s + dy * c);
-    });
+    double const worst =
+        largest_departure<2>(pos, ids, [&](unsigned i, unsigned n, long double* P) {
+          long double const theta = static_cast<long double>(angle) * i / n;
+          long double const c = std::cos(theta), s = std::sin(theta);
+          P[0] = C[0] + (dx * c - dy * s);
+          P[1] = C[1] + (dx * s + dy * c);
+        });
     EXPECT_LE(worst, kTolerance * radius);
   }
 }
@@ -110,9 +112,9 @@ TEST(ExtrusionAccuracy, TurnsAboutATiltedAxisStayOnTheExactCircle) {
   long double const axis[3] = {2.0L / 3, -1.0L / 3, 2.0L / 3};
   V3 const W(static_cast<double>(turns * axis[0]), static_cast<double>(turns * axis[1]),
              static_cast<double>(turns * axis[2]));
-  long double const w = std::sqrt(static_cast<long double>(W[0]) * W[0] +
-                                  static_cast<long double>(W[1]) * W[1] +
-                                  static_cast<long double>(W[2]) * W[2]);
+  long double const w =
+      std::sqrt(static_cast<long double>(W[0]) * W[0] + static_cast<long double>(W[1]) * W[1] +
+                static_cast<long double>(W[2]) * W[2]);
   long double const u[3] = {W[0] / w, W[1] / w, W[2] / w};
   long double const d[3] = {P0[0] - C[0], P0[1] - C[1], P0[2] - C[2]};
   long double const ud = u[0] * d[0] + u[1] * d[1] + u[2] * d[2];

@@ -6,6 +6,8 @@
 // the matrix (any basis of a repeated eigenvalue's space will do, and nearby
 // eigenvalues move their vectors by rounding over the gap), the group's
 // space is.
+#include "kernel/symmetric_eigen_3x3.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,11 +18,9 @@
 #include <random>
 #include <string>
 
-#include "kernel/symmetric_eigen_3x3.h"
-
-extern "C" void dspev_(char const* jobz, char const* uplo, int const* n, double* ap,
-                       double* w, double* z, int const* ldz, double* work, int* info,
-                       std::size_t jobz_len, std::size_t uplo_len);
+extern "C" void dspev_(char const* jobz, char const* uplo, int const* n, double* ap, double* w,
+                       double* z, int const* ldz, double* work, int* info, std::size_t jobz_len,
+                       std::size_t uplo_len);
 
 using tavix::filum::detail::jacobi_eigen_3x3;
 using tavix::filum::detail::symmetric_eigen_3x3;
@@ -182,8 +182,8 @@ TEST(JacobiEigen3x3, DeclinesWhatItCannotGuarantee) {
   for (auto const& M : rows)
     for (Named const& solver : kSolvers) {
       double l[3], V[9];
-      EXPECT_FALSE(solver.solve(M, l, V)) << solver.name << ": " << M[0] << " " << M[1] << " "
-                                          << M[5];
+      EXPECT_FALSE(solver.solve(M, l, V))
+          << solver.name << ": " << M[0] << " " << M[1] << " " << M[5];
     }
 }
 

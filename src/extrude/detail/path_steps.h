@@ -61,8 +61,8 @@ inline matrix3 partial_rotation(vector_fixed<double, 3> const& W, double t) {
 }
 
 /// path_fraction of the nodes i = 1 .. n of one line, cheaper under the
-/// linear size law (any other law is asked node by node). For a ratio r = h1 / h0 away from 1 the geometric fraction is
-/// (r^x - 1) / (r - 1) with x = i / n; with i = b K + j (block b, entry j),
+/// linear size law (any other law is asked node by node). For a ratio r = h1 / h0 away from 1 the
+/// geometric fraction is (r^x - 1) / (r - 1) with x = i / n; with i = b K + j (block b, entry j),
 /// r^x - 1 = (r^(bK/n) - 1) r^(j/n) + (r^(j/n) - 1), a sum of two terms of
 /// one sign, each from expm1 or exp of a small multiple of log(r) / n, so
 /// neither the power nor the subtraction of 1 loses accuracy. The last node
