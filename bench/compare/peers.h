@@ -42,17 +42,19 @@ struct Variant {
 //   spline          a curve through `points` within a chordal tolerance,
 //                   sizes at most `size`
 //   circle          the full unit circle in m elements
-#define FILUM_COMPARE_PEER(ns)                                                                  \
-  namespace ns {                                                                                \
-  std::vector<Variant> graded_segment(double h0, double h1, std::size_t n);                     \
-  std::vector<Variant> polyline(std::vector<Point> const& points, std::size_t m, double h);     \
-  std::vector<Variant> spline(std::vector<Point> const& points, double tolerance, double size); \
-  std::vector<Variant> circle(unsigned m);                                                      \
-  }
+namespace gmsh_peer {
+std::vector<Variant> graded_segment(double h0, double h1, std::size_t n);
+std::vector<Variant> polyline(std::vector<Point> const& points, std::size_t m, double h);
+std::vector<Variant> spline(std::vector<Point> const& points, double tolerance, double size);
+std::vector<Variant> circle(unsigned m);
+}  // namespace gmsh_peer
 
-FILUM_COMPARE_PEER(gmsh_peer)
-FILUM_COMPARE_PEER(occt_peer)
-#undef FILUM_COMPARE_PEER
+namespace occt_peer {
+std::vector<Variant> graded_segment(double h0, double h1, std::size_t n);
+std::vector<Variant> polyline(std::vector<Point> const& points, std::size_t m, double h);
+std::vector<Variant> spline(std::vector<Point> const& points, double tolerance, double size);
+std::vector<Variant> circle(unsigned m);
+}  // namespace occt_peer
 
 namespace gmsh_peer {
 /// Gmsh keeps a global state: set up once, quiet, and torn down at the end.
