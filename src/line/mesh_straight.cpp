@@ -54,9 +54,10 @@ bool segment_field(metrics_t const& metrics, std::size_t k, metrics_t& out) {
 /// chordal control, no curvature limit and no bound on the count beyond one
 /// element: checks its nodes (-2 for a coordinate that is not finite), runs
 /// one pass of the placement core, appends the pass's new nodes to `pos` and
-/// a, then the new nodes, to `out_indices`. The pass's storage is kept from
-/// segment to segment, so a polyline of many short segments allocates once
-/// rather than a dozen times per segment in the general line driver.
+/// a, then the new nodes, to `out_indices`. The pass's storage (its outputs
+/// and cumulative lengths) is kept from segment to segment, so a polyline of
+/// many short segments allocates once rather than a dozen times per segment
+/// in the general line driver.
 template <int dim, class F>
 class segment_mesher {
  public:
@@ -65,8 +66,9 @@ class segment_mesher {
     if (!detail::usable_polyline(pos, segment)) return status::bad_argument(2);
     int placed = detail::placement_ok;
     // No parameters: the new nodes' parameters are not part of the result.
-    detail::place_line_nodes<dim>(pos, segment, no_params_, field, force_even, 1, no_greatest_count,
-                                  new_pos_, new_field_, new_params_, placed);
+    detail::place_line_nodes_reusing<dim>(pos, segment, no_params_, field, force_even, 1,
+                                          no_greatest_count, new_pos_, new_field_, new_params_,
+                                          placed, cumulative_);
     // A pair of metrics that cannot be interpolated leaves the segment whole.
     if (placed == detail::placement_no_storage) return status::out_of_memory;
     std::size_t const c0 = pos.cols(), m = new_pos_.cols();
@@ -84,10 +86,11 @@ class segment_mesher {
   }
 
  private:
-  param_vector const no_params_;
+  param_vector no_params_;  // stays empty
   dense2D<double> new_pos_;
   F new_field_;
   param_vector new_params_;
+  param_vector cumulative_;
 };
 
 /// Segment by segment, each meshed as mesh_line meshes a two-node line; on
