@@ -1,0 +1,262 @@
+// Two-sided stretching. u(xi) is evaluated in the cancellation-free form
+//   u = sinh(d xi) / (2 sinh(d/2) cosh(d (1/2 - xi)))        (tanh spreading)
+//   u = sin(d xi) / (2 sin(d/2) cos(d (1/2 - xi)))            (tan spreading)
+// for xi <= 1/2; u(1 - xi) = 1 - u(xi) gives the other half from the same
+// value, measured from the far end, so the small cells at both ends keep
+// their relative precision.
+#include "distribution/detail/tanh_law.h"
+
+#include <tavix/dense.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "distribution/detail/mirrored_fill.h"
+#include "distribution/detail/root_finding.h"
+#include "distribution/detail/series.h"
+
+namespace tavix::filum::detail {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ln(2a) closer than this to ln(2/n) is the uniform spreading: d would be
+// below 1e-7, where u differs from xi by less than a rounding.
+constexpr double kUniformSpread = 1e-15;
+
+// Doublings of the stretching's upper end: d stays below -ln(a) n / (n - 2)
+// <= 3 * 745 for any representable a, below 2^12.
+constexpr int kMaxStretchDoublings = 12;
+
+// Above this step of the stretching per cell the exponentials of the tanh
+// spreading change by more than e per cell, and counts are small (n <= 2d):
+// every node is evaluated directly.
+constexpr double kSteepStep = 0.5;
+
+struct ends {
+  double log_2a;  // ln(2 u(1/n))
+  double mobius;  // A
+};
+
+bool end_conditions(double h0, double h1, double length, ends& e) {
+  double const p0 = h0 / length;
+  double const p1 = h1 / length;
+  double const lp0 = std::log(h0) - std::log(length);
+  double const lp1 = std::log(h1) - std::log(length);
+  double const log_g = 0.5 * (lp0 + lp1 - std::log1p(-p0) - std::log1p(-p1));
+  e.log_2a = kLn2 + log_g - softplus(log_g);
+  e.mobius = std::exp(0.5 * (lp1 - lp0 + std::log1p(-p0) - std::log1p(-p1)));
+  return std::isfinite(e.log_2a) && is_positive_finite(e.mobius);
+}
+
+// The stretching d of a count n >= 3 from ln(2a); see tanh_solution.
+double stretching(double n, double log_2a) {
+  double const log_uniform = std::log(2 / n);
+  if (std::fabs(log_2a - log_uniform) <= kUniformSpread) return 0;
+  double const tiny = 1e-300;
+  if (log_2a < log_uniform) {
+    // ln of sinh(d/n) / (sinh(d/2) cosh(d (1/2 - 1/n))) falls from ln(2/n)
+    // at d = 0 towards -infinity.
+    auto residual = [&](double d) {
+      return log_sinh(d / n) - log_sinh(d / 2) - log_cosh(d * (0.5 - 1 / n)) - log_2a;
+    };
+    double hi = 1;
+    for (int k = 0; k < kMaxStretchDoublings && residual(hi) > 0; ++k) hi *= 2;
+    return bisect_root(residual, tiny, hi);
+  }
+  // The tan spreading: the same ratio with sin and cos rises from ln(2/n)
+  // at d = 0 to 0 at d = pi, and a < 1/2 since h0 + h1 < L.
+  auto residual = [&](double d) {
+    return std::log(std::sin(d / n)) - std::log(std::sin(d / 2)) -
+           std::log(std::cos(d * (0.5 - 1 / n))) - log_2a;
+  };
+  return -bisect_root(residual, tiny, kPi);
+}
+
+law_fault solve_for_count(double h0, double h1, std::uint64_t n, double length,
+                          tanh_solution& out) {
+  ends e{};
+  if (!end_conditions(h0, h1, length, e)) return law_fault::first;
+  out = tanh_solution{};
+  out.summary.cells = n;
+  out.mobius = e.mobius;
+  out.stretching = stretching(static_cast<double>(n), e.log_2a);
+  return law_fault::none;
+}
+
+// The largest neighbouring ratio of n cells, filled into `work`.
+law_fault trial_ratio(tanh_law const& law, std::uint64_t n, double length,
+                      dense1D<double, 8>& work, tanh_solution& solved, double& ratio) {
+  law_fault const fault = solve_for_count(law.first, law.last, n, length, solved);
+  if (fault != law_fault::none) return fault;
+  if (!work.resize(static_cast<std::size_t>(n + 1))) return law_fault::storage;
+  fill_tanh(solved, length, work.data());
+  ratio = largest_neighbour_ratio(work.data(), n);
+  return law_fault::none;
+}
+
+// The least count within the ratio bound. The ratio falls as the count
+// grows up to the count of uniform u (n = 1/a), beyond which the tan
+// spreading squeezes the inner cells and it rises again: the count is
+// doubled from 3 until the bound holds, then bisected; past 1/a the counts
+// are tried one by one while the ratio still falls.
+law_fault derive_count(tanh_law const& law, double length, double log_2a, tanh_solution& out) {
+  double const natural = std::exp(kLn2 - log_2a);
+  std::uint64_t const top =
+      natural < static_cast<double>(kMaxLawCells)
+          ? std::max<std::uint64_t>(3, static_cast<std::uint64_t>(std::ceil(natural)))
+          : kMaxLawCells;
+  dense1D<double, 8> work;
+  tanh_solution trial;
+  double ratio = 0;
+  std::uint64_t below = 2;  // largest count known to break the bound
+  std::uint64_t n = 3;
+  for (;;) {
+    law_fault const fault = trial_ratio(law, n, length, work, trial, ratio);
+    if (fault != law_fault::none) return fault;
+    if (ratio <= law.ratio) break;
+    below = n;
+    if (n >= top) {
+      // Past the uniform count: one by one while the ratio falls.
+      double previous = ratio;
+      for (;;) {
+        if (n >= kMaxLawCells) return law_fault::too_many;
+        ++n;
+        law_fault const next = trial_ratio(law, n, length, work, trial, ratio);
+        if (next != law_fault::none) return next;
+        if (ratio <= law.ratio) {
+          out = trial;
+          return law_fault::none;
+        }
+        if (ratio >= previous) return law_fault::ratio;
+        previous = ratio;
+      }
+    }
+    n = std::min(2 * n, top);
+  }
+  tanh_solution best = trial;
+  std::uint64_t above = n;  // least count known to keep the bound
+  while (above - below > 1) {
+    std::uint64_t const mid = below + (above - below) / 2;
+    law_fault const fault = trial_ratio(law, mid, length, work, trial, ratio);
+    if (fault != law_fault::none) return fault;
+    if (ratio <= law.ratio) {
+      above = mid;
+      best = trial;
+    } else {
+      below = mid;
+    }
+  }
+  out = best;
+  return law_fault::none;
+}
+
+}  // namespace
+
+law_fault solve_tanh(tanh_law const& law, double length, tanh_solution& out) {
+  if (!is_positive_finite(length)) return law_fault::length;
+  if (!is_positive_finite(law.first) || !(law.first < length) ||
+      !(law.first / length >= DBL_MIN))
+    return law_fault::first;
+  if (!is_positive_finite(law.last) || !(law.last < length) || !(law.last / length >= DBL_MIN) ||
+      !(law.first + law.last < length))
+    return law_fault::last;
+  if (law.count != 0 && (law.count < 3 || law.count > kMaxLawCells)) return law_fault::count;
+  if (law.count != 0) return solve_for_count(law.first, law.last, law.count, length, out);
+  if (!(law.ratio > 1 && law.ratio <= DBL_MAX)) return law_fault::ratio;
+  ends e{};
+  if (!end_conditions(law.first, law.last, length, e)) return law_fault::first;
+  return derive_count(law, length, e.log_2a, out);
+}
+
+namespace {
+
+// u(i/n) for i = 1, 2, ... in order, with the steppers of the tanh form:
+// F = e^(-d (1 - 2 xi)) by products and D = 1 - e^(-2 d xi) by the affine
+// step D' = q D + (1 - q), q = e^(-2d/n), both positive terms; evaluated
+// directly at i = 1 and every kResyncSteps nodes after it.
+class tanh_spread {
+ public:
+  tanh_spread(double d, double n)
+      : d_(d),
+        inv_n_(1 / n),
+        steep_(2 * d / n > kSteepStep),
+        grow_(std::exp(2 * d / n)),
+        decay_(std::exp(-2 * d / n)),
+        gap_(-std::expm1(-2 * d / n)),
+        inv_full_(1 / -std::expm1(-d)) {}
+
+  double at(std::uint64_t i) {
+    if (steep_ || (i - 1) % kResyncSteps == 0) {
+      double const xi = static_cast<double>(i) * inv_n_;
+      f_ = std::exp(-d_ * (1 - 2 * xi));
+      g_ = -std::expm1(-2 * d_ * xi);
+    } else {
+      f_ *= grow_;
+      g_ = g_ * decay_ + gap_;
+    }
+    return f_ * g_ * inv_full_ / (1 + f_);
+  }
+
+ private:
+  double d_, inv_n_;
+  bool steep_;
+  double grow_, decay_, gap_, inv_full_;
+  double f_ = 0, g_ = 0;
+};
+
+// u(i/n) of the tan form from the rotation by d/n:
+// sin(d xi) / (2 sin(d/2) (cos(d/2) cos(d xi) + sin(d/2) sin(d xi))).
+class tan_spread {
+ public:
+  tan_spread(double d, double n)
+      : angle_(d / n), half_c_(std::cos(d / 2)), half_s_(std::sin(d / 2)) {
+    double c = 0, s = 0;
+    angle_.next(c, s);  // node 0
+  }
+  double at(std::uint64_t) {
+    double c = 0, s = 0;
+    angle_.next(c, s);
+    return s / (2 * half_s_ * (half_c_ * c + half_s_ * s));
+  }
+
+ private:
+  rotation_steps angle_;
+  double half_c_, half_s_;
+};
+
+template <class Spread>
+void fill_with(Spread& spread, double mobius, std::uint64_t n, double length, double* x) {
+  double const a = mobius;
+  double const inv_a = 1 / mobius;
+  fill_from_both_ends(n, length, x, [&](std::uint64_t i, double& near, double& far) {
+    double const u = spread.at(i);
+    near = length * (u / (u + a * (1 - u)));
+    far = length * (u / (u + inv_a * (1 - u)));
+  });
+}
+
+struct uniform_spread {
+  double inv_n;
+  double at(std::uint64_t i) const { return static_cast<double>(i) * inv_n; }
+};
+
+}  // namespace
+
+void fill_tanh(tanh_solution const& solved, double length, double* x) {
+  std::uint64_t const n = solved.summary.cells;
+  double const nd = static_cast<double>(n);
+  if (solved.stretching > 0) {
+    tanh_spread spread(solved.stretching, nd);
+    fill_with(spread, solved.mobius, n, length, x);
+  } else if (solved.stretching < 0) {
+    tan_spread spread(-solved.stretching, nd);
+    fill_with(spread, solved.mobius, n, length, x);
+  } else {
+    uniform_spread spread{1 / nd};
+    fill_with(spread, solved.mobius, n, length, x);
+  }
+}
+
+}  // namespace tavix::filum::detail
