@@ -37,7 +37,7 @@ void fill_bump(bump_law const& law, law_summary const& solved, double length, do
   double const inv_n = 1 / static_cast<double>(solved.cells);
   fill_from_both_ends(solved.cells, length, x, [&](std::uint64_t i, double& near, double& far) {
     near = length * cubic(static_cast<double>(i) * inv_n);
-    far = near;
+    far = length - near;
   });
 }
 

@@ -25,14 +25,13 @@ law_fault solve_cosine(std::uint64_t count, double length, law_summary& out) {
 }
 
 void fill_cosine(law_summary const& solved, double length, double* x) {
-  rotation_steps angle(kPi / (2 * static_cast<double>(solved.cells)));
-  double c = 1;
-  double s = 0;
-  angle.next(c, s);  // node 0
+  rotation_steps angle(kPi / (2 * static_cast<double>(solved.cells)), solved.cells / 2);
   fill_from_both_ends(solved.cells, length, x, [&](std::uint64_t, double& near, double& far) {
+    double c = 1;
+    double s = 0;
     angle.next(c, s);
     near = length * (s * s);
-    far = near;
+    far = length - near;
   });
 }
 

@@ -143,9 +143,14 @@ namespace {
 // q^k - 1 would cancel), through pow beyond, and through logarithms only
 // when q^k overflows (a length over the first cell beyond 1e300).
 void progression_node(double h0, double q, double kd, double& node, double& cell) {
-  if (q == 1) {
+  if (q == 1 || kd == 0) {
     node = h0 * kd;
     cell = h0;
+    return;
+  }
+  if (kd == 1) {  // the first cell is h0 itself, to the last bit
+    node = h0;
+    cell = h0 * q;
     return;
   }
   double const t = kd * std::log1p(q - 1);
@@ -172,17 +177,21 @@ void fill_geometric(geometric_law const& law, geometric_solution const& solved, 
   double const h0 = law.first;
   double const q = solved.summary.ratio;
   x[0] = 0;
-  // Node k adds cell k - 1 to node k - 1 and the cell grows by q; every
-  // kResyncSteps nodes both come from the closed forms instead, so the sum
-  // drifts by at most that many roundings.
-  double cell = h0;
+  // Node k0 + j of a block is node k0 plus the j cells after it,
+  // h0 q^k0 (q^j - 1) / (q - 1): one product and one sum per node from the
+  // table of the j-cell sums.
+  double sums[kBlockSteps];
+  std::uint64_t const entries = m < kBlockSteps ? m : kBlockSteps;
+  for (std::uint64_t j = 0; j < entries; ++j) {
+    double unused = 0;
+    progression_node(1, q, static_cast<double>(j), sums[j], unused);
+  }
+  double base_node = 0;
+  double base_cell = h0;
   for (std::uint64_t k = 1; k <= m; ++k) {
-    if (k % kResyncSteps == 0) {
-      progression_node(h0, q, static_cast<double>(k), x[k], cell);
-    } else {
-      x[k] = x[k - 1] + cell;
-      cell *= q;
-    }
+    std::uint64_t const j = (k - 1) % kBlockSteps;
+    if (j == 0) progression_node(h0, q, static_cast<double>(k), base_node, base_cell);
+    x[k] = j == 0 ? base_node : base_node + base_cell * sums[j];
   }
   // The plateau is laid from the end, each node a whole number of plateau
   // cells before it, so its cells do not accumulate rounding; its first cell

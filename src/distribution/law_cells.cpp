@@ -26,22 +26,24 @@ void measure_cells(double const* x, std::uint64_t cells, law_summary& summary) {
   summary.last = x[cells] - x[cells - 1];
 }
 
-rotation_steps::rotation_steps(double angle)
-    : angle_(angle), step_c_(std::cos(angle)), step_s_(std::sin(angle)) {}
+rotation_steps::rotation_steps(double angle, std::uint64_t steps) : angle_(angle) {
+  std::uint64_t const entries = steps < kBlockSteps ? steps : kBlockSteps;
+  for (std::uint64_t j = 0; j < entries; ++j) {
+    table_c_[j] = std::cos(static_cast<double>(j) * angle);
+    table_s_[j] = std::sin(static_cast<double>(j) * angle);
+  }
+}
 
 void rotation_steps::next(double& c, double& s) {
-  if (k_ % kResyncSteps == 0) {
+  std::uint64_t const j = (k_ - 1) % kBlockSteps;
+  if (j == 0) {
     double const theta = static_cast<double>(k_) * angle_;
-    c_ = std::cos(theta);
-    s_ = std::sin(theta);
-  } else {
-    double const c1 = c_ * step_c_ - s_ * step_s_;
-    s_ = s_ * step_c_ + c_ * step_s_;
-    c_ = c1;
+    base_c_ = std::cos(theta);
+    base_s_ = std::sin(theta);
   }
+  c = base_c_ * table_c_[j] - base_s_ * table_s_[j];
+  s = base_s_ * table_c_[j] + base_c_ * table_s_[j];
   ++k_;
-  c = c_;
-  s = s_;
 }
 
 }  // namespace tavix::filum::detail

@@ -159,8 +159,8 @@ law_fault solve_tanh(tanh_law const& law, double length, tanh_solution& out) {
   if (!is_positive_finite(law.first) || !(law.first < length) ||
       !(law.first / length >= DBL_MIN))
     return law_fault::first;
-  if (!is_positive_finite(law.last) || !(law.last < length) || !(law.last / length >= DBL_MIN) ||
-      !(law.first + law.last < length))
+  if (!is_positive_finite(law.last) || !(law.last < length) ||
+      !(law.last >= kSmallestFarCell * length) || !(law.first + law.last < length))
     return law_fault::last;
   if (law.count != 0 && (law.count < 3 || law.count > kMaxLawCells)) return law_fault::count;
   if (law.count != 0) return solve_for_count(law.first, law.last, law.count, length, out);
@@ -172,49 +172,53 @@ law_fault solve_tanh(tanh_law const& law, double length, tanh_solution& out) {
 
 namespace {
 
-// u(i/n) for i = 1, 2, ... in order, with the steppers of the tanh form:
-// F = e^(-d (1 - 2 xi)) by products and D = 1 - e^(-2 d xi) by the affine
-// step D' = q D + (1 - q), q = e^(-2d/n), both positive terms; evaluated
-// directly at i = 1 and every kResyncSteps nodes after it.
+// u(i/n) for i = 1, 2, ... in order, from F = e^(-d (1 - 2 xi)) and
+// D = 1 - e^(-2 d xi). Along a block from node k0, F = F(k0) e^(2 d j / n)
+// and D = D(k0) + (1 - D(k0)) (1 - e^(-2 d j / n)), sums of positive terms
+// that cannot cancel, from a table of the block's steps. Blocks start at
+// node 1, so F is never taken at xi = 0, where e^(-d) may underflow.
 class tanh_spread {
  public:
-  tanh_spread(double d, double n)
-      : d_(d),
-        inv_n_(1 / n),
-        steep_(2 * d / n > kSteepStep),
-        grow_(std::exp(2 * d / n)),
-        decay_(std::exp(-2 * d / n)),
-        gap_(-std::expm1(-2 * d / n)),
-        inv_full_(1 / -std::expm1(-d)) {}
+  tanh_spread(double d, double n, std::uint64_t steps)
+      : d_(d), inv_n_(1 / n), steep_(2 * d / n > kSteepStep), inv_full_(1 / -std::expm1(-d)) {
+    if (steep_) return;
+    std::uint64_t const entries = steps < kBlockSteps ? steps : kBlockSteps;
+    for (std::uint64_t j = 0; j < entries; ++j) {
+      double const t = 2 * d * static_cast<double>(j) / n;
+      grow_[j] = std::exp(t);
+      gain_[j] = -std::expm1(-t);
+    }
+  }
 
   double at(std::uint64_t i) {
-    if (steep_ || (i - 1) % kResyncSteps == 0) {
+    std::uint64_t const j = (i - 1) % kBlockSteps;
+    double f, g;
+    if (steep_ || j == 0) {
       double const xi = static_cast<double>(i) * inv_n_;
-      f_ = std::exp(-d_ * (1 - 2 * xi));
-      g_ = -std::expm1(-2 * d_ * xi);
+      f = base_f_ = std::exp(-d_ * (1 - 2 * xi));
+      g = base_g_ = -std::expm1(-2 * d_ * xi);
     } else {
-      f_ *= grow_;
-      g_ = g_ * decay_ + gap_;
+      f = base_f_ * grow_[j];
+      g = base_g_ + (1 - base_g_) * gain_[j];
     }
-    return f_ * g_ * inv_full_ / (1 + f_);
+    return f * g * inv_full_ / (1 + f);
   }
 
  private:
   double d_, inv_n_;
   bool steep_;
-  double grow_, decay_, gap_, inv_full_;
-  double f_ = 0, g_ = 0;
+  double inv_full_;
+  double base_f_ = 0, base_g_ = 0;
+  double grow_[kBlockSteps];
+  double gain_[kBlockSteps];
 };
 
 // u(i/n) of the tan form from the rotation by d/n:
 // sin(d xi) / (2 sin(d/2) (cos(d/2) cos(d xi) + sin(d/2) sin(d xi))).
 class tan_spread {
  public:
-  tan_spread(double d, double n)
-      : angle_(d / n), half_c_(std::cos(d / 2)), half_s_(std::sin(d / 2)) {
-    double c = 0, s = 0;
-    angle_.next(c, s);  // node 0
-  }
+  tan_spread(double d, double n, std::uint64_t steps)
+      : angle_(d / n, steps), half_c_(std::cos(d / 2)), half_s_(std::sin(d / 2)) {}
   double at(std::uint64_t) {
     double c = 0, s = 0;
     angle_.next(c, s);
@@ -231,9 +235,15 @@ void fill_with(Spread& spread, double mobius, std::uint64_t n, double length, do
   double const a = mobius;
   double const inv_a = 1 / mobius;
   fill_from_both_ends(n, length, x, [&](std::uint64_t i, double& near, double& far) {
+    // Node i is x(u); node n - i is x(1 - u), whose distance from the end
+    // is L u / (u + (1 - u) / A). Taken from the end while that distance is
+    // below half the length, from the start beyond (a large A pulls most
+    // nodes to the start), so no abscissa is the difference of two large
+    // numbers.
     double const u = spread.at(i);
     near = length * (u / (u + a * (1 - u)));
-    far = length * (u / (u + inv_a * (1 - u)));
+    double const from_end = length * (u / (u + inv_a * (1 - u)));
+    far = from_end <= length / 2 ? length - from_end : length * ((1 - u) / (a * u + (1 - u)));
   });
 }
 
@@ -248,10 +258,10 @@ void fill_tanh(tanh_solution const& solved, double length, double* x) {
   std::uint64_t const n = solved.summary.cells;
   double const nd = static_cast<double>(n);
   if (solved.stretching > 0) {
-    tanh_spread spread(solved.stretching, nd);
+    tanh_spread spread(solved.stretching, nd, n / 2);
     fill_with(spread, solved.mobius, n, length, x);
   } else if (solved.stretching < 0) {
-    tan_spread spread(-solved.stretching, nd);
+    tan_spread spread(-solved.stretching, nd, n / 2);
     fill_with(spread, solved.mobius, n, length, x);
   } else {
     uniform_spread spread{1 / nd};

@@ -34,9 +34,9 @@ law_fault solve_uniform(uniform_law const& law, double length, law_summary& out)
 
 void fill_uniform(law_summary const& solved, double length, double* x) {
   double const h = length / static_cast<double>(solved.cells);
-  fill_from_both_ends(solved.cells, length, x, [h](std::uint64_t i, double& near, double& far) {
+  fill_from_both_ends(solved.cells, length, x, [h, length](std::uint64_t i, double& near, double& far) {
     near = static_cast<double>(i) * h;
-    far = near;
+    far = length - near;
   });
 }
 

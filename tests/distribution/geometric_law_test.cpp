@@ -52,14 +52,13 @@ std::uint64_t brute_force_count(double h0, double r, double length) {
 
 // Ratios of neighbouring cells of the growth part, against q, to 1e-12 or
 // to what the rounding of abscissae allows for cells far smaller than them
-// (the fill sums cells and takes a closed form every 64 nodes: 32 roundings
-// of the abscissa). The last cell of the growth takes up the rounding of the
-// solved ratio and is held to 1e-9.
+// (a few roundings of the abscissa). The last cell of the growth takes up
+// the rounding of the solved ratio and is held to 1e-9.
 void expect_constant_ratio(std::vector<double> const& x, std::uint64_t growth, double q) {
   for (std::size_t k = 2; k <= growth && k < x.size(); ++k) {
     double const a = x[k - 1] - x[k - 2];
     double const b = x[k] - x[k - 1];
-    double const rounding = 32 * DBL_EPSILON * x[k] * (1 / a + 1 / b);
+    double const rounding = 4 * DBL_EPSILON * x[k] * (1 / a + 1 / b);
     double const tol = (k == growth ? 1e-9 : 1e-12) + rounding;
     ASSERT_LE(relative_error(b / a, q), tol) << "cell " << k;
   }

@@ -42,7 +42,8 @@ struct tanh_solution {
 
 /// Solves the law on `length`. Refusals, in this order: length; first (not
 /// positive finite, not below the length, or below the smallest normal
-/// double times the length); last (the same, or first + last not below the
+/// double times the length); last (not positive finite, below
+/// kSmallestFarCell times the length, or first + last not below the
 /// length); count (given and below 3 or above kMaxLawCells); ratio (the
 /// bound of a derived count is NaN, not above 1, infinite, or met by no
 /// count); too_many; storage (the working abscissae of a derived count). A
