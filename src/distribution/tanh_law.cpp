@@ -172,6 +172,13 @@ law_fault solve_tanh(tanh_law const& law, double length, tanh_solution& out) {
 
 namespace {
 
+// u = part / (part + rest), with 1 - u = rest / (part + rest) kept apart so
+// that it does not cancel where u is near 1.
+struct spread_value {
+  double part;
+  double rest;
+};
+
 // u(i/n) for i = 1, 2, ... in order, from F = e^(-d (1 - 2 xi)) and
 // D = 1 - e^(-2 d xi). Along a block from node k0, F = F(k0) e^(2 d j / n)
 // and D = D(k0) + (1 - D(k0)) (1 - e^(-2 d j / n)), sums of positive terms
@@ -190,7 +197,7 @@ class tanh_spread {
     }
   }
 
-  double at(std::uint64_t i) {
+  spread_value at(std::uint64_t i) {
     std::uint64_t const j = (i - 1) % kBlockSteps;
     double f, g;
     if (steep_ || j == 0) {
@@ -201,7 +208,7 @@ class tanh_spread {
       f = base_f_ * grow_[j];
       g = base_g_ + (1 - base_g_) * gain_[j];
     }
-    return f * g * inv_full_ / (1 + f);
+    return {f * g * inv_full_, 1 + f - f * g * inv_full_};
   }
 
  private:
@@ -219,10 +226,11 @@ class tan_spread {
  public:
   tan_spread(double d, double n, std::uint64_t steps)
       : angle_(d / n, steps), half_c_(std::cos(d / 2)), half_s_(std::sin(d / 2)) {}
-  double at(std::uint64_t) {
+  spread_value at(std::uint64_t) {
     double c = 0, s = 0;
     angle_.next(c, s);
-    return s / (2 * half_s_ * (half_c_ * c + half_s_ * s));
+    double const whole = 2 * half_s_ * (half_c_ * c + half_s_ * s);
+    return {s, whole - s};
   }
 
  private:
@@ -233,23 +241,25 @@ class tan_spread {
 template <class Spread>
 void fill_with(Spread& spread, double mobius, std::uint64_t n, double length, double* x) {
   double const a = mobius;
-  double const inv_a = 1 / mobius;
   fill_from_both_ends(n, length, x, [&](std::uint64_t i, double& near, double& far) {
     // Node i is x(u); node n - i is x(1 - u), whose distance from the end
-    // is L u / (u + (1 - u) / A). Taken from the end while that distance is
+    // is L A u / (A u + (1 - u)). Taken from the end while that distance is
     // below half the length, from the start beyond (a large A pulls most
     // nodes to the start), so no abscissa is the difference of two large
     // numbers.
-    double const u = spread.at(i);
-    near = length * (u / (u + a * (1 - u)));
-    double const from_end = length * (u / (u + inv_a * (1 - u)));
-    far = from_end <= length / 2 ? length - from_end : length * ((1 - u) / (a * u + (1 - u)));
+    spread_value const u = spread.at(i);
+    near = length * (u.part / (u.part + a * u.rest));
+    double const inv_far = 1 / (a * u.part + u.rest);
+    double const from_end = length * (a * u.part) * inv_far;
+    far = from_end <= length / 2 ? length - from_end : length * u.rest * inv_far;
   });
 }
 
 struct uniform_spread {
-  double inv_n;
-  double at(std::uint64_t i) const { return static_cast<double>(i) * inv_n; }
+  std::uint64_t n;
+  spread_value at(std::uint64_t i) const {
+    return {static_cast<double>(i), static_cast<double>(n - i)};
+  }
 };
 
 }  // namespace
@@ -264,7 +274,7 @@ void fill_tanh(tanh_solution const& solved, double length, double* x) {
     tan_spread spread(-solved.stretching, nd, n / 2);
     fill_with(spread, solved.mobius, n, length, x);
   } else {
-    uniform_spread spread{1 / nd};
+    uniform_spread spread{n};
     fill_with(spread, solved.mobius, n, length, x);
   }
 }
