@@ -5,10 +5,12 @@
 #include <limits>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 
 using tavix::dense1D;
 using tavix::filum::subdivide;
+using filum_test::values;
 using filum_test::ids;
 using Reals = dense1D<double, 8>;
 using Ids = dense1D<unsigned int, 8>;
@@ -17,9 +19,6 @@ namespace alloc = tavix::numera::testing;
 namespace {
 
 Reals reals(std::vector<double> const& v) { return filum_test::vec<double>(v); }
-template <class T>
-std::vector<T> values(dense1D<T, 8> const& v) { return {v.begin(), v.end()}; }
-
 std::vector<double> tail(Reals const& v, std::size_t from) {
   return {v.begin() + from, v.end()};
 }
