@@ -1,0 +1,134 @@
+// The public law description turned into the internal laws, and their
+// refusals into statuses.
+#include "distribution/detail/distribution_law.h"
+
+#include <limits>
+
+#include "distribution/detail/cosine_law.h"
+#include "frame/status.h"
+
+namespace tavix::filum::detail {
+namespace {
+
+int status_of(law_fault fault) {
+  switch (fault) {
+    case law_fault::none:
+      return status::ok;
+    case law_fault::first:
+      return law_bad_first;
+    case law_fault::last:
+      return law_bad_last;
+    case law_fault::ratio:
+      return law_bad_ratio;
+    case law_fault::max_size:
+      return law_bad_max_size;
+    case law_fault::count:
+      return law_bad_count;
+    case law_fault::size:
+      return law_bad_size;
+    case law_fault::coefficient:
+      return law_bad_coefficient;
+    case law_fault::conflict:
+      return law_conflict;
+    case law_fault::too_many:
+      return law_too_many_cells;
+    case law_fault::length:
+    case law_fault::storage:
+      break;
+  }
+  return status::out_of_memory;
+}
+
+geometric_law geometric_of(distribution const& law) {
+  geometric_law g;
+  g.first = law.first;
+  if (law.ratio != 0) g.ratio = law.ratio;
+  if (law.max_size != 0) g.max_size = law.max_size;
+  g.count = law.count;
+  return g;
+}
+
+}  // namespace
+
+std::uint64_t solved_distribution::cells() const {
+  switch (kind) {
+    case law_kind::geometric:
+      return geometric_solved.summary.cells;
+    case law_kind::tanh:
+      return tanh_solved.summary.cells;
+    default:
+      return summary.cells;
+  }
+}
+
+int solve_distribution(distribution const& law, double length, solved_distribution& out) {
+  solved_distribution s;
+  s.kind = law.kind;
+  law_fault fault = law_fault::none;
+  switch (law.kind) {
+    case law_kind::uniform:
+      fault = solve_uniform(uniform_law{law.count, law.size}, length, s.summary);
+      break;
+    case law_kind::geometric:
+      s.geometric = geometric_of(law);
+      fault = solve_geometric(s.geometric, length, s.geometric_solved);
+      break;
+    case law_kind::tanh: {
+      tanh_law t;
+      t.first = law.first;
+      t.last = law.last;
+      t.count = law.count;
+      if (law.ratio != 0) t.ratio = law.ratio;
+      fault = solve_tanh(t, length, s.tanh_solved);
+      break;
+    }
+    case law_kind::bump:
+      s.bump = bump_law{law.count, law.coefficient};
+      fault = solve_bump(s.bump, length, s.summary);
+      break;
+    case law_kind::cosine:
+      fault = solve_cosine(law.count, length, s.summary);
+      break;
+    default:
+      return law_conflict;
+  }
+  if (fault != law_fault::none) return status_of(fault);
+  out = s;
+  return status::ok;
+}
+
+void fill_distribution(solved_distribution const& solved, double length, double* x) {
+  switch (solved.kind) {
+    case law_kind::uniform:
+      fill_uniform(solved.summary, length, x);
+      break;
+    case law_kind::geometric:
+      fill_geometric(solved.geometric, solved.geometric_solved, length, x);
+      break;
+    case law_kind::tanh:
+      fill_tanh(solved.tanh_solved, length, x);
+      break;
+    case law_kind::bump:
+      fill_bump(solved.bump, solved.summary, length, x);
+      break;
+    case law_kind::cosine:
+      fill_cosine(solved.summary, length, x);
+      break;
+  }
+}
+
+law_report report_distribution(solved_distribution const& solved, double const* x) {
+  law_summary measured;
+  std::uint64_t const cells = solved.cells();
+  measure_cells(x, cells, measured);
+  law_report r;
+  r.cells = static_cast<unsigned>(cells);
+  r.first = measured.first;
+  r.last = measured.last;
+  r.ratio = solved.kind == law_kind::geometric ? solved.geometric_solved.summary.ratio
+                                               : largest_neighbour_ratio(x, cells);
+  if (solved.kind == law_kind::tanh) r.stretching = solved.tanh_solved.stretching;
+  return r;
+}
+
+}  // namespace tavix::filum::detail
