@@ -174,5 +174,6 @@ void register_spline(py::module_& m);
 void register_extrude(py::module_& m);
 void register_metric(py::module_& m);
 void register_testing(py::module_& m);
+void register_laws(py::module_& m);
 
 }  // namespace filum_python

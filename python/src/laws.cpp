@@ -1,0 +1,304 @@
+// Distribution laws: filum.Uniform, filum.Geometric, filum.Tanh, filum.Bump
+// and filum.Cosine, the straight and circular curves filum.Segment and
+// filum.Arc, the solved quantities filum.LawReport, and filum.distribute.
+#include <filum_laws.h>
+
+#include <cmath>
+#include <string>
+
+#include "binding.h"
+#include "laws.h"
+
+namespace filum_python {
+namespace {
+
+namespace lib = tavix::filum;
+
+constexpr double kDegree = 3.14159265358979323846 / 180;
+
+// The reasons of the law statuses, in the caller's words; the geometric
+// arguments of each function come first.
+std::vector<Reason> law_reasons(std::vector<Reason> own) {
+  std::vector<Reason> const fields = {
+      {lib::law_bad_first, "first", "is not a positive finite number below the length"},
+      {lib::law_bad_last, "last",
+       "is not a positive finite number, or first + last is not below the length"},
+      {lib::law_bad_ratio, "ratio",
+       "is below 1 (a tanh bound: not above 1), NaN or infinite, missing, or met by no count"},
+      {lib::law_bad_max_size, "max_size", "is NaN, not positive, or below first"},
+      {lib::law_bad_count, "count",
+       "is 0, beyond 4294967294, or too few for the law (tanh: 3; geometric: 1 only when "
+       "first is the whole length; or so many that the last cells would vanish)"},
+      {lib::law_bad_size, "size", "is not a positive finite number"},
+      {lib::law_bad_coefficient, "coefficient", "is not a positive finite number"},
+      {lib::law_conflict, "law",
+       "gives fields that exclude each other (count with ratio or max_size, count with size)"},
+      {lib::law_too_many_cells, "law", "needs more than 4294967294 cells on this length"},
+      {-199, "law", "needs more working storage than could be had"}};
+  own.insert(own.end(), fields.begin(), fields.end());
+  return own;
+}
+
+Function const kDistribute{
+    "distribute",
+    R"(distribute(length, law) -> (abscissae, report)
+
+The nodes of a distribution law along a length: the abscissae
+0 = x0 < x1 < ... < xn = length, and the solved quantities.
+
+Parameters
+----------
+length : float
+    Positive and finite.
+law : filum.Uniform, filum.Geometric, filum.Tanh, filum.Bump or filum.Cosine
+
+Returns
+-------
+abscissae : (n + 1,) float64 array
+report : filum.LawReport
+    The cell count, ratio and end cells the law solved to.
+)",
+    {{"", law_reasons({{-1, "length", "is not a positive finite number"}})}}};
+
+Function const kLawCurve{
+    "mesh",
+    "",
+    {{"Segment", law_reasons({{-2, "a", "has a coordinate that is not finite"},
+                              {-3, "b", "has a coordinate that is not finite, or equals a"}})},
+     {"Arc", law_reasons({{-2, "center", "has a coordinate that is not finite"},
+                          {-3, "start", "is not finite, or lies on the centre (or the axis)"},
+                          {-4, "angle", "is 0, not finite, or beyond a full turn (360 degrees)"},
+                          {-5, "axis", "is 0 or not finite"}})}}};
+
+Function const kLawArguments{"law", "", {{"", law_reasons({})}}};
+
+// A count given by the caller: None is "not given"; 0 and counts beyond the
+// largest law count are refused here, since the library reads 0 as "not
+// given" and takes an unsigned int.
+unsigned count_of(py::handle obj) {
+  if (obj.is_none()) return 0;
+  PyObject* index = PyNumber_Index(obj.ptr());
+  if (index == nullptr) {
+    PyErr_Clear();
+    throw py::type_error("count: expected an integer");
+  }
+  py::int_ value = py::reinterpret_steal<py::int_>(index);
+  if (value < py::int_(1) || value > py::int_(4294967294LL))
+    check(lib::law_bad_count, kLawArguments);
+  return value.cast<unsigned>();
+}
+
+// A real given by the caller for a field whose 0 means "not given": an
+// explicit 0 is refused with the field's status.
+double optional_real(py::handle obj, char const* name, int status) {
+  if (obj.is_none()) return 0;
+  double const v = as_real(obj, name);
+  if (v == 0) check(status, kLawArguments);
+  return v;
+}
+
+py::object none_or(double v) { return v == 0 ? py::none() : py::object(py::float_(v)); }
+py::object none_or(unsigned v) { return v == 0 ? py::none() : py::object(py::int_(v)); }
+
+std::string real_text(double v) { return py::repr(py::float_(v)).cast<std::string>(); }
+
+}  // namespace
+
+lib::distribution const& law_of(py::handle law) {
+  if (!py::isinstance<Law>(law))
+    throw py::type_error(
+        "law: expected filum.Uniform, filum.Geometric, filum.Tanh, filum.Bump or filum.Cosine");
+  return law.cast<Law const&>().law;
+}
+
+void check_law(int status, std::size_t curve_form) { check(status, kLawCurve, curve_form); }
+
+py::object report_object(lib::law_report const& r) {
+  return py::cast(LawReport{r});
+}
+
+void register_laws(py::module_& m) {
+  py::class_<Law>(m, "Law", "A distribution law along a curve's arc length (a base class).");
+
+  py::class_<UniformLaw, Law>(m, "Uniform", R"(Uniform(count=None, size=None)
+
+Equal cells: ``count`` of them, or the count of cells of ``size`` rounded
+the way the linear size law rounds (at the geometric mean of the two
+neighbouring counts), at least 1. Give exactly one.)")
+      .def(py::init([](py::handle count, py::handle size) {
+             UniformLaw u;
+             u.law.kind = lib::law_kind::uniform;
+             u.law.count = count_of(count);
+             u.law.size = optional_real(size, "size", lib::law_bad_size);
+             return u;
+           }),
+           py::arg("count") = py::none(), py::arg("size") = py::none())
+      .def_property_readonly("count", [](UniformLaw const& u) { return none_or(u.law.count); })
+      .def_property_readonly("size", [](UniformLaw const& u) { return none_or(u.law.size); });
+
+  py::class_<GeometricLaw, Law>(m, "Geometric", R"(Geometric(first, ratio=None, max_size=None, count=None)
+
+Cells growing by a constant ratio from the first cell ``first``: with
+``ratio``, the least count whose solved ratio does not exceed it (the cells
+fill the length exactly and the first is ``first``); with ``max_size`` as
+well, the cells grow until they would exceed it and then stay uniform; with
+``count`` in place of ``ratio``, the ratio is solved for that count.)")
+      .def(py::init([](py::handle first, py::handle ratio, py::handle max_size, py::handle count) {
+             GeometricLaw g;
+             g.law.kind = lib::law_kind::geometric;
+             g.law.first = as_real(first, "first");
+             g.law.ratio = optional_real(ratio, "ratio", lib::law_bad_ratio);
+             g.law.max_size = optional_real(max_size, "max_size", lib::law_bad_max_size);
+             g.law.count = count_of(count);
+             return g;
+           }),
+           py::arg("first"), py::arg("ratio") = py::none(), py::arg("max_size") = py::none(),
+           py::arg("count") = py::none())
+      .def_property_readonly("first", [](GeometricLaw const& g) { return g.law.first; })
+      .def_property_readonly("ratio", [](GeometricLaw const& g) { return none_or(g.law.ratio); })
+      .def_property_readonly("max_size",
+                             [](GeometricLaw const& g) { return none_or(g.law.max_size); })
+      .def_property_readonly("count", [](GeometricLaw const& g) { return none_or(g.law.count); });
+
+  py::class_<TanhLaw, Law>(m, "Tanh", R"(Tanh(first, last, count=None, ratio=None)
+
+Two-sided tanh stretching: the first cell is ``first`` and the last cell
+``last``, exactly. With ``count`` (at least 3) the stretching is solved for
+it; without, the count is the least whose largest ratio of neighbouring
+cells stays within ``ratio`` (1.2 when None).)")
+      .def(py::init([](py::handle first, py::handle last, py::handle count, py::handle ratio) {
+             TanhLaw t;
+             t.law.kind = lib::law_kind::tanh;
+             t.law.first = as_real(first, "first");
+             t.law.last = as_real(last, "last");
+             t.law.count = count_of(count);
+             t.law.ratio = optional_real(ratio, "ratio", lib::law_bad_ratio);
+             return t;
+           }),
+           py::arg("first"), py::arg("last"), py::arg("count") = py::none(),
+           py::arg("ratio") = py::none())
+      .def_property_readonly("first", [](TanhLaw const& t) { return t.law.first; })
+      .def_property_readonly("last", [](TanhLaw const& t) { return t.law.last; })
+      .def_property_readonly("count", [](TanhLaw const& t) { return none_or(t.law.count); })
+      .def_property_readonly("ratio", [](TanhLaw const& t) { return none_or(t.law.ratio); });
+
+  py::class_<BumpLaw, Law>(m, "Bump", R"(Bump(count, coefficient)
+
+Cells graded symmetrically towards both ends: ``coefficient`` is the ratio
+of the cell size at the ends to the size in the middle (below 1 clusters
+the nodes at both ends, above 1 in the middle, 1 is uniform).)")
+      .def(py::init([](py::handle count, py::handle coefficient) {
+             BumpLaw b;
+             b.law.kind = lib::law_kind::bump;
+             b.law.count = count_of(count);
+             if (b.law.count == 0) check(lib::law_bad_count, kLawArguments);
+             b.law.coefficient = as_real(coefficient, "coefficient");
+             return b;
+           }),
+           py::arg("count"), py::arg("coefficient"))
+      .def_property_readonly("count", [](BumpLaw const& b) { return b.law.count; })
+      .def_property_readonly("coefficient", [](BumpLaw const& b) { return b.law.coefficient; });
+
+  py::class_<CosineLaw, Law>(m, "Cosine", R"(Cosine(count)
+
+Cosine (Chebyshev) spacing: node i of n at L (1 - cos(pi i / n)) / 2.)")
+      .def(py::init([](py::handle count) {
+             CosineLaw c;
+             c.law.kind = lib::law_kind::cosine;
+             c.law.count = count_of(count);
+             if (c.law.count == 0) check(lib::law_bad_count, kLawArguments);
+             return c;
+           }),
+           py::arg("count"))
+      .def_property_readonly("count", [](CosineLaw const& c) { return c.law.count; });
+
+  py::class_<LawReport>(m, "LawReport", "What a distribution law solved to.")
+      .def_property_readonly("cells", [](LawReport const& r) { return r.report.cells; },
+                             "Cell count.")
+      .def_property_readonly("ratio", [](LawReport const& r) { return r.report.ratio; },
+                             "Geometric: the solved constant ratio; other laws: the largest "
+                             "ratio of neighbouring cells (larger over smaller).")
+      .def_property_readonly("first", [](LawReport const& r) { return r.report.first; },
+                             "First cell.")
+      .def_property_readonly("last", [](LawReport const& r) { return r.report.last; },
+                             "Last cell.")
+      .def_property_readonly("stretching", [](LawReport const& r) { return r.report.stretching; },
+                             "Tanh: the stretching parameter (negative for the tan form).")
+      .def("__repr__", [](LawReport const& r) {
+        return "LawReport(cells=" + std::to_string(r.report.cells) +
+               ", ratio=" + real_text(r.report.ratio) + ", first=" + real_text(r.report.first) +
+               ", last=" + real_text(r.report.last) + ")";
+      });
+
+  py::class_<Segment>(m, "Segment", R"(Segment(a, b)
+
+The straight segment from the point ``a`` to the point ``b`` (2 or 3
+coordinates each).)")
+      .def(py::init([](py::handle a, py::handle b) {
+             Segment s;
+             s.dim = point_dim(a, "a");
+             if (point_dim(b, "b") != s.dim)
+               throw py::value_error("b: must have as many coordinates as a");
+             s.a = py::array_t<double>(py::array::ensure(a, py::array::forcecast));
+             s.b = py::array_t<double>(py::array::ensure(b, py::array::forcecast));
+             return s;
+           }),
+           py::arg("a"), py::arg("b"))
+      .def_readonly("a", &Segment::a)
+      .def_readonly("b", &Segment::b);
+
+  py::class_<Arc>(m, "Arc", R"(Arc(center, start, angle, axis=None)
+
+The circular arc that turns the point ``start`` about ``center`` by
+``angle`` degrees (counterclockwise when positive, a full turn at 360: then
+a closed curve). In 3D ``axis`` gives the rotation axis through ``center``
+(right-handed); the arc lies on the circle through ``start`` about that
+axis.)")
+      .def(py::init([](py::handle center, py::handle start, py::handle angle, py::handle axis) {
+             Arc a;
+             a.dim = point_dim(center, "center");
+             if (point_dim(start, "start") != a.dim)
+               throw py::value_error("start: must have as many coordinates as center");
+             if (a.dim == 3 && axis.is_none())
+               throw py::value_error("axis: a 3D arc needs its rotation axis");
+             if (a.dim == 2 && !axis.is_none())
+               throw py::value_error("axis: only a 3D arc takes an axis");
+             a.center = py::array_t<double>(py::array::ensure(center, py::array::forcecast));
+             a.start = py::array_t<double>(py::array::ensure(start, py::array::forcecast));
+             a.degrees = as_real(angle, "angle");
+             if (!axis.is_none()) {
+               if (point_dim(axis, "axis") != 3) throw py::value_error("axis: must have 3 coordinates");
+               a.axis = py::array_t<double>(py::array::ensure(axis, py::array::forcecast));
+             }
+             return a;
+           }),
+           py::arg("center"), py::arg("start"), py::arg("angle"), py::arg("axis") = py::none())
+      .def_readonly("center", &Arc::center)
+      .def_readonly("start", &Arc::start)
+      .def_readonly("angle", &Arc::degrees)
+      .def_property_readonly("axis", [](Arc const& a) {
+        return a.dim == 3 ? py::object(a.axis) : py::object(py::none());
+      });
+
+  def(m, kDistribute, [](double length, py::handle law) {
+    lib::distribution const& d = law_of(law);
+    Reals x;
+    lib::law_report r;
+    int st;
+    {
+      py::gil_scoped_release release;
+      st = lib::distribute(length, d, x, r);
+    }
+    check(st, kDistribute);
+    return py::make_tuple(to_numpy(std::move(x)), LawReport{r});
+  }, py::arg("length"), py::arg("law"));
+}
+
+double arc_radians(Arc const& a) {
+  // A full turn in degrees is a full turn in radians to the last bit, so
+  // that the arc closes on its start.
+  if (std::fabs(a.degrees) == 360) return std::copysign(6.283185307179586, a.degrees);
+  return a.degrees * kDegree;
+}
+
+}  // namespace filum_python
