@@ -11,10 +11,13 @@
 #include <filum_export.h>
 #include <tavix/dense.h>
 
+#include <cfloat>
+
 namespace tavix::filum {
 
-/// The law a `distribution` describes.
+/// The law a `distribution_law` describes.
 enum class law_kind {
+  sizes,      ///< the linear size law over a size field (a curve's sizes; no law of its own)
   uniform,    ///< equal cells: `count`, or `size` (count rounded like the linear size law)
   geometric,  ///< cells growing by a constant ratio from `first`
   tanh,       ///< two-sided stretching from `first` to `last`
@@ -23,7 +26,7 @@ enum class law_kind {
 };
 
 /// A distribution law along a length. Each kind reads only its fields; a
-/// count or size of 0 is "not given".
+/// count, size or ratio of 0 and a `max_size` of DBL_MAX are "not given".
 /// - uniform: exactly one of `count` and `size`.
 /// - geometric: `first` and either `ratio` (the least count whose solved
 ///   ratio does not exceed it, optionally capped by `max_size`: cells grow
@@ -33,15 +36,11 @@ enum class law_kind {
 /// - bump: `count` and `coefficient` (end size over middle size; < 1
 ///   clusters at both ends).
 /// - cosine: `count`.
-struct distribution {
-  law_kind kind = law_kind::uniform;
+struct distribution_law {
+  law_kind kind = law_kind::sizes;
   unsigned int count = 0;
+  double first = 0, last = 0, ratio = 0, max_size = DBL_MAX, coefficient = 0;
   double size = 0;
-  double first = 0;
-  double last = 0;
-  double ratio = 0;
-  double max_size = 0;
-  double coefficient = 1;
 };
 
 /// What a law solved to, measured on the abscissae it placed.
@@ -63,7 +62,8 @@ constexpr int law_bad_max_size = -24;     ///< NaN, negative, or below first
 constexpr int law_bad_count = -25;        ///< 0 or too few for the law, or beyond 4294967294
 constexpr int law_bad_size = -26;         ///< uniform size not positive finite
 constexpr int law_bad_coefficient = -27;  ///< bump coefficient not positive finite
-constexpr int law_conflict = -28;         ///< fields that exclude each other were both given
+constexpr int law_conflict = -28;         ///< fields that exclude each other were both given,
+                                          ///< or the kind is `sizes` (no law of its own)
 constexpr int law_too_many_cells = -29;   ///< the solved count exceeds 4294967294
 
 /// The name of the law field a status of the law functions refers to
@@ -74,7 +74,7 @@ FILUM_API char const* law_field(int status);
 /// Places the nodes of the law `law` along a length: appends the cells + 1
 /// abscissae 0 = x0 < x1 < ... < xn = length to `abscissae` and fills `report`.
 /// @param[in]     length     positive finite.
-/// @param[in]     law        the law; see `distribution`.
+/// @param[in]     law        the law; see `distribution_law`.
 /// @param[in,out] abscissae  appended to; existing entries kept.
 /// @param[out]    report     the solved quantities.
 /// @retval 0    success.
@@ -84,7 +84,7 @@ FILUM_API char const* law_field(int status);
 /// @retval -199 storage for the abscissae (or a tanh law's trials) could not
 ///              be had.
 /// On any negative status `abscissae` and `report` are left as they were.
-FILUM_API int distribute(double length, distribution const& law,
+FILUM_API int distribute(double length, distribution_law const& law,
                          tavix::dense1D<double, 8>& abscissae, law_report& report);
 
 /// Meshes the straight segment from a to b under `law`: appends the nodes
@@ -105,13 +105,13 @@ FILUM_API int distribute(double length, distribution const& law,
 ///              in an unsigned int.
 /// On any negative status `pos`, `indices` and `report` are left as they were.
 FILUM_API int mesh_segment(tavix::dense2D<double>& pos, tavix::vector_fixed<double, 2> const& a,
-                           tavix::vector_fixed<double, 2> const& b, distribution const& law,
+                           tavix::vector_fixed<double, 2> const& b, distribution_law const& law,
                            tavix::dense1D<unsigned int, 8>& indices, law_report& report);
 
 /// \overload
 /// 3D form: `pos` has 3 rows (status -1 otherwise).
 FILUM_API int mesh_segment(tavix::dense2D<double>& pos, tavix::vector_fixed<double, 3> const& a,
-                           tavix::vector_fixed<double, 3> const& b, distribution const& law,
+                           tavix::vector_fixed<double, 3> const& b, distribution_law const& law,
                            tavix::dense1D<unsigned int, 8>& indices, law_report& report);
 
 /// Meshes the circular arc that turns `start` about `center` by `angle`
@@ -134,7 +134,7 @@ FILUM_API int mesh_segment(tavix::dense2D<double>& pos, tavix::vector_fixed<doub
 /// On any negative status `pos`, `indices` and `report` are left as they were.
 FILUM_API int mesh_arc(tavix::dense2D<double>& pos, tavix::vector_fixed<double, 2> const& center,
                        tavix::vector_fixed<double, 2> const& start, double angle,
-                       distribution const& law, tavix::dense1D<unsigned int, 8>& indices,
+                       distribution_law const& law, tavix::dense1D<unsigned int, 8>& indices,
                        law_report& report);
 
 /// \overload
@@ -150,7 +150,7 @@ FILUM_API int mesh_arc(tavix::dense2D<double>& pos, tavix::vector_fixed<double, 
 /// @retval -199 storage could not be had, or the node indices would not fit.
 FILUM_API int mesh_arc(tavix::dense2D<double>& pos, tavix::vector_fixed<double, 3> const& center,
                        tavix::vector_fixed<double, 3> const& start, double angle,
-                       tavix::vector_fixed<double, 3> const& axis, distribution const& law,
+                       tavix::vector_fixed<double, 3> const& axis, distribution_law const& law,
                        tavix::dense1D<unsigned int, 8>& indices, law_report& report);
 
 }  // namespace tavix::filum

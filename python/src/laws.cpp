@@ -104,7 +104,7 @@ std::string real_text(double v) { return py::repr(py::float_(v)).cast<std::strin
 
 }  // namespace
 
-lib::distribution const& law_of(py::handle law) {
+lib::distribution_law const& law_of(py::handle law) {
   if (!py::isinstance<Law>(law))
     throw py::type_error(
         "law: expected filum.Uniform, filum.Geometric, filum.Tanh, filum.Bump or filum.Cosine");
@@ -148,7 +148,7 @@ well, the cells grow until they would exceed it and then stay uniform; with
              g.law.kind = lib::law_kind::geometric;
              g.law.first = as_real(first, "first");
              g.law.ratio = optional_real(ratio, "ratio", lib::law_bad_ratio);
-             g.law.max_size = optional_real(max_size, "max_size", lib::law_bad_max_size);
+             if (!max_size.is_none()) g.law.max_size = as_real(max_size, "max_size");
              g.law.count = count_of(count);
              return g;
            }),
@@ -156,8 +156,10 @@ well, the cells grow until they would exceed it and then stay uniform; with
            py::arg("count") = py::none())
       .def_property_readonly("first", [](GeometricLaw const& g) { return g.law.first; })
       .def_property_readonly("ratio", [](GeometricLaw const& g) { return none_or(g.law.ratio); })
-      .def_property_readonly("max_size",
-                             [](GeometricLaw const& g) { return none_or(g.law.max_size); })
+      .def_property_readonly("max_size", [](GeometricLaw const& g) {
+        return g.law.max_size == kLargestDouble ? py::object(py::none())
+                                                : py::object(py::float_(g.law.max_size));
+      })
       .def_property_readonly("count", [](GeometricLaw const& g) { return none_or(g.law.count); });
 
   py::class_<TanhLaw, Law>(m, "Tanh", R"(Tanh(first, last, count=None, ratio=None)
@@ -281,7 +283,7 @@ axis.)")
       });
 
   def(m, kDistribute, [](double length, py::handle law) {
-    lib::distribution const& d = law_of(law);
+    lib::distribution_law const& d = law_of(law);
     Reals x;
     lib::law_report r;
     int st;

@@ -11,7 +11,7 @@ namespace filum_python {
 
 /// Every law object holds the library's description of its law.
 struct Law {
-  tavix::filum::distribution law;
+  tavix::filum::distribution_law law;
 };
 struct UniformLaw : Law {};
 struct GeometricLaw : Law {};
@@ -35,7 +35,7 @@ struct Arc {
 };
 
 /// The law of a law object; TypeError naming `law` for anything else.
-tavix::filum::distribution const& law_of(py::handle law);
+tavix::filum::distribution_law const& law_of(py::handle law);
 
 /// The arc's angle in radians.
 double arc_radians(Arc const& a);

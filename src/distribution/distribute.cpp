@@ -22,7 +22,7 @@ bool finite_point(double const* p, int dim) {
 }
 
 // The law solved on `length` and its abscissae in `x` (resized).
-int solve_and_fill(distribution const& law, double length, detail::solved_distribution& solved,
+int solve_and_fill(distribution_law const& law, double length, detail::solved_distribution& solved,
                    dense1D<double, 8>& x) {
   int const st = detail::solve_distribution(law, length, solved);
   if (st != status::ok) return st;
@@ -56,7 +56,7 @@ int append_line(dense2D<double>& pos, std::size_t nodes, bool closed,
 
 template <int dim>
 int segment(dense2D<double>& pos, vector_fixed<double, dim> const& a,
-            vector_fixed<double, dim> const& b, distribution const& law,
+            vector_fixed<double, dim> const& b, distribution_law const& law,
             dense1D<unsigned int, 8>& indices, law_report& report) {
   if (!pos.empty() && pos.rows() != static_cast<std::size_t>(dim)) return status::bad_argument(1);
   if (!finite_point(&a[0], dim)) return status::bad_argument(2);
@@ -105,7 +105,7 @@ struct circle {
 };
 
 template <int dim>
-int arc(dense2D<double>& pos, circle<dim> const& c, double angle, distribution const& law,
+int arc(dense2D<double>& pos, circle<dim> const& c, double angle, distribution_law const& law,
         dense1D<unsigned int, 8>& indices, law_report& report) {
   double const length = std::fabs(angle) * c.radius;
   if (!(length > 0 && length <= DBL_MAX)) return status::bad_argument(3);
@@ -158,7 +158,7 @@ char const* law_field(int status) {
   }
 }
 
-int distribute(double length, distribution const& law, dense1D<double, 8>& abscissae,
+int distribute(double length, distribution_law const& law, dense1D<double, 8>& abscissae,
                law_report& report) {
   if (!(length > 0 && length <= DBL_MAX)) return status::bad_argument(1);
   detail::solved_distribution solved;
@@ -175,19 +175,19 @@ int distribute(double length, distribution const& law, dense1D<double, 8>& absci
 }
 
 int mesh_segment(dense2D<double>& pos, vector_fixed<double, 2> const& a,
-                 vector_fixed<double, 2> const& b, distribution const& law,
+                 vector_fixed<double, 2> const& b, distribution_law const& law,
                  dense1D<unsigned int, 8>& indices, law_report& report) {
   return segment<2>(pos, a, b, law, indices, report);
 }
 
 int mesh_segment(dense2D<double>& pos, vector_fixed<double, 3> const& a,
-                 vector_fixed<double, 3> const& b, distribution const& law,
+                 vector_fixed<double, 3> const& b, distribution_law const& law,
                  dense1D<unsigned int, 8>& indices, law_report& report) {
   return segment<3>(pos, a, b, law, indices, report);
 }
 
 int mesh_arc(dense2D<double>& pos, vector_fixed<double, 2> const& center,
-             vector_fixed<double, 2> const& start, double angle, distribution const& law,
+             vector_fixed<double, 2> const& start, double angle, distribution_law const& law,
              dense1D<unsigned int, 8>& indices, law_report& report) {
   if (!pos.empty() && pos.rows() != 2) return status::bad_argument(1);
   if (!finite_point(&center[0], 2)) return status::bad_argument(2);
@@ -207,7 +207,7 @@ int mesh_arc(dense2D<double>& pos, vector_fixed<double, 2> const& center,
 
 int mesh_arc(dense2D<double>& pos, vector_fixed<double, 3> const& center,
              vector_fixed<double, 3> const& start, double angle,
-             vector_fixed<double, 3> const& axis, distribution const& law,
+             vector_fixed<double, 3> const& axis, distribution_law const& law,
              dense1D<unsigned int, 8>& indices, law_report& report) {
   if (!pos.empty() && pos.rows() != 3) return status::bad_argument(1);
   if (!finite_point(&center[0], 3)) return status::bad_argument(2);

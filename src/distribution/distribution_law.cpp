@@ -2,7 +2,7 @@
 // refusals into statuses.
 #include "distribution/detail/distribution_law.h"
 
-#include <limits>
+#include <cfloat>
 
 #include "distribution/detail/cosine_law.h"
 #include "frame/status.h"
@@ -39,11 +39,11 @@ int status_of(law_fault fault) {
   return status::out_of_memory;
 }
 
-geometric_law geometric_of(distribution const& law) {
+geometric_law geometric_of(distribution_law const& law) {
   geometric_law g;
   g.first = law.first;
   if (law.ratio != 0) g.ratio = law.ratio;
-  if (law.max_size != 0) g.max_size = law.max_size;
+  if (law.max_size != DBL_MAX) g.max_size = law.max_size;
   g.count = law.count;
   return g;
 }
@@ -61,7 +61,7 @@ std::uint64_t solved_distribution::cells() const {
   }
 }
 
-int solve_distribution(distribution const& law, double length, solved_distribution& out) {
+int solve_distribution(distribution_law const& law, double length, solved_distribution& out) {
   solved_distribution s;
   s.kind = law.kind;
   law_fault fault = law_fault::none;
@@ -89,6 +89,7 @@ int solve_distribution(distribution const& law, double length, solved_distributi
     case law_kind::cosine:
       fault = solve_cosine(law.count, length, s.summary);
       break;
+    case law_kind::sizes:
     default:
       return law_conflict;
   }
@@ -113,6 +114,8 @@ void fill_distribution(solved_distribution const& solved, double length, double*
       break;
     case law_kind::cosine:
       fill_cosine(solved.summary, length, x);
+      break;
+    case law_kind::sizes:
       break;
   }
 }

@@ -22,16 +22,16 @@ namespace {
 using V2 = vector_fixed<double, 2>;
 using V3 = vector_fixed<double, 3>;
 
-distribution geometric(double first, double ratio) {
-  distribution d;
+distribution_law geometric(double first, double ratio) {
+  distribution_law d;
   d.kind = law_kind::geometric;
   d.first = first;
   d.ratio = ratio;
   return d;
 }
 
-distribution tanh_ends(double first, double last, unsigned count) {
-  distribution d;
+distribution_law tanh_ends(double first, double last, unsigned count) {
+  distribution_law d;
   d.kind = law_kind::tanh;
   d.first = first;
   d.last = last;
@@ -39,8 +39,8 @@ distribution tanh_ends(double first, double last, unsigned count) {
   return d;
 }
 
-distribution counted(law_kind kind, unsigned count, double coefficient = 1) {
-  distribution d;
+distribution_law counted(law_kind kind, unsigned count, double coefficient = 1) {
+  distribution_law d;
   d.kind = kind;
   d.count = count;
   d.coefficient = coefficient;
@@ -48,17 +48,18 @@ distribution counted(law_kind kind, unsigned count, double coefficient = 1) {
 }
 
 // One law of every kind, scaled to a length L.
-std::vector<distribution> every_law(double L) {
-  distribution capped = geometric(1e-4 * L, 1.15);
+std::vector<distribution_law> every_law(double L) {
+  distribution_law capped = geometric(1e-4 * L, 1.15);
   capped.max_size = 0.05 * L;
-  distribution sized;
+  distribution_law sized;
+  sized.kind = law_kind::uniform;
   sized.size = L / 12.4;
   return {geometric(1e-3 * L, 1.2), capped,       tanh_ends(1e-5 * L, 3e-3 * L, 60),
           tanh_ends(2e-3 * L, 1e-2 * L, 0), counted(law_kind::bump, 40, 0.1),
           counted(law_kind::cosine, 33), counted(law_kind::uniform, 9), sized};
 }
 
-std::vector<double> abscissae(distribution const& law, double L, law_report& report) {
+std::vector<double> abscissae(distribution_law const& law, double L, law_report& report) {
   dense1D<double, 8> x;
   EXPECT_EQ(distribute(L, law, x, report), 0);
   return {x.begin(), x.end()};
@@ -93,7 +94,7 @@ TEST(Distribute, WallCellOnAUnitLength) {
 TEST(MeshSegment, NodesOnTheSegmentSpacedByTheLaw) {
   V3 const a(0.3, -1.2, 5.0), b(-2.1, 0.4, 7.5);
   double const L = std::sqrt(2.4 * 2.4 + 1.6 * 1.6 + 2.5 * 2.5);
-  for (distribution const& law : every_law(L)) {
+  for (distribution_law const& law : every_law(L)) {
     SCOPED_TRACE(static_cast<int>(law.kind));
     law_report expected, r;
     std::vector<double> const x = abscissae(law, L, expected);
@@ -122,7 +123,7 @@ TEST(MeshSegment, NodesOnTheSegmentSpacedByTheLaw) {
 TEST(MeshSegment, ReversedSegmentWithMirroredLawGivesTheSameNodes) {
   V2 const a(1, 2), b(4, -2);
   struct Row {
-    distribution forward, backward;
+    distribution_law forward, backward;
   } const rows[] = {{tanh_ends(1e-4, 0.02, 50), tanh_ends(0.02, 1e-4, 50)},
                     {counted(law_kind::bump, 17, 0.2), counted(law_kind::bump, 17, 0.2)},
                     {counted(law_kind::cosine, 20), counted(law_kind::cosine, 20)}};
@@ -148,7 +149,7 @@ TEST(MeshArc, NodesOnTheCircleSpacedByTheLaw) {
   double const R = std::sqrt(16.0 / 9 + 4.0 / 9 + 4.0 / 9);
   double const foot[3] = {1 + 2.0 / 3, 2 + 2.0 / 3, 3 + 2.0 / 3};
   for (double angle : {2.5, -1.0, 2 * kPi}) {
-    for (distribution const& law : every_law(std::fabs(angle) * R)) {
+    for (distribution_law const& law : every_law(std::fabs(angle) * R)) {
       SCOPED_TRACE(testing::Message() << "angle " << angle << " law " << static_cast<int>(law.kind));
       double const L = std::fabs(angle) * R;
       law_report expected, r;
@@ -190,23 +191,23 @@ TEST(MeshArc, PlaneArcTurnsCounterclockwise) {
 
 // Each rejected call leaves every output as it was, storage included.
 TEST(LawRejection, ClearStatusAndUntouchedOutputs) {
-  distribution const good = geometric(0.01, 1.2);
+  distribution_law const good = geometric(0.01, 1.2);
   auto with = [&](auto change) {
-    distribution d = good;
+    distribution_law d = good;
     change(d);
     return d;
   };
   struct Row {
     char const* name;
-    distribution law;
+    distribution_law law;
     int expected;
   } const rows[] = {
-      {"first NaN", with([](distribution& d) { d.first = kNaN; }), law_bad_first},
-      {"first above length", with([](distribution& d) { d.first = 5; }), law_bad_first},
-      {"ratio below 1", with([](distribution& d) { d.ratio = 0.8; }), law_bad_ratio},
-      {"ratio NaN", with([](distribution& d) { d.ratio = kNaN; }), law_bad_ratio},
-      {"cap below first", with([](distribution& d) { d.max_size = 0.001; }), law_bad_max_size},
-      {"count and ratio", with([](distribution& d) { d.count = 5; }), law_conflict},
+      {"first NaN", with([](distribution_law& d) { d.first = kNaN; }), law_bad_first},
+      {"first above length", with([](distribution_law& d) { d.first = 5; }), law_bad_first},
+      {"ratio below 1", with([](distribution_law& d) { d.ratio = 0.8; }), law_bad_ratio},
+      {"ratio NaN", with([](distribution_law& d) { d.ratio = kNaN; }), law_bad_ratio},
+      {"cap below first", with([](distribution_law& d) { d.max_size = 0.001; }), law_bad_max_size},
+      {"count and ratio", with([](distribution_law& d) { d.count = 5; }), law_conflict},
       {"tanh ends above length", tanh_ends(0.6, 0.5, 10), law_bad_last},
       {"tanh last 0", tanh_ends(0.1, 0, 10), law_bad_last},
       {"tanh two cells", tanh_ends(0.1, 0.1, 2), law_bad_count},
@@ -214,6 +215,7 @@ TEST(LawRejection, ClearStatusAndUntouchedOutputs) {
       {"bump coefficient", counted(law_kind::bump, 4, -1), law_bad_coefficient},
       {"cosine count 0", counted(law_kind::cosine, 0), law_bad_count},
       {"uniform neither", counted(law_kind::uniform, 0), law_bad_count},
+      {"no law of its own", counted(law_kind::sizes, 5), law_conflict},
       {"too many cells", geometric(1e-300, 1), law_too_many_cells},
   };
   for (auto const& row : rows) {

@@ -30,7 +30,7 @@ struct solved_distribution {
 /// Solves `law` on `length` (positive finite: callers check it and name
 /// their own argument). Returns 0, a law_* status of filum_laws.h, or
 /// out_of_memory.
-int solve_distribution(distribution const& law, double length, solved_distribution& out);
+int solve_distribution(distribution_law const& law, double length, solved_distribution& out);
 
 /// Writes the cells + 1 abscissae of the solved law on `length` into x.
 void fill_distribution(solved_distribution const& solved, double length, double* x);
