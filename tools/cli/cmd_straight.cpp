@@ -4,6 +4,7 @@
 namespace filum_cli {
 
 int run_straight(Command const& command, Arguments const& args) {
+  if (args.has("from")) return run_straight_law(command, args);
   char const* name = command.name;
   std::string error;
   Input input;
