@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "common/curve_distance.h"
 #include "common/fixtures.h"
+#include "common/hard_curves.h"
 #include "common/snapshot.h"
 
 using namespace tavix::filum::detail;
@@ -78,8 +81,8 @@ Line remesh2d(tavix::dense2D<double>& pos, tavix::dense1D<unsigned, 8> const& in
               unsigned nmin = 1, unsigned nmax = kNoMax, double chordal_error = 0,
               bool even = false) {
   Line out;
-  int const status = mesh_line_core_iso2d(pos, input, params, sizes, even, nmin, nmax,
-                                          chordal_error, 0, out.indices, out.params, out.sizes);
+  int const status = mesh_line_core<2>(pos, input, params, sizes, even, nmin, nmax,
+                                       chordal_error, 0, out.indices, out.params, out.sizes);
   EXPECT_EQ(status, 0);
   return out;
 }
@@ -117,7 +120,7 @@ TEST(LineDriver, CurvedPolylineConvergesOntoThePolyline) {
         pos3(1, k) = pos(1, k);
         pos3(2, k) = 0;
       }
-      ASSERT_EQ(mesh_line_core_iso3d(pos3, input, params, sizes, false, 1, kNoMax, 0, 0,
+      ASSERT_EQ(mesh_line_core<3>(pos3, input, params, sizes, false, 1, kNoMax, 0, 0,
                                      out.indices, out.params, out.sizes),
                 0);
       Line flat = remesh2d(pos, input, params, sizes);
@@ -296,7 +299,7 @@ TEST(LineRefinement, TerminatesOnDegenerateInput) {
     auto const params = vec(t);
     // The current line is the single chord from the first to the last node.
     Line out{ids({0, static_cast<unsigned>(n - 1)}), vec<double>({0, 1}), vec<double>({1e6, 1e6})};
-    ASSERT_EQ(refine_line_iso2d(pos, first_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), false,
+    ASSERT_EQ(refine_line<2>(pos, first_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), false,
                                 row.tolerance, 0, static_cast<unsigned>(n), out.indices, out.params,
                                 out.sizes),
               row.status);
@@ -331,4 +334,49 @@ TEST(LineRefinement, AdversarialZigZagStaysBounded) {
   std::size_t inputs = 0;
   for (std::size_t i = 0; i < out.indices.size(); ++i) inputs += out.indices[i] < n;
   EXPECT_GE(inputs, n / 2);
+}
+
+// A closed line is a polyline whose last node is its first, meshed with at
+// least three elements: the driver closes the new line on that node, adds no
+// second copy of it, and puts every new node on the loop, whether the passes
+// alone, the curvature limit or the refinement run. (With one element a
+// coarse loop would collapse onto its seam: the later passes measure the
+// chain by its chords.)
+TEST(LineDriver, ClosedLineEndsOnItsFirstNode) {
+  struct Mode { char const* name; double elements, chordal_error; };
+  Mode const modes[] = {{"passes", 40, 0}, {"curvature limit", 10, -0.01}, {"refined", 5, 1e-3}};
+  for (unsigned seed : {1u, 2u}) {
+    for (filum_test::HardCurve const& curve : filum_test::hard_curves(seed)) {
+      if (!curve.closed) continue;
+      for (Mode const& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        SCOPED_TRACE(::testing::Message() << curve);
+        auto pos = curve.pos();
+        auto const loop = curve.indices();
+        std::vector<double> t = {0};
+        for (std::size_t k = 1; k < curve.size(); ++k)
+          t.push_back(t.back() + filum_test::distance(curve.points[k - 1], curve.points[k]));
+        tavix::dense1D<double, 8> const sizes(curve.size(), curve.length() / mode.elements);
+        Line out;
+        int const status =
+            curve.dim == 2
+                ? mesh_line_core<2>(pos, loop, vec(t), sizes, false, 3, kNoMax,
+                                    mode.chordal_error, 0, out.indices, out.params, out.sizes)
+                : mesh_line_core<3>(pos, loop, vec(t), sizes, false, 3, kNoMax,
+                                    mode.chordal_error, 0, out.indices, out.params, out.sizes);
+        ASSERT_EQ(status, 0);
+        ASSERT_GE(out.indices.size(), 4u);
+        EXPECT_EQ(out.indices[0], 0u);
+        EXPECT_EQ(out.indices[out.indices.size() - 1], 0u);
+        double const scale = 1e-9 * (1 + curve.length());
+        for (std::size_t i = 1; i + 1 < out.indices.size(); ++i) {
+          EXPECT_NE(out.indices[i], 0u) << i;
+          EXPECT_LT(filum_test::point_polyline_distance(filum_test::column(pos, out.indices[i]),
+                                                        curve.points),
+                    scale)
+              << i;
+        }
+      }
+    }
+  }
 }
