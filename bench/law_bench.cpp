@@ -1,10 +1,11 @@
 // Distribution laws along a length: each law solved and filled with the
-// abscissae of n cells, and the same placed as 2D points on a segment,
+// abscissae of n cells, and mesh_segment placing the same as 2D points,
 // beside extrude_translate by count on the same number of nodes, the
 // straight line of evenly spaced points the laws should cost no more than
 // twice of. Built as its own program on the library's objects, since the
 // laws are internal routines.
 #include <filum.h>
+#include <filum_laws.h>
 
 #include <cmath>
 #include <cstdint>
@@ -89,27 +90,59 @@ void BM_abscissae(benchmark::State& state) {
   });
 }
 
-struct SegmentOutputs {
-  Vec x;
-  Pos pos;
-};
+// The public law for about n cells of a unit length, as the segment mesher
+// takes it.
+tavix::filum::distribution_law public_law(law which, std::uint64_t n) {
+  namespace f = tavix::filum;
+  f::distribution_law d;
+  double const nd = static_cast<double>(n);
+  d.count = static_cast<unsigned>(n);
+  switch (which) {
+    case law::uniform:
+      d.kind = f::law_kind::uniform;
+      break;
+    case law::geometric_count:
+      d.kind = f::law_kind::geometric;
+      d.first = 0.1 / nd;
+      break;
+    case law::geometric_ratio:
+      d.kind = f::law_kind::geometric;
+      d.first = 0.1 / nd;
+      d.count = 0;
+      d.ratio = 1 + 2.0 * std::log(20.0) / nd;
+      break;
+    case law::tanh_count:
+      d.kind = f::law_kind::tanh;
+      d.first = 0.01 / nd;
+      d.last = 0.02 / nd;
+      break;
+    case law::bump:
+      d.kind = f::law_kind::bump;
+      d.coefficient = 0.1;
+      break;
+    case law::cosine:
+      d.kind = f::law_kind::cosine;
+      break;
+  }
+  return d;
+}
 
-// The law's nodes as points P0 + (x / L) V of a fresh 2 x (n + 1) matrix.
+// mesh_segment: the law's nodes as new points of a fresh 2D matrix, on the
+// unit segment along (0.6, 0.8), as extrude_translate places its own.
 template <law which>
 void BM_segment(benchmark::State& state) {
   std::size_t const n = static_cast<std::size_t>(state.range(0));
-  run_calls(state, n, 2, n, [] { return SegmentOutputs(); }, [&](SegmentOutputs& o) {
-    std::uint64_t const cells = solve_and_fill(which, n, o.x);
-    std::size_t const nodes = static_cast<std::size_t>(cells + 1);
-    if (cells == 0 || !o.pos.resize(2, nodes)) state.SkipWithError("law refused");
-    double const vx = 0.6, vy = 0.8;
-    double const* x = o.x.data();
-    double* p = o.pos.data();
-    for (std::size_t k = 0; k < nodes; ++k) {
-      p[2 * k] = x[k] * vx;
-      p[2 * k + 1] = x[k] * vy;
-    }
-    return nodes;
+  struct Outputs {
+    Pos pos;
+    Ids indices;
+  };
+  tavix::filum::distribution_law const d = public_law(which, n);
+  run_calls(state, n, 2, n, [] { return Outputs(); }, [&](Outputs& o) {
+    tavix::filum::law_report r;
+    tavix::vector_fixed<double, 2> const a(0.0, 0.0), b(0.6, 0.8);
+    if (tavix::filum::mesh_segment(o.pos, a, b, d, o.indices, r) != 0)
+      state.SkipWithError("mesh_segment failed");
+    return o.pos.cols();
   });
 }
 

@@ -7,8 +7,11 @@
 #include <cstddef>
 
 #include "distribution/detail/distribution_law.h"
-#include "extrude/detail/index_range.h"
+#include "extrude/detail/extrude_line.h"
 #include "frame/status.h"
+#include "kernel/check.h"
+#include "kernel/distribution.h"
+#include "kernel/index_fit.h"
 
 namespace tavix::filum {
 namespace {
@@ -31,26 +34,38 @@ int solve_and_fill(distribution_law const& law, double length, detail::solved_di
   return status::ok;
 }
 
-// Appends `nodes` new columns to pos (dim rows) and the indices of the line
-// to `indices`: the new columns in order, then the first new column again
-// when the line is closed. Writes node k through point(k, column).
-template <int dim, class Point>
-int append_line(dense2D<double>& pos, std::size_t nodes, bool closed,
-                dense1D<unsigned int, 8>& indices, Point point) {
-  std::size_t const c = pos.cols();
-  if (!detail::fits_unsigned_indices(c, nodes)) return status::out_of_memory;
-  std::size_t const entries = nodes + (closed ? 1 : 0);
-  if (!pos.reserve(dim, c + nodes) || !indices.reserve(indices.size() + entries))
-    return status::out_of_memory;
-  std::size_t const first = indices.size();
-  (void)pos.resize(dim, c + nodes);
-  (void)indices.resize(first + entries);
-  unsigned* const ids = indices.data() + first;
-  for (std::size_t k = 0; k < nodes; ++k) {
-    point(k, pos.col(c + k));
-    ids[k] = static_cast<unsigned>(c + k);
+// Appends the line of the solved law from the point `start` through the
+// extrusions' node loop, the law entering it as its tabulated abscissae:
+// `start` becomes node c (the column count on entry), the nodes c+1 ..
+// c+cells follow at point_at(t) for the fractions t of the length that the
+// law gives. A closed line then gives back its last node, which lies on its
+// start, and ends on node c instead.
+template <int dim, class PointAt>
+int append_law_line(dense2D<double>& pos, vector_fixed<double, dim> const& start,
+                    detail::solved_distribution const& solved, dense1D<double, 8> const& x,
+                    double length, bool closed, dense1D<unsigned int, 8>& indices,
+                    law_report& report, PointAt point_at) {
+  unsigned const cells = static_cast<unsigned>(solved.cells());
+  law_report const measured = detail::report_distribution(solved, x.data());
+  detail::tabulated_law const law{x.data(), cells, length};
+  // The codes are never returned: the count is given, so no size is read.
+  detail::extrusion_size_codes const codes{-3, -3, -3};
+  auto path_length = [length](vector_fixed<double, dim> const&) { return length; };
+  auto at = [&](vector_fixed<double, dim> const&, double t) { return point_at(t); };
+  std::size_t const entry = indices.size();
+  int const st = detail::extrude_from_point<dim>(
+      pos, start, cells,
+      [&](unsigned c) {
+        return detail::extrude_line<dim>(pos, c, measured.first, measured.last, cells, false,
+                                         codes, indices, path_length, at, law);
+      },
+      [] { return status::ok; });
+  if (st != status::ok) return st;
+  if (closed) {
+    FILUM_ENSURE(pos.resize(dim, pos.cols() - 1));
+    indices[indices.size() - 1] = indices[entry];
   }
-  if (closed) ids[nodes] = static_cast<unsigned>(c);
+  report = measured;
   return status::ok;
 }
 
@@ -60,7 +75,7 @@ int segment(dense2D<double>& pos, vector_fixed<double, dim> const& a,
             dense1D<unsigned int, 8>& indices, law_report& report) {
   if (!pos.empty() && pos.rows() != static_cast<std::size_t>(dim)) return status::bad_argument(1);
   if (!finite_point(&a[0], dim)) return status::bad_argument(2);
-  double d[dim];
+  vector_fixed<double, dim> d;
   double s = 0;
   for (int k = 0; k < dim; ++k) {
     d[k] = b[k] - a[k];
@@ -73,23 +88,37 @@ int segment(dense2D<double>& pos, vector_fixed<double, dim> const& a,
   dense1D<double, 8> x;
   int const st = solve_and_fill(law, length, solved, x);
   if (st != status::ok) return st;
+  // Every node is written straight from its abscissa: on a segment the
+  // tabulated law of the extrusions' loop would only interpolate the same
+  // table, at twice the cost. Nodes past the middle are placed from b, so
+  // that the small cells of a law clustered at the far end keep their
+  // precision; the ends are a and b themselves.
   std::size_t const cells = static_cast<std::size_t>(solved.cells());
+  std::size_t const c = pos.cols();
+  if (!detail::fits_unsigned_indices(c, cells + 1) || !pos.reserve(dim, c + cells + 1) ||
+      !indices.reserve(indices.size() + cells + 1))
+    return status::out_of_memory;
+  std::size_t const first = indices.size();
+  FILUM_ENSURE(pos.resize(dim, c + cells + 1));
+  FILUM_ENSURE(indices.resize(first + cells + 1));
   double const* xs = x.data();
-  int const put = append_line<dim>(pos, cells + 1, false, indices, [&](std::size_t i, double* p) {
-    // Nodes past the middle are placed from b, so that the small cells of a
-    // law clustered at the far end keep their precision; the ends are a and
-    // b themselves.
-    if (i == cells) {
-      for (int k = 0; k < dim; ++k) p[k] = b[k];
-    } else if (xs[i] <= length / 2) {
-      double const f = xs[i] / length;
-      for (int k = 0; k < dim; ++k) p[k] = a[k] + f * d[k];
-    } else {
-      double const f = (length - xs[i]) / length;
-      for (int k = 0; k < dim; ++k) p[k] = b[k] - f * d[k];
-    }
-  });
-  if (put != status::ok) return put;
+  double const inverse = 1 / length;
+  double* p = pos.col(c);
+  std::size_t const ld = pos.ld();
+  unsigned* const ids = indices.data() + first;
+  // The abscissae grow, so the nodes up to the middle come first: two loops
+  // without a branch.
+  std::size_t middle = 0;
+  while (middle <= cells && 2 * xs[middle] <= length) ++middle;
+  for (std::size_t i = 0; i < middle; ++i) {
+    double const t = xs[i] * inverse;
+    for (int k = 0; k < dim; ++k) p[i * ld + k] = a[k] + t * d[k];
+  }
+  for (std::size_t i = middle; i <= cells; ++i) {
+    double const t = (length - xs[i]) * inverse;
+    for (int k = 0; k < dim; ++k) p[i * ld + k] = b[k] - t * d[k];
+  }
+  for (std::size_t i = 0; i <= cells; ++i) ids[i] = static_cast<unsigned>(c + i);
   report = detail::report_distribution(solved, xs);
   return status::ok;
 }
@@ -98,36 +127,30 @@ int segment(dense2D<double>& pos, vector_fixed<double, dim> const& a,
 // quarter turn ahead, and the radius.
 template <int dim>
 struct circle {
-  double centre[dim];
-  double radial[dim];
-  double tangential[dim];
+  vector_fixed<double, dim> centre, radial, tangential;
   double radius;
 };
 
 template <int dim>
-int arc(dense2D<double>& pos, circle<dim> const& c, double angle, distribution_law const& law,
-        dense1D<unsigned int, 8>& indices, law_report& report) {
+int arc(dense2D<double>& pos, circle<dim> const& c, vector_fixed<double, dim> const& start,
+        double angle, distribution_law const& law, dense1D<unsigned int, 8>& indices,
+        law_report& report) {
   double const length = std::fabs(angle) * c.radius;
   if (!(length > 0 && length <= DBL_MAX)) return status::bad_argument(3);
   detail::solved_distribution solved;
   dense1D<double, 8> x;
   int const st = solve_and_fill(law, length, solved, x);
   if (st != status::ok) return st;
-  std::size_t const cells = static_cast<std::size_t>(solved.cells());
   bool const closed = std::fabs(angle) == kTwoPi;
-  double const* xs = x.data();
-  // Node i at the angle (x_i / L) angle; the start is the start point itself.
-  int const put = append_line<dim>(pos, closed ? cells : cells + 1, closed, indices,
-                                   [&](std::size_t i, double* p) {
-                                     double const phi = angle * (xs[i] / length);
-                                     double const cs = i == 0 ? 1 : std::cos(phi);
-                                     double const sn = i == 0 ? 0 : std::sin(phi);
-                                     for (int k = 0; k < dim; ++k)
-                                       p[k] = c.centre[k] + cs * c.radial[k] + sn * c.tangential[k];
-                                   });
-  if (put != status::ok) return put;
-  report = detail::report_distribution(solved, xs);
-  return status::ok;
+  return append_law_line<dim>(pos, start, solved, x, length, closed, indices, report,
+                              [&](double t) {
+                                double const phi = angle * t;
+                                double const cs = std::cos(phi), sn = std::sin(phi);
+                                vector_fixed<double, dim> p;
+                                for (int k = 0; k < dim; ++k)
+                                  p[k] = c.centre[k] + cs * c.radial[k] + sn * c.tangential[k];
+                                return p;
+                              });
 }
 
 bool usable_angle(double angle) { return angle != 0 && std::fabs(angle) <= kTwoPi; }
@@ -202,7 +225,7 @@ int mesh_arc(dense2D<double>& pos, vector_fixed<double, 2> const& center,
   if (!finite_point(&start[0], 2) || !(c.radius > 0 && c.radius <= DBL_MAX))
     return status::bad_argument(3);
   if (!usable_angle(angle)) return status::bad_argument(4);
-  return arc<2>(pos, c, angle, law, indices, report);
+  return arc<2>(pos, c, start, angle, law, indices, report);
 }
 
 int mesh_arc(dense2D<double>& pos, vector_fixed<double, 3> const& center,
@@ -235,7 +258,7 @@ int mesh_arc(dense2D<double>& pos, vector_fixed<double, 3> const& center,
     return status::bad_argument(3);
   if (!usable_angle(angle)) return status::bad_argument(4);
   if (!axis_ok) return status::bad_argument(5);
-  return arc<3>(pos, c, angle, law, indices, report);
+  return arc<3>(pos, c, start, angle, law, indices, report);
 }
 
 }  // namespace tavix::filum

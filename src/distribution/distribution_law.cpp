@@ -2,6 +2,7 @@
 // refusals into statuses.
 #include "distribution/detail/distribution_law.h"
 
+#include <algorithm>
 #include <cfloat>
 
 #include "distribution/detail/cosine_law.h"
@@ -46,6 +47,14 @@ geometric_law geometric_of(distribution_law const& law) {
   if (law.max_size != DBL_MAX) g.max_size = law.max_size;
   g.count = law.count;
   return g;
+}
+
+// The larger ratio of the two end pairs of cells, larger over smaller.
+double end_pair_ratio(double const* x, std::uint64_t cells) {
+  if (cells < 2) return 1;
+  double const a = (x[2] - x[1]) / (x[1] - x[0]);
+  double const b = (x[cells - 1] - x[cells - 2]) / (x[cells] - x[cells - 1]);
+  return std::max({a, 1 / a, b, 1 / b});
 }
 
 }  // namespace
@@ -128,8 +137,28 @@ law_report report_distribution(solved_distribution const& solved, double const* 
   r.cells = static_cast<unsigned>(cells);
   r.first = measured.first;
   r.last = measured.last;
-  r.ratio = solved.kind == law_kind::geometric ? solved.geometric_solved.summary.ratio
-                                               : largest_neighbour_ratio(x, cells);
+  switch (solved.kind) {
+    case law_kind::geometric:
+      r.ratio = solved.geometric_solved.summary.ratio;
+      break;
+    case law_kind::uniform:
+      r.ratio = 1;
+      break;
+    case law_kind::cosine:
+      // Cells L sin(pi (2i - 1) / 2n) sin(pi / 2n): their ratios fall from
+      // both ends towards the middle, so the end pairs hold the largest.
+      r.ratio = end_pair_ratio(x, cells);
+      break;
+    case law_kind::bump:
+      // The size 1 + (c - 1) u^2, u = 2s - 1, changes by 4 (c - 1) u / (1 +
+      // (c - 1) u^2) relative to itself, which grows with |u| up to the ends
+      // for c <= 2; beyond, its peak moves inside and every pair is measured.
+      r.ratio = solved.bump.coefficient <= 2 ? end_pair_ratio(x, cells)
+                                             : largest_neighbour_ratio(x, cells);
+      break;
+    default:
+      r.ratio = largest_neighbour_ratio(x, cells);
+  }
   if (solved.kind == law_kind::tanh) r.stretching = solved.tanh_solved.stretching;
   return r;
 }

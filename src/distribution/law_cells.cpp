@@ -1,5 +1,6 @@
 // Measures shared by every law: cells at the ends, neighbouring ratios, and
 // the rotation recurrence of the trigonometric laws.
+#include <algorithm>
 #include <cmath>
 
 #include "distribution/detail/law_solution.h"
@@ -8,16 +9,18 @@
 namespace tavix::filum::detail {
 
 double largest_neighbour_ratio(double const* x, std::uint64_t cells) {
-  double largest = 1;
-  if (cells < 2) return largest;
-  double previous = x[1] - x[0];
+  if (cells < 2) return 1;
+  // The largest and smallest growth ratio of neighbouring cells: the largest
+  // ratio either way is the larger of the first and the inverse of the
+  // second. Independent divisions and no branch, so the loop streams; cells
+  // are positive, so no ratio is NaN.
+  double grow = 1, shrink = 1;
   for (std::uint64_t k = 2; k <= cells; ++k) {
-    double const cell = x[k] - x[k - 1];
-    double const r = cell >= previous ? cell / previous : previous / cell;
-    if (r > largest || std::isnan(r)) largest = r;
-    previous = cell;
+    double const r = (x[k] - x[k - 1]) / (x[k - 1] - x[k - 2]);
+    grow = std::max(grow, r);
+    shrink = std::min(shrink, r);
   }
-  return largest;
+  return std::max(grow, 1 / shrink);
 }
 
 void measure_cells(double const* x, std::uint64_t cells, law_summary& summary) {
@@ -34,16 +37,10 @@ rotation_steps::rotation_steps(double angle, std::uint64_t steps) : angle_(angle
   }
 }
 
-void rotation_steps::next(double& c, double& s) {
-  std::uint64_t const j = (k_ - 1) % kBlockSteps;
-  if (j == 0) {
-    double const theta = static_cast<double>(k_) * angle_;
-    base_c_ = std::cos(theta);
-    base_s_ = std::sin(theta);
-  }
-  c = base_c_ * table_c_[j] - base_s_ * table_s_[j];
-  s = base_s_ * table_c_[j] + base_c_ * table_s_[j];
-  ++k_;
+void rotation_steps::start_block() {
+  double const theta = static_cast<double>(k_) * angle_;
+  base_c_ = std::cos(theta);
+  base_s_ = std::sin(theta);
 }
 
 }  // namespace tavix::filum::detail

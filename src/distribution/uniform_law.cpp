@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "distribution/detail/mirrored_fill.h"
-#include "line/detail/size_laws.h"
+#include "kernel/element_count.h"
 
 namespace tavix::filum::detail {
 
@@ -18,8 +18,7 @@ law_fault solve_uniform(uniform_law const& law, double length, law_summary& out)
     if (!is_positive_finite(law.size)) return law_fault::size;
     double const q = length / law.size;
     if (!(q < static_cast<double>(kMaxLawCells))) return law_fault::too_many;
-    cells = round_to_multiple(q, 1);
-    if (cells == 0) cells = 1;
+    cells = rounded_element_count(q, false);
   } else if (!has_count || cells > kMaxLawCells) {
     return law_fault::count;
   }

@@ -89,6 +89,23 @@ TEST(Distribute, WallCellOnAUnitLength) {
   EXPECT_EQ(both[0], 7);
 }
 
+// The reported ratio is the largest neighbouring ratio of the abscissae,
+// measured here over every pair, whichever pairs the law measures itself.
+TEST(Distribute, ReportedRatioIsTheLargestNeighbouringRatio) {
+  std::vector<distribution_law> laws;
+  for (double c : {1e-4, 0.1, 0.9, 1.0, 1.5, 2.0, 2.5, 10.0, 1e4})
+    for (unsigned n : {1u, 2u, 3u, 4u, 7u, 50u, 501u}) laws.push_back(counted(law_kind::bump, n, c));
+  for (unsigned n : {1u, 2u, 3u, 10u, 333u}) laws.push_back(counted(law_kind::cosine, n));
+  for (unsigned n : {1u, 2u, 9u}) laws.push_back(counted(law_kind::uniform, n));
+  for (distribution_law const& law : laws) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(law.kind) << " " << law.count << " "
+                                    << law.coefficient);
+    law_report r;
+    std::vector<double> const x = abscissae(law, 3, r);
+    EXPECT_NEAR(r.ratio, filum_test::largest_ratio(x), 1e-12 * r.ratio);
+  }
+}
+
 // Along a segment every node lies on it, the ends are a and b themselves,
 // and the distances between neighbours are the law's cells.
 TEST(MeshSegment, NodesOnTheSegmentSpacedByTheLaw) {

@@ -40,9 +40,16 @@ class rotation_steps {
  public:
   /// `steps`: how many values will be asked for (sizes the table).
   rotation_steps(double angle, std::uint64_t steps);
-  void next(double& c, double& s);
+  void next(double& c, double& s) {
+    std::uint64_t const j = (k_ - 1) % kBlockSteps;
+    if (j == 0) start_block();
+    c = base_c_ * table_c_[j] - base_s_ * table_s_[j];
+    s = base_s_ * table_c_[j] + base_c_ * table_s_[j];
+    ++k_;
+  }
 
  private:
+  void start_block();  // cos and sin of the block's first angle
   double angle_;
   double table_c_[kBlockSteps];
   double table_s_[kBlockSteps];
