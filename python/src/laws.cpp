@@ -102,6 +102,19 @@ py::object none_or(unsigned v) { return v == 0 ? py::none() : py::object(py::int
 
 std::string real_text(double v) { return py::repr(py::float_(v)).cast<std::string>(); }
 
+// A constructor that checks the caller's arguments as the module's functions
+// do (a wrong keyword or too many arguments named in a short message, never
+// with the values), then builds the object with `make`.
+template <class T, class Make, class... Extra>
+auto checked_init(char const* name, Make&& make, Extra const&... extra) {
+  Parameters p;
+  (collect(p, extra), ...);
+  py::object const impl = py::cpp_function(std::forward<Make>(make), extra...);
+  return py::init([impl, p, name](py::args const& args, py::kwargs const& kwargs) {
+    return call_checked(impl, name, p, args, kwargs).template cast<T>();
+  });
+}
+
 }  // namespace
 
 lib::distribution_law const& law_of(py::handle law) {
@@ -118,21 +131,21 @@ py::object report_object(lib::law_report const& r) {
 }
 
 void register_laws(py::module_& m) {
-  py::class_<Law>(m, "Law", "A distribution law along a curve's arc length (a base class).");
+  py::class_<Law>(m, "_Law", "The base of the distribution laws.");
 
   py::class_<UniformLaw, Law>(m, "Uniform", R"(Uniform(count=None, size=None)
 
 Equal cells: ``count`` of them, or the count of cells of ``size`` rounded
 the way the linear size law rounds (at the geometric mean of the two
 neighbouring counts), at least 1. Give exactly one.)")
-      .def(py::init([](py::handle count, py::handle size) {
+      .def(checked_init<UniformLaw>("Uniform", [](py::handle count, py::handle size) {
              UniformLaw u;
              u.law.kind = lib::law_kind::uniform;
              u.law.count = count_of(count);
              u.law.size = optional_real(size, "size", lib::law_bad_size);
              return u;
-           }),
-           py::arg("count") = py::none(), py::arg("size") = py::none())
+           },
+           py::arg("count") = py::none(), py::arg("size") = py::none()))
       .def_property_readonly("count", [](UniformLaw const& u) { return none_or(u.law.count); })
       .def_property_readonly("size", [](UniformLaw const& u) { return none_or(u.law.size); });
 
@@ -143,7 +156,7 @@ Cells growing by a constant ratio from the first cell ``first``: with
 fill the length exactly and the first is ``first``); with ``max_size`` as
 well, the cells grow until they would exceed it and then stay uniform; with
 ``count`` in place of ``ratio``, the ratio is solved for that count.)")
-      .def(py::init([](py::handle first, py::handle ratio, py::handle max_size, py::handle count) {
+      .def(checked_init<GeometricLaw>("Geometric", [](py::handle first, py::handle ratio, py::handle max_size, py::handle count) {
              GeometricLaw g;
              g.law.kind = lib::law_kind::geometric;
              g.law.first = as_real(first, "first");
@@ -151,9 +164,9 @@ well, the cells grow until they would exceed it and then stay uniform; with
              if (!max_size.is_none()) g.law.max_size = as_real(max_size, "max_size");
              g.law.count = count_of(count);
              return g;
-           }),
+           },
            py::arg("first"), py::arg("ratio") = py::none(), py::arg("max_size") = py::none(),
-           py::arg("count") = py::none())
+           py::arg("count") = py::none()))
       .def_property_readonly("first", [](GeometricLaw const& g) { return g.law.first; })
       .def_property_readonly("ratio", [](GeometricLaw const& g) { return none_or(g.law.ratio); })
       .def_property_readonly("max_size", [](GeometricLaw const& g) {
@@ -168,7 +181,7 @@ Two-sided tanh stretching: the first cell is ``first`` and the last cell
 ``last``, exactly. With ``count`` (at least 3) the stretching is solved for
 it; without, the count is the least whose largest ratio of neighbouring
 cells stays within ``ratio`` (1.2 when None).)")
-      .def(py::init([](py::handle first, py::handle last, py::handle count, py::handle ratio) {
+      .def(checked_init<TanhLaw>("Tanh", [](py::handle first, py::handle last, py::handle count, py::handle ratio) {
              TanhLaw t;
              t.law.kind = lib::law_kind::tanh;
              t.law.first = as_real(first, "first");
@@ -176,9 +189,9 @@ cells stays within ``ratio`` (1.2 when None).)")
              t.law.count = count_of(count);
              t.law.ratio = optional_real(ratio, "ratio", lib::law_bad_ratio);
              return t;
-           }),
+           },
            py::arg("first"), py::arg("last"), py::arg("count") = py::none(),
-           py::arg("ratio") = py::none())
+           py::arg("ratio") = py::none()))
       .def_property_readonly("first", [](TanhLaw const& t) { return t.law.first; })
       .def_property_readonly("last", [](TanhLaw const& t) { return t.law.last; })
       .def_property_readonly("count", [](TanhLaw const& t) { return none_or(t.law.count); })
@@ -189,32 +202,47 @@ cells stays within ``ratio`` (1.2 when None).)")
 Cells graded symmetrically towards both ends: ``coefficient`` is the ratio
 of the cell size at the ends to the size in the middle (below 1 clusters
 the nodes at both ends, above 1 in the middle, 1 is uniform).)")
-      .def(py::init([](py::handle count, py::handle coefficient) {
+      .def(checked_init<BumpLaw>("Bump", [](py::handle count, py::handle coefficient) {
              BumpLaw b;
              b.law.kind = lib::law_kind::bump;
              b.law.count = count_of(count);
              if (b.law.count == 0) check(lib::law_bad_count, kLawArguments);
              b.law.coefficient = as_real(coefficient, "coefficient");
              return b;
-           }),
-           py::arg("count"), py::arg("coefficient"))
+           },
+           py::arg("count"), py::arg("coefficient")))
       .def_property_readonly("count", [](BumpLaw const& b) { return b.law.count; })
       .def_property_readonly("coefficient", [](BumpLaw const& b) { return b.law.coefficient; });
 
   py::class_<CosineLaw, Law>(m, "Cosine", R"(Cosine(count)
 
 Cosine (Chebyshev) spacing: node i of n at L (1 - cos(pi i / n)) / 2.)")
-      .def(py::init([](py::handle count) {
+      .def(checked_init<CosineLaw>("Cosine", [](py::handle count) {
              CosineLaw c;
              c.law.kind = lib::law_kind::cosine;
              c.law.count = count_of(count);
              if (c.law.count == 0) check(lib::law_bad_count, kLawArguments);
              return c;
-           }),
-           py::arg("count"))
+           },
+           py::arg("count")))
       .def_property_readonly("count", [](CosineLaw const& c) { return c.law.count; });
 
-  py::class_<LawReport>(m, "LawReport", "What a distribution law solved to.")
+  py::class_<LawReport>(m, "LawReport", R"(LawReport(cells=0, ratio=1, first=0, last=0, stretching=0)
+
+What a distribution law solved to (filum.distribute and filum.mesh give it).)")
+      .def(checked_init<LawReport>(
+               "LawReport",
+               [](unsigned cells, double ratio, double first, double last, double stretching) {
+                 LawReport r;
+                 r.report.cells = cells;
+                 r.report.ratio = ratio;
+                 r.report.first = first;
+                 r.report.last = last;
+                 r.report.stretching = stretching;
+                 return r;
+               },
+               py::arg("cells") = 0u, py::arg("ratio") = 1.0, py::arg("first") = 0.0,
+               py::arg("last") = 0.0, py::arg("stretching") = 0.0))
       .def_property_readonly("cells", [](LawReport const& r) { return r.report.cells; },
                              "Cell count.")
       .def_property_readonly("ratio", [](LawReport const& r) { return r.report.ratio; },
@@ -236,7 +264,7 @@ Cosine (Chebyshev) spacing: node i of n at L (1 - cos(pi i / n)) / 2.)")
 
 The straight segment from the point ``a`` to the point ``b`` (2 or 3
 coordinates each).)")
-      .def(py::init([](py::handle a, py::handle b) {
+      .def(checked_init<Segment>("Segment", [](py::handle a, py::handle b) {
              Segment s;
              s.dim = point_dim(a, "a");
              if (point_dim(b, "b") != s.dim)
@@ -244,8 +272,8 @@ coordinates each).)")
              s.a = py::array_t<double>(py::array::ensure(a, py::array::forcecast));
              s.b = py::array_t<double>(py::array::ensure(b, py::array::forcecast));
              return s;
-           }),
-           py::arg("a"), py::arg("b"))
+           },
+           py::arg("a"), py::arg("b")))
       .def_readonly("a", &Segment::a)
       .def_readonly("b", &Segment::b);
 
@@ -256,7 +284,7 @@ The circular arc that turns the point ``start`` about ``center`` by
 a closed curve). In 3D ``axis`` gives the rotation axis through ``center``
 (right-handed); the arc lies on the circle through ``start`` about that
 axis.)")
-      .def(py::init([](py::handle center, py::handle start, py::handle angle, py::handle axis) {
+      .def(checked_init<Arc>("Arc", [](py::handle center, py::handle start, py::handle angle, py::handle axis) {
              Arc a;
              a.dim = point_dim(center, "center");
              if (point_dim(start, "start") != a.dim)
@@ -273,8 +301,8 @@ axis.)")
                a.axis = py::array_t<double>(py::array::ensure(axis, py::array::forcecast));
              }
              return a;
-           }),
-           py::arg("center"), py::arg("start"), py::arg("angle"), py::arg("axis") = py::none())
+           },
+           py::arg("center"), py::arg("start"), py::arg("angle"), py::arg("axis") = py::none()))
       .def_readonly("center", &Arc::center)
       .def_readonly("start", &Arc::start)
       .def_readonly("angle", &Arc::degrees)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "progress.h"
 #include "run.h"
 
 namespace filum_cli {
@@ -126,6 +127,8 @@ int run_straight_law(Command const& command, Arguments const& args) {
       !read_law(args, law, error) || !check_output_names(args, error))
     return usage_error(name, error);
 
+  Progress progress(name, args.has("quiet"));
+  progress.stage("meshing the segment under its law");
   tavix::dense2D<double> pos;
   tavix::dense1D<unsigned int, 8> out;
   lib::law_report report;
@@ -143,7 +146,8 @@ int run_straight_law(Command const& command, Arguments const& args) {
   info.input_dim = static_cast<int>(from.size());
   info.input_nodes = from;
   info.input_nodes.insert(info.input_nodes.end(), to.begin(), to.end());
-  return write_outputs(name, args, chain_mesh(pos, out), info, report_note(report));
+  filum_tool::LineMesh mesh = chain_mesh(pos, out);
+  return write_outputs(name, args, mesh, info, progress, report_note(report));
 }
 
 }  // namespace filum_cli
