@@ -8,50 +8,14 @@
 // docs/laws.md.
 #pragma once
 
+#include <filum_curves.h>
 #include <filum_export.h>
 #include <tavix/dense.h>
 
-#include <cfloat>
-
 namespace tavix::filum {
 
-/// The law a `distribution_law` describes.
-enum class law_kind {
-  sizes,      ///< the linear size law over a size field (a curve's sizes; no law of its own)
-  uniform,    ///< equal cells: `count`, or `size` (count rounded like the linear size law)
-  geometric,  ///< cells growing by a constant ratio from `first`
-  tanh,       ///< two-sided stretching from `first` to `last`
-  bump,       ///< symmetric grading towards both ends by `coefficient`
-  cosine      ///< Chebyshev spacing: L (1 - cos(pi i / n)) / 2
-};
-
-/// A distribution law along a length. Each kind reads only its fields; a
-/// count, size or ratio of 0 and a `max_size` of DBL_MAX are "not given".
-/// - uniform: exactly one of `count` and `size`.
-/// - geometric: `first` and either `ratio` (the least count whose solved
-///   ratio does not exceed it, optionally capped by `max_size`: cells grow
-///   until it, then stay uniform) or `count` (the ratio solved).
-/// - tanh: `first` and `last`, and `count` or else the least count whose
-///   neighbouring ratios stay within `ratio` (1.2 when 0).
-/// - bump: `count` and `coefficient` (end size over middle size; < 1
-///   clusters at both ends).
-/// - cosine: `count`.
-struct distribution_law {
-  law_kind kind = law_kind::sizes;
-  unsigned int count = 0;
-  double first = 0, last = 0, ratio = 0, max_size = DBL_MAX, coefficient = 0;
-  double size = 0;
-};
-
-/// What a law solved to, measured on the abscissae it placed.
-struct law_report {
-  unsigned int cells = 0;  ///< cell count
-  double ratio = 1;        ///< geometric: the solved constant ratio; others: the
-                           ///< largest ratio of neighbouring cells (larger over smaller)
-  double first = 0;        ///< first cell
-  double last = 0;         ///< last cell
-  double stretching = 0;   ///< tanh: the stretching d (negative for the tan form); else 0
-};
+// law_kind, distribution_law and law_report are declared in filum_curves.h,
+// where a curve's options and report hold them.
 
 /// Statuses that name the field of a law that was refused (the law is one
 /// argument, so its fields get codes of their own).
