@@ -7,6 +7,7 @@
 #include <string>
 
 #include "binding.h"
+#include "curve_result.h"
 #include "laws.h"
 
 namespace filum_python {
@@ -126,8 +127,182 @@ lib::distribution_law const& law_of(py::handle law) {
 
 void check_law(int status, std::size_t curve_form) { check(status, kLawCurve, curve_form); }
 
-py::object report_object(lib::law_report const& r) {
-  return py::cast(LawReport{r});
+py::object law_report_object(lib::law_report const& r) {
+  return r.cells == 0 ? py::object(py::none()) : py::cast(LawReport{r});
+}
+
+std::string law_reason(int status) {
+  if (status > lib::law_bad_first || status < lib::law_too_many_cells) return "";
+  for (Reason const& r : law_reasons({}))
+    if (r.status == status) return r.text;
+  return "";
+}
+
+bool is_law_curve(py::handle curve) {
+  return py::isinstance<Segment>(curve) || py::isinstance<Arc>(curve);
+}
+
+namespace {
+
+template <int N>
+tavix::vector_fixed<double, N> fixed_point(py::array_t<double> const& a) {
+  tavix::vector_fixed<double, N> p;
+  for (int k = 0; k < N; ++k) p[k] = a.at(k);
+  return p;
+}
+
+// The report of a line of new nodes on a segment or an arc, measured on it:
+// an arc's edges are its chords, which leave the circle by the sagitta
+// r (1 - cos(a / 2)) of the angle a each turns.
+Report straight_or_round_report(RealTable const& pos, std::size_t nodes, Reals const& sizes,
+                                double radius, lib::law_report const& law) {
+  Report rep;
+  lib::curve_report& r = rep.r;
+  r.elements = static_cast<unsigned>(nodes - 1);
+  r.min_size_ratio = DBL_MAX;
+  r.max_size_ratio = 0;
+  double previous = 0;
+  for (std::size_t j = 0; j + 1 < nodes; ++j) {
+    double e = 0;
+    for (std::size_t i = 0; i < pos.rows(); ++i) {
+      double const d = pos(i, (j + 1) % pos.cols()) - pos(i, j);
+      e += d * d;
+    }
+    e = std::sqrt(e);
+    double const target = 0.5 * (sizes[j] + sizes[j + 1]);
+    r.min_size_ratio = std::min(r.min_size_ratio, e / target);
+    r.max_size_ratio = std::max(r.max_size_ratio, e / target);
+    if (j > 0) r.neighbour_ratio = std::max({r.neighbour_ratio, e / previous, previous / e});
+    previous = e;
+    if (radius > 0) {
+      double const turn = 2 * std::asin(std::min(1.0, e / (2 * radius)));
+      r.max_turning = std::max(r.max_turning, turn);
+      r.max_deviation = std::max(r.max_deviation, radius * (1 - std::cos(turn / 2)));
+    }
+  }
+  r.self_intersections = pos.rows() == 2 ? 0 : -1;
+  r.law = law;
+  return rep;
+}
+
+}  // namespace
+
+CurveMesh mesh_law_curve(py::handle curve, py::handle law_obj, py::handle size,
+                         bool other_options) {
+  bool const segment = py::isinstance<Segment>(curve);
+  std::size_t const form = segment ? 0 : 1;
+  if (other_options)
+    throw py::value_error(
+        "curve: a Segment or an Arc is meshed under law= (or a scalar size=) only");
+  lib::distribution_law law;
+  if (!law_obj.is_none()) {
+    if (!size.is_none()) throw py::value_error("size: give either law= or size=, not both");
+    law = law_of(law_obj);
+  } else if (!size.is_none()) {
+    law.kind = lib::law_kind::uniform;
+    law.size = as_real(size, "size");
+    if (law.size == 0) check_law(lib::law_bad_size, form);
+  } else {
+    throw py::value_error("law: a Segment or an Arc needs law= (or a scalar size=)");
+  }
+
+  RealTable pos;
+  Ids line;
+  lib::law_report report;
+  int status;
+  double radius = 0;
+  int dim;
+  if (segment) {
+    Segment const& s = curve.cast<Segment const&>();
+    dim = s.dim;
+    py::gil_scoped_release release;
+    status = dim == 2 ? lib::mesh_segment(pos, fixed_point<2>(s.a), fixed_point<2>(s.b), law, line,
+                                          report)
+                      : lib::mesh_segment(pos, fixed_point<3>(s.a), fixed_point<3>(s.b), law, line,
+                                          report);
+  } else {
+    Arc const& a = curve.cast<Arc const&>();
+    dim = a.dim;
+    double const angle = arc_radians(a);
+    py::gil_scoped_release release;
+    status = dim == 2 ? lib::mesh_arc(pos, fixed_point<2>(a.center), fixed_point<2>(a.start), angle,
+                                      law, line, report)
+                      : lib::mesh_arc(pos, fixed_point<3>(a.center), fixed_point<3>(a.start), angle,
+                                      fixed_point<3>(a.axis), law, line, report);
+  }
+  check_law(status, form);
+
+  // Each node once; a full turn ends on its first node, which its last
+  // edge reaches.
+  bool const closed = line.size() > 1 && line[line.size() - 1] == line[0];
+  std::size_t const entries = line.size();
+  std::size_t const m = closed ? entries - 1 : entries;
+  py::array_t<double> points({m, static_cast<std::size_t>(dim)});
+  py::array_t<double> params(m), node_sizes(m);
+  py::array_t<unsigned int> edges({entries - 1, static_cast<std::size_t>(2)});
+  auto P = points.mutable_unchecked<2>();
+  auto T = params.mutable_unchecked<1>();
+  auto H = node_sizes.mutable_unchecked<1>();
+  auto E = edges.mutable_unchecked<2>();
+  // Arc length from the start, the curve's parameter: summed chords on a
+  // segment, the radius times the angle turned on an arc.
+  Reals sizes(entries);
+  std::vector<double> s(entries, 0.0);
+  for (std::size_t j = 0; j < m; ++j)
+    for (int i = 0; i < dim; ++i) P(j, i) = pos(static_cast<std::size_t>(i), line[j]);
+  if (segment) {
+    for (std::size_t j = 1; j < entries; ++j) {
+      double d = 0;
+      for (int i = 0; i < dim; ++i) {
+        double const e = pos(static_cast<std::size_t>(i), line[j]) - pos(static_cast<std::size_t>(i), line[0]);
+        d += e * e;
+      }
+      s[j] = std::sqrt(d);
+    }
+  } else {
+    // The circle's radius: the start's distance from the centre (in 3D
+    // from the axis line); the arc length from the chords' angles.
+    Arc const& a = curve.cast<Arc const&>();
+    double r2 = 0, kk = 0, along = 0;
+    for (int i = 0; i < dim; ++i) {
+      double const v = a.start.at(i) - a.center.at(i);
+      r2 += v * v;
+      if (dim == 3) {
+        kk += a.axis.at(i) * a.axis.at(i);
+        along += v * a.axis.at(i);
+      }
+    }
+    radius = std::sqrt(dim == 3 ? std::max(0.0, r2 - along * along / kk) : r2);
+    for (std::size_t j = 1; j < entries; ++j) {
+      double d = 0;
+      for (int i = 0; i < dim; ++i) {
+        double const e = pos(static_cast<std::size_t>(i), line[j]) - pos(static_cast<std::size_t>(i), line[j - 1]);
+        d += e * e;
+      }
+      s[j] = s[j - 1] + 2 * radius * std::asin(std::min(1.0, std::sqrt(d) / (2 * radius)));
+    }
+  }
+  for (std::size_t j = 0; j < entries; ++j) {
+    double const before = j > 0 ? s[j] - s[j - 1] : s[1] - s[0];
+    double const after = j + 1 < entries ? s[j + 1] - s[j] : before;
+    sizes[j] = 0.5 * (before + after);
+  }
+  for (std::size_t j = 0; j < m; ++j) {
+    T(j) = s[j];
+    H(j) = sizes[j];
+  }
+  for (std::size_t e = 0; e + 1 < entries; ++e) {
+    E(e, 0) = static_cast<unsigned int>(e);
+    E(e, 1) = static_cast<unsigned int>((e + 1) % m);
+  }
+  CurveMesh out;
+  out.points = points;
+  out.params = params;
+  out.sizes = node_sizes;
+  out.edges = edges;
+  out.closed = closed;
+  out.report = straight_or_round_report(pos, entries, sizes, radius, report);
+  return out;
 }
 
 void register_laws(py::module_& m) {

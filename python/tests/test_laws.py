@@ -85,3 +85,68 @@ def test_curves_keep_their_definition():
         filum.Arc([0, 0, 0], [1, 0, 0], 90)
     with pytest.raises(ValueError, match="b"):
         filum.Segment([0, 0], [1, 2, 3])
+
+
+def arc_cells(points, center):
+    """Arc lengths between neighbouring nodes of a circle about `center`."""
+    r = np.linalg.norm(points[0] - center)
+    chords = np.linalg.norm(np.diff(points, axis=0), axis=1)
+    return 2 * r * np.arcsin(np.minimum(1, chords / (2 * r))), r
+
+
+@pytest.mark.parametrize(
+    "law",
+    [filum.Geometric(first=1e-3, ratio=1.15), filum.Tanh(first=2e-3, last=1e-2, count=50),
+     filum.Bump(30, 0.3), filum.Cosine(20), filum.Uniform(size=0.05)],
+)
+def test_segment_and_arc_nodes_follow_the_law(law):
+    x, r = filum.distribute(np.hypot(3, 4), law)
+    seg = filum.mesh(filum.Segment([1, 1], [4, 5]), law=law)
+    assert seg.report.law.cells == r.cells == len(seg.points) - 1
+    assert np.allclose(np.linalg.norm(np.diff(seg.points, axis=0), axis=1), np.diff(x), rtol=0, atol=1e-14)
+    assert np.array_equal(seg.points[[0, -1]], [[1, 1], [4, 5]])
+    # A quarter turn of radius 2 in 3D about a tilted axis.
+    axis = np.array([1.0, 1.0, 1.0])
+    center = np.array([0.5, 0.0, 0.0])
+    start = center + 2 * np.array([1.0, -1.0, 0.0]) / np.sqrt(2)
+    arc = filum.mesh(filum.Arc(center, start, 90, axis=axis), law=law)
+    x, r = filum.distribute(np.pi, law)
+    cells, radius = arc_cells(arc.points, center)
+    assert radius == pytest.approx(2, rel=1e-14)
+    assert np.allclose(np.linalg.norm(arc.points - center, axis=1), 2, rtol=1e-14)
+    assert np.allclose((arc.points - center) @ axis, 0, atol=1e-14)
+    assert np.allclose(cells, np.diff(x), rtol=1e-12, atol=1e-14)
+    assert arc.report.law.cells == r.cells and not arc.closed
+
+
+def test_full_turn_closes_on_its_first_node():
+    m = filum.mesh(filum.Arc([0, 0], [1, 0], -360), law=filum.Cosine(12))
+    assert m.closed and len(m.points) == 12 and m.edges[-1].tolist() == [11, 0]
+    assert m.points[1, 1] < 0  # clockwise
+
+
+def test_polyline_and_spline_under_a_law():
+    square = filum.Polyline([[0, 0], [1, 0], [1, 1], [0, 1], [0, 0]])
+    m = filum.mesh(square, law=filum.Tanh(first=0.01, last=0.01, count=40))
+    assert m.closed and m.report.law.cells == 40
+    assert np.allclose(np.diff(np.append(m.params, 4.0)), np.diff(filum.distribute(4.0, filum.Tanh(first=0.01, last=0.01, count=40))[0]))
+    wave = filum.Spline(np.c_[np.linspace(0, 6, 13), np.sin(np.linspace(0, 6, 13))], kind="c2")
+    s = filum.mesh(wave, law=filum.Geometric(first=0.01, ratio=1.1))
+    assert s.report.law.first == pytest.approx(0.01) and s.report.law.ratio <= 1.1
+
+
+@pytest.mark.parametrize(
+    "call, field",
+    [
+        (lambda: filum.mesh(filum.Segment([0, 0], [1, 0]), law=filum.Geometric(first=3, ratio=1.2)), "first: "),
+        (lambda: filum.mesh(filum.Polyline([[0, 0], [1, 0]]), law=filum.Tanh(first=0.6, last=0.6)), "last: "),
+        (lambda: filum.mesh(filum.Polyline([[0, 0], [1, 0]]), law=filum.Cosine(3), chordal_error=0.1), "law: "),
+        (lambda: filum.mesh(filum.Arc([0, 0], [0, 0], 90), law=filum.Cosine(3)), "start: "),
+        (lambda: filum.mesh(filum.Arc([0, 0], [1, 0], 400), law=filum.Cosine(3)), "angle: "),
+        (lambda: filum.mesh(filum.Arc([0, 0, 0], [1, 0, 0], 90, axis=[0, 0, 0]), law=filum.Cosine(3)), "axis: "),
+        (lambda: filum.mesh(filum.Segment([0, 0], [0, 0]), law=filum.Cosine(3)), "b: "),
+    ],
+)
+def test_refused_curve_or_law_is_named(call, field):
+    with pytest.raises(filum.Error, match=field):
+        call()
