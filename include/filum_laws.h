@@ -28,7 +28,9 @@ constexpr int law_bad_size = -26;         ///< uniform size not positive finite
 constexpr int law_bad_coefficient = -27;  ///< bump coefficient not positive finite
 constexpr int law_conflict = -28;         ///< fields that exclude each other were both given,
                                           ///< or the kind is `sizes` (no law of its own)
-constexpr int law_too_many_cells = -29;   ///< the solved count exceeds 4294967294
+constexpr int law_too_many_cells = -29;   ///< the solved count exceeds 4294967294, or its
+                                          ///< cells are too small to tell two nodes apart
+                                          ///< on this length
 
 /// The name of the law field a status of the law functions refers to
 /// ("first", "last", "ratio", "max_size", "count", "size", "coefficient"),

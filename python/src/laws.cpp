@@ -34,7 +34,9 @@ std::vector<Reason> law_reasons(std::vector<Reason> own) {
       {lib::law_bad_coefficient, "coefficient", "is not a positive finite number"},
       {lib::law_conflict, "law",
        "gives fields that exclude each other (count with ratio or max_size, count with size)"},
-      {lib::law_too_many_cells, "law", "needs more than 4294967294 cells on this length"},
+      {lib::law_too_many_cells, "law",
+       "needs more than 4294967294 cells on this length, or cells too small to tell two nodes "
+       "apart on it"},
       {-199, "law", "needs more working storage than could be had"}};
   own.insert(own.end(), fields.begin(), fields.end());
   return own;

@@ -86,9 +86,9 @@ int place_law_nodes(curve_source const& source, curve_samples const& samples,
   std::size_t const cells = static_cast<std::size_t>(solved.cells());
   bool const closed = source.closed();
   if (closed && cells < 3) return law_bad_count;  // fewer cells fold the loop onto itself
-  dense1D<double, 8> x(cells + 1);
-  if (x.size() != cells + 1) return -199;
-  fill_distribution(solved, total, x.data());
+  dense1D<double, 8> x;
+  int const filled = fill_distinct(solved, total, x);
+  if (filled != 0) return filled;
 
   int const dim = source.dim();
   std::size_t const nodes = cells + 1;

@@ -2,6 +2,7 @@
 // straight segment and circular arc meshed under a law.
 #include <filum_laws.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -29,9 +30,7 @@ int solve_and_fill(distribution_law const& law, double length, detail::solved_di
                    dense1D<double, 8>& x) {
   int const st = detail::solve_distribution(law, length, solved);
   if (st != status::ok) return st;
-  if (!x.resize(static_cast<std::size_t>(solved.cells() + 1))) return status::out_of_memory;
-  detail::fill_distribution(solved, length, x.data());
-  return status::ok;
+  return detail::fill_distinct(solved, length, x);
 }
 
 // Appends the line of the solved law from the point `start` through the
@@ -185,15 +184,16 @@ int distribute(double length, distribution_law const& law, dense1D<double, 8>& a
                law_report& report) {
   if (!(length > 0 && length <= DBL_MAX)) return status::bad_argument(1);
   detail::solved_distribution solved;
-  int const st = detail::solve_distribution(law, length, solved);
+  dense1D<double, 8> x;
+  int const st = solve_and_fill(law, length, solved, x);
   if (st != status::ok) return st;
+  // Filled aside and checked first, so that a refusal leaves the caller's
+  // abscissae, storage included, as they were.
   std::size_t const first = abscissae.size();
-  std::size_t const nodes = static_cast<std::size_t>(solved.cells() + 1);
-  if (!abscissae.reserve(first + nodes)) return status::out_of_memory;
-  (void)abscissae.resize(first + nodes);
-  double* const x = abscissae.data() + first;
-  detail::fill_distribution(solved, length, x);
-  report = detail::report_distribution(solved, x);
+  if (!abscissae.reserve(first + x.size())) return status::out_of_memory;
+  FILUM_ENSURE(abscissae.resize(first + x.size()));
+  std::copy(x.begin(), x.end(), abscissae.data() + first);
+  report = detail::report_distribution(solved, x.data());
   return status::ok;
 }
 

@@ -129,6 +129,16 @@ void fill_distribution(solved_distribution const& solved, double length, double*
   }
 }
 
+int fill_distinct(solved_distribution const& solved, double length, dense1D<double, 8>& x) {
+  std::uint64_t const cells = solved.cells();
+  if (!x.resize(static_cast<std::size_t>(cells + 1))) return status::out_of_memory;
+  double* const a = x.data();
+  fill_distribution(solved, length, a);
+  for (std::uint64_t k = 0; k < cells; ++k)
+    if (!(a[k] < a[k + 1])) return law_too_many_cells;
+  return status::ok;
+}
+
 law_report report_distribution(solved_distribution const& solved, double const* x) {
   law_summary measured;
   std::uint64_t const cells = solved.cells();

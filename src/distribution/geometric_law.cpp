@@ -140,8 +140,9 @@ namespace {
 
 // Node k of the progression, h0 (q^k - 1) / (q - 1), and its cell k, h0 q^k,
 // each within a few roundings: through expm1 while q^k is near 1 (where
-// q^k - 1 would cancel), through pow beyond, and through logarithms only
-// when q^k overflows (a length over the first cell beyond 1e300).
+// q^k - 1 would cancel), else from the cell, (h0 q^k - h0) / (q - 1), which
+// stays within the length even where q^k alone overflows (a length over the
+// first cell beyond 1e300): the cell is then taken through logarithms.
 void progression_node(double h0, double q, double kd, double& node, double& cell) {
   if (q == 1 || kd == 0) {
     node = h0 * kd;
@@ -158,14 +159,10 @@ void progression_node(double h0, double q, double kd, double& node, double& cell
   if (std::fabs(t) < 1) {
     node = h0 * (std::expm1(t) / (q - 1));
     cell = h0 * power;
-  } else if (power <= DBL_MAX) {
-    node = h0 * ((power - 1) / (q - 1));
-    cell = h0 * power;
-  } else {
-    double const log_h0 = std::log(h0);
-    node = std::exp(log_h0 + log_geometric_sum(q, kd));
-    cell = std::exp(log_h0 + t);
+    return;
   }
+  cell = power <= DBL_MAX ? h0 * power : std::exp(std::log(h0) + t);
+  node = (cell - h0) / (q - 1);
 }
 
 }  // namespace

@@ -29,6 +29,18 @@ constexpr double kUniformSpread = 1e-15;
 // <= 3 * 745 for any representable a, below 2^12.
 constexpr int kMaxStretchDoublings = 12;
 
+// Past the count of uniform spreading, counts are tried up to this many
+// times it: beyond, the end cells are more than 16 times the mean cell, and
+// the cells next to them, squeezed by the tan spreading, no longer approach
+// them in size; a bound still unmet there is taken as met by no count.
+constexpr double kPastUniform = 16;
+
+// Doubling the count of a smooth spreading halves the logarithm of its
+// largest neighbouring ratio (the ratios are 1 + O(1/n)). A doubling that
+// keeps more than this share of it has met the floor that the two end
+// cells set, and the bound below that floor is met by no count.
+constexpr double kLeastFall = 0.9;
+
 // Above this step of the stretching per cell the exponentials of the tanh
 // spreading change by more than e per cell, and counts are small (n <= 2d):
 // every node is evaluated directly.
@@ -96,44 +108,49 @@ law_fault trial_ratio(tanh_law const& law, std::uint64_t n, double length,
   return law_fault::none;
 }
 
+// The shortest length that cells from h0 to h1 can fill with neighbouring
+// ratios within r: from the larger end cell H the cells can shrink at most
+// by r per cell until they reach the smaller h, so any line holds at least
+// H, H / r, ..., H / r^(m-1) (m the steps from H to h) and h. A shorter
+// length meets the bound with no count, and is refused before any trial.
+double shortest_within(double h0, double h1, double r) {
+  double const big = std::fmax(h0, h1);
+  double const small = std::fmin(h0, h1);
+  double const steps = std::ceil(std::log(big / small) / std::log(r));
+  // big (1 - r^-steps) / (1 - 1 / r): the shrinking cells, then the small end.
+  double const shrinking = big * -std::expm1(-steps * std::log(r)) / -std::expm1(-std::log(r));
+  return shrinking + small;
+}
+
 // The least count within the ratio bound. The ratio falls as the count
-// grows up to the count of uniform u (n = 1/a), beyond which the tan
-// spreading squeezes the inner cells and it rises again: the count is
-// doubled from 3 until the bound holds, then bisected; past 1/a the counts
-// are tried one by one while the ratio still falls.
+// grows, fastest up to the count of uniform u (n = 1/a); past it the tan
+// spreading squeezes the inner cells and it rises again sooner or later.
+// The count is doubled from 3 until the bound holds, then bisected; a
+// doubling past 1/a whose ratio does not fall, one past kPastUniform / a,
+// or one that lowers the ratio's logarithm by less than a tenth means that
+// no count holds the bound. Each trial is a fill: about log2(n)
+// fills of up to 2n cells.
 law_fault derive_count(tanh_law const& law, double length, double log_2a, tanh_solution& out) {
+  if (length < shortest_within(law.first, law.last, law.ratio)) return law_fault::ratio;
   double const natural = std::exp(kLn2 - log_2a);
-  std::uint64_t const top =
-      natural < static_cast<double>(kMaxLawCells)
-          ? std::max<std::uint64_t>(3, static_cast<std::uint64_t>(std::ceil(natural)))
-          : kMaxLawCells;
   dense1D<double, 8> work;
   tanh_solution trial;
   double ratio = 0;
+  double previous = HUGE_VAL;
   std::uint64_t below = 2;  // largest count known to break the bound
   std::uint64_t n = 3;
   for (;;) {
     law_fault const fault = trial_ratio(law, n, length, work, trial, ratio);
     if (fault != law_fault::none) return fault;
     if (ratio <= law.ratio) break;
+    if (static_cast<double>(n) > natural &&
+        (!(ratio < previous) || static_cast<double>(n) > kPastUniform * natural))
+      return law_fault::ratio;
+    if (std::log(ratio) > kLeastFall * std::log(previous)) return law_fault::ratio;
+    if (n >= kMaxLawCells) return law_fault::too_many;
+    previous = ratio;
     below = n;
-    if (n >= top) {
-      // Past the uniform count: one by one while the ratio falls.
-      double previous = ratio;
-      for (;;) {
-        if (n >= kMaxLawCells) return law_fault::too_many;
-        ++n;
-        law_fault const next = trial_ratio(law, n, length, work, trial, ratio);
-        if (next != law_fault::none) return next;
-        if (ratio <= law.ratio) {
-          out = trial;
-          return law_fault::none;
-        }
-        if (ratio >= previous) return law_fault::ratio;
-        previous = ratio;
-      }
-    }
-    n = std::min(2 * n, top);
+    n = std::min<std::uint64_t>(2 * n, kMaxLawCells);
   }
   tanh_solution best = trial;
   std::uint64_t above = n;  // least count known to keep the bound

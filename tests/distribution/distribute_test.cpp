@@ -258,6 +258,9 @@ TEST(LawRejection, ClearStatusAndUntouchedOutputs) {
   law_report r;
   filum_test::Outputs const snap(pos, pos3, ids, x);
   EXPECT_EQ(distribute(kInf, good, x, r), -1);
+  // Cells too small to tell two nodes apart, on the smallest length.
+  EXPECT_EQ(distribute(4.9406564584124654e-324, counted(law_kind::cosine, 296), x, r),
+            law_too_many_cells);
   EXPECT_EQ(distribute(0, good, x, r), -1);
   EXPECT_EQ(mesh_segment(pos3, V2(0, 0), V2(1, 0), good, ids, r), -1);
   EXPECT_EQ(mesh_segment(pos, V2(kNaN, 0), V2(1, 0), good, ids, r), -2);

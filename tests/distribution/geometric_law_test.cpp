@@ -87,6 +87,7 @@ TEST(GeometricLaw, FirstCellSumRatioAndLeastCountOnHardCases) {
       {"steep", 1e-6, 10, 1},           {"tiny first", 1e-300, 1.3, 1},
       {"huge length", 1, 1.05, 1e300},  {"extreme span", 1e-300, 2, 1e300},
       {"whole cells", 0.25, 1, 1},      {"one cell", 1, 1.5, 1},
+      {"sums beyond the largest double", 2.2250738585072014e-308, 1.0079194323643854, 50.04},
   };
   for (auto const& row : rows) {
     SCOPED_TRACE(row.name);

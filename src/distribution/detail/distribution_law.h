@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filum_laws.h>
+#include <tavix/dense.h>
 
 #include <cstdint>
 
@@ -34,6 +35,12 @@ int solve_distribution(distribution_law const& law, double length, solved_distri
 
 /// Writes the cells + 1 abscissae of the solved law on `length` into x.
 void fill_distribution(solved_distribution const& solved, double length, double* x);
+
+/// The solved law's abscissae into `x` (resized to cells + 1), checked to
+/// grow strictly: 0, law_too_many_cells when two nodes fall on one double
+/// (cells below the resolution of the length, or below the smallest
+/// double), or out_of_memory.
+int fill_distinct(solved_distribution const& solved, double length, dense1D<double, 8>& x);
 
 /// The report of the solved law, measured on its abscissae x[0..cells].
 law_report report_distribution(solved_distribution const& solved, double const* x);

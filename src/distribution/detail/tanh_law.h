@@ -48,7 +48,12 @@ struct tanh_solution {
 /// bound of a derived count is NaN, not above 1, infinite, or met by no
 /// count); too_many; storage (the working abscissae of a derived count). A
 /// derived count is found by doubling and then bisecting the count, each
-/// trial filled and measured: about log2(n) fills of up to 2n cells.
+/// trial filled and measured: about log2(n) fills of up to 2n cells. The
+/// bound is taken as met by no count when the length is shorter than cells
+/// shrinking by the bound from the larger end cell to the smaller, when a
+/// doubling past the count of uniform spreading (1/a) does not lower the
+/// ratio or passes 16 / a, or when a doubling lowers the logarithm of the
+/// ratio by less than a tenth (the floor the end cells set).
 law_fault solve_tanh(tanh_law const& law, double length, tanh_solution& out);
 
 /// Writes the cells + 1 abscissae of the solved law on `length`.
