@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "binding.h"
 #include "curve_result.h"
@@ -346,16 +347,43 @@ Exception
 
 }  // namespace
 
+// A constructor whose arguments are checked as the module's functions check
+// theirs: an unknown keyword or a wrong type is named, never the arrays.
+template <class T, class Make, class... Extra>
+auto checked_init(char const* name, Make&& make, Extra const&... extra) {
+  Parameters p;
+  (collect(p, extra), ...);
+  py::object impl = py::cpp_function(std::forward<Make>(make), py::name(name), extra...);
+  return py::init([impl, p, name](py::args const& args, py::kwargs const& kwargs) {
+    return call_checked(impl, name, p, args, kwargs).template cast<T>();
+  });
+}
+
+// The results are made by filum.mesh only.
+template <class T>
+auto no_init(char const* name) {
+  return py::init([name](py::args const& args, py::kwargs const& kwargs) -> T {
+    std::string message = std::string(name) + " is made by filum.mesh and takes no arguments";
+    if (!kwargs.empty())
+      message += " (got '" + py::str(kwargs.begin()->first).cast<std::string>() + "')";
+    else if (!args.empty())
+      message += " (got " + std::to_string(args.size()) + " positional)";
+    throw py::type_error(message);
+  });
+}
+
 void register_curves(py::module_& m) {
   py::class_<CurveSpec>(m, "Polyline", kPolylineDoc)
-      .def(py::init([](py::handle points, py::handle closed) {
-             CurveSpec s;
-             s.points = checked_points(points);
-             s.kind = lib::curve_kind::polyline;
-             s.closed = closed.is_none() ? same_ends(s.points) : closed.cast<bool>();
-             return s;
-           }),
-           py::arg("points"), py::arg("closed") = py::none())
+      .def(checked_init<CurveSpec>(
+          "Polyline",
+          [](py::handle points, py::handle closed) {
+            CurveSpec s;
+            s.points = checked_points(points);
+            s.kind = lib::curve_kind::polyline;
+            s.closed = closed.is_none() ? same_ends(s.points) : closed.cast<bool>();
+            return s;
+          },
+          py::arg("points"), py::arg("closed") = py::none()))
       .def_readonly("points", &CurveSpec::points)
       .def_readonly("closed", &CurveSpec::closed)
       .def("__repr__", [](CurveSpec const& s) {
@@ -367,8 +395,9 @@ void register_curves(py::module_& m) {
   // apart.
   struct SplineSpec : CurveSpec {};
   py::class_<SplineSpec, CurveSpec>(m, "Spline", kSplineDoc)
-      .def(py::init([](py::handle points, bool closed, std::string const& ends,
-                       std::string const& kind) {
+      .def(checked_init<SplineSpec>(
+          "Spline",
+          [](py::handle points, bool closed, std::string const& ends, std::string const& kind) {
              SplineSpec s;
              s.points = checked_points(points);
              s.closed = closed;
@@ -379,9 +408,9 @@ void register_curves(py::module_& m) {
              s.ends = ends == "tangent" ? lib::spline_ends::tangent : lib::spline_ends::free;
              s.kind = kind == "c2" ? lib::curve_kind::spline_c2 : lib::curve_kind::spline_c1;
              return s;
-           }),
-           py::arg("points"), py::arg("closed") = false, py::arg("ends") = "free",
-           py::arg("kind") = "c1")
+          },
+          py::arg("points"), py::arg("closed") = false, py::arg("ends") = "free",
+          py::arg("kind") = "c1"))
       .def_property_readonly("kind", [](SplineSpec const& s) {
         return s.kind == lib::curve_kind::spline_c2 ? "c2" : "c1";
       })
@@ -395,6 +424,7 @@ void register_curves(py::module_& m) {
       });
 
   py::class_<Report>(m, "CurveReport", "What a mesh achieved, measured on it.")
+      .def(no_init<Report>("CurveReport"))
       .def_property_readonly("elements", [](Report const& r) { return r.r.elements; })
       .def_property_readonly("max_deviation", [](Report const& r) { return r.r.max_deviation; },
                              "Largest distance between the curve and its edges.")
@@ -425,6 +455,7 @@ void register_curves(py::module_& m) {
       });
 
   py::class_<CurveMesh>(m, "CurveMesh", "The mesh of one curve, made by filum.mesh.")
+      .def(no_init<CurveMesh>("CurveMesh"))
       .def_readonly("points", &CurveMesh::points, "(m, dim) nodes in order; each node once.")
       .def_readonly("params", &CurveMesh::params, "(m,) curve parameter (chord length) of each node.")
       .def_readonly("sizes", &CurveMesh::sizes, "(m,) target size at each node.")
@@ -437,13 +468,22 @@ void register_curves(py::module_& m) {
                std::to_string(c.edges.shape(0)) + " edges" + (c.closed ? ", closed" : "") + ")";
       });
 
-  m.def("mesh", &mesh, kMeshDoc, py::arg("curve"), py::arg("size") = py::none(), py::kw_only(),
-        py::arg("metrics") = py::none(), py::arg("chordal_error") = 0.0,
-        py::arg("angular_error") = 0.0, py::arg("relative_sag") = 0.0,
-        py::arg("min_size") = 0.0, py::arg("max_size") = std::numeric_limits<double>::infinity(),
-        py::arg("gradation") = py::none(), py::arg("feature_angle") = py::none(),
-        py::arg("keep") = py::none(), py::arg("nefs_min") = 1u,
-        py::arg("nefs_max") = py::none(), py::arg("even") = false, py::arg("law") = py::none());
+  auto const args = std::make_tuple(
+      py::arg("curve"), py::arg("size") = py::none(), py::kw_only(),
+      py::arg("metrics") = py::none(), py::arg("chordal_error") = 0.0,
+      py::arg("angular_error") = 0.0, py::arg("relative_sag") = 0.0, py::arg("min_size") = 0.0,
+      py::arg("max_size") = std::numeric_limits<double>::infinity(),
+      py::arg("gradation") = py::none(), py::arg("feature_angle") = py::none(),
+      py::arg("keep") = py::none(), py::arg("nefs_min") = 1u, py::arg("nefs_max") = py::none(),
+      py::arg("even") = false, py::arg("law") = py::none());
+  std::apply(
+      [&](auto const&... a) {
+        Parameters p;
+        (collect(p, a), ...);
+        py::object impl = py::cpp_function(&mesh, py::name("mesh"), a...);
+        define_checked(m, "mesh", impl, p, kMeshDoc);
+      },
+      args);
 }
 
 }  // namespace filum_python

@@ -121,8 +121,8 @@ int place_law_nodes(curve_source const& source, curve_samples const& samples,
   // The ends are the curve's own: its first point, and its last (or the
   // seam again when closed), at their exact parameters.
   std::size_t const end_point = closed ? 0 : source.point_count() - 1;
-  std::size_t const a = samples.point_sample[0];
-  std::size_t const b = samples.point_sample[samples.point_sample.size() - 1];
+  std::size_t const a = sample_of_point(samples, 0);
+  std::size_t const b = sample_of_point(samples, point_entries(samples) - 1);
   line.params[0] = samples.params[a];
   line.params[cells] = samples.params[b];
   for (int i = 0; i < dim; ++i) {

@@ -2,6 +2,8 @@
 // the curve, size the samples, limit the sizes, place the nodes, put them
 // on the curve, verify the tolerances edge by edge (mending what fails),
 // report, and only then write the caller's outputs.
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -25,7 +27,22 @@ constexpr int kResizeRounds = 4;
 // end after at most as many rounds as it has points.
 constexpr int kSmoothSplitRounds = 64;
 
+// A chordal tolerance below the rounding of the coordinates cannot be
+// verified, and chasing it would split edges until storage ran out: such a
+// tolerance is refused. 64 units in the last place of the largest
+// coordinate leave room for the rounding of every measure.
+constexpr double kResolvableShare = 64 * DBL_EPSILON;
+
 bool has_tolerance(curve_options const& o) { return o.chordal_error > 0 || o.angular_error > 0; }
+
+bool resolvable(curve_samples const& s, double chordal_error) {
+  if (!(chordal_error > 0)) return true;
+  double largest = 0;
+  for (std::size_t j = 0; j < s.chain.size(); ++j)
+    for (std::size_t i = 0; i < s.pos.rows(); ++i)
+      largest = std::fmax(largest, std::fabs(s.pos(i, s.chain[j])));
+  return chordal_error >= kResolvableShare * largest;
+}
 
 bool measure(curve_source const& source, curve_line const& line, edge_measures& m) {
   return source.measure_edges(line.points, line.params, m.deviation, m.turning);
@@ -51,7 +68,6 @@ int place_and_verify(curve_source const& source, curve_samples const& samples,
     int const status = detail::split_failing_edges(source, samples, line, m, options, exact, split);
     if (status != 0) return status;
     if (!split) break;
-    if (!measure(source, line, m)) return -199;
   }
   return 0;
 }
@@ -118,7 +134,8 @@ int mesh_curve(dense2D<double>& pos, curve const& c, curve_options const& option
   if (result.edges.cols() > 0 && result.edges.rows() != 2) return -4;
 
   curve_samples samples;
-  if (!source->sample(samples)) return -199;
+  if (!source->sample(samples, !options.metrics.empty())) return -199;
+  if (!resolvable(samples, options.chordal_error)) return curve_option_status(8);
   dense1D<double, 8> sizes;
   status = detail::size_samples(*source, samples, options, sizes);
   if (status != 0) return status;

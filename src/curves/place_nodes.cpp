@@ -108,7 +108,7 @@ bool append_node(curve_line& line, double t, double h, double const* p, int dim,
 bool kept_samples(curve_source const& source, curve_samples const& samples,
                   curve_options const& options, dense1D<std::size_t, 8>& kept) {
   std::size_t const points = source.point_count();
-  std::size_t const last = samples.point_sample.size() - 1;  // the end, or the seam again
+  std::size_t const last = point_entries(samples) - 1;  // the end, or the seam again
   kept.clear();
   if (!kept.push_back(0)) return false;
   // A point where the curve turns by more than the angular tolerance must
@@ -157,12 +157,12 @@ int place_nodes(curve_source const& source, curve_samples const& samples,
     line.points.clear();
     total = 0;
     for (std::size_t i = 0; i <= pieces; ++i) {
-      std::size_t const a = samples.point_sample[kept[i]];
+      std::size_t const a = sample_of_point(samples, kept[i]);
       if (!append_node(line, samples.params[a], sizes[a], samples.pos.col(samples.chain[a]), dim,
                        source.point_column(kept[i] % points)))
         return -199;
       if (i == pieces) break;
-      std::size_t const b = samples.point_sample[kept[i + 1]];
+      std::size_t const b = sample_of_point(samples, kept[i + 1]);
       bool even = options.even;
       unsigned lo = pieces == 1 ? nefs_min : 1;
       unsigned hi = pieces == 1 ? options.nefs_max : kAnyCount;

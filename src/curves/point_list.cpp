@@ -54,11 +54,8 @@ int read_points(dense2D<double> const& pos, curve const& c, point_list& pts) {
   if (c.closed && n >= 2 && same_point(pos, c.indices[0], c.indices[n - 1])) n -= 1;
   if (n < first + 2) return -2;
   std::size_t const count = n - first;
-  if (!pts.columns.resize(count) || !pts.positions.resize(count)) return -199;
-  for (std::size_t k = 0; k < count; ++k) {
-    pts.columns[k] = c.indices[first + k];
-    pts.positions[k] = first + k;
-  }
+  pts.columns = c.indices.sub_vector(first, count);
+  pts.first = first;
   pts.closed = c.closed;
   pts.start_control = controls ? c.indices[0] : pts.columns[0];
   pts.end_control = controls ? c.indices[c.indices.size() - 1] : pts.columns[count - 1];
@@ -75,7 +72,7 @@ int point_params_by_chords(dense2D<double> const& pos, point_list const& pts,
   params[0] = 0;
   for (std::size_t k = 1; k < entries; ++k)
     params[k] = params[k - 1] + point_distance(dim, pos.col(pts.columns[k - 1]),
-                                               pos.col(pts.columns[k % n]));
+                                               pos.col(pts.columns[k < n ? k : 0]));
   return std::isfinite(params[entries - 1]) ? 0 : -2;
 }
 

@@ -1,5 +1,6 @@
 // The polyline curve kind: the straight segments between the points. Its
 // samples are its own points, so nodes placed on them lie on the curve.
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -9,6 +10,7 @@
 
 namespace tavix::filum::detail {
 namespace {
+
 
 class polyline_source final : public curve_source {
  public:
@@ -23,24 +25,28 @@ class polyline_source final : public curve_source {
   int dim() const override { return static_cast<int>(pos_.rows()); }
   bool closed() const override { return pts_.closed; }
   std::size_t point_count() const override { return pts_.columns.size(); }
-  std::size_t point_position(std::size_t k) const override { return pts_.positions[k]; }
+  std::size_t point_position(std::size_t k) const override { return pts_.first + k; }
   unsigned int point_column(std::size_t k) const override { return pts_.columns[k]; }
   dense1D<double, 8> const& point_params() const override { return params_; }
   bool samples_are_curve() const override { return true; }
   double point_turning(std::size_t k) const override { return turning_[k]; }
 
-  bool sample(curve_samples& s) const override {
+  bool sample(curve_samples& s, bool with_tangents) const override {
     std::size_t const n = params_.size();
     int const d = dim();
     s.pos.shallow_copy(pos_);
     s.chords_are_curve = true;
-    if (!s.chain.resize(n) || !s.params.copy(params_) || !s.tangents.resize(d, n) ||
-        !s.curvatures.resize(n, 0.0) || !s.point_sample.resize(n))
-      return false;
-    for (std::size_t k = 0; k < n; ++k) {
-      s.chain[k] = column(k);
-      s.point_sample[k] = k;
+    s.params.shallow_copy(params_);  // only read
+    s.curvatures.clear();
+    s.point_sample.clear();
+    if (!pts_.closed) {
+      s.chain.shallow_copy(pts_.columns);  // only read
+    } else {
+      if (!s.chain.resize(n)) return false;
+      for (std::size_t k = 0; k < n; ++k) s.chain[k] = column(k);
     }
+    if (!with_tangents) return true;
+    if (!s.tangents.resize(d, n)) return false;
     // Each point's tangent is its leaving segment's direction (the last
     // point's the arriving one); a zero-length segment takes the next.
     for (std::size_t k = n; k-- > 0;) {
@@ -81,16 +87,22 @@ class polyline_source final : public curve_source {
     // The farthest point of a polyline piece from a segment is one of its
     // corners (the distance to a segment is convex along each straight
     // piece), so the points strictly inside the edge decide it.
-    std::size_t k = 1;
+    // The first point after the line's start, found by bisection: a piece of
+    // a line (the halves of a split edge) is measured without a sweep from
+    // the curve's start.
+    std::size_t k = m == 0 ? 1 : static_cast<std::size_t>(
+                                     std::upper_bound(params_.begin(), params_.end(), t[0]) -
+                                     params_.begin());
+    if (k < 1) k = 1;
     for (std::size_t e = 0; e < m; ++e) {
       while (k + 1 < n && !(params_[k] > t[e])) ++k;
-      double dev = 0, turn = 0;
+      double dev2 = 0, turn = 0;
       for (std::size_t q = k; q + 1 < n && params_[q] < t[e + 1]; ++q) {
-        dev = std::fmax(dev, point_segment_distance(d, pos_.col(column(q)), points.col(e),
-                                                    points.col(e + 1)));
-        turn += turning_[q % point_count()];
+        dev2 = std::fmax(dev2, point_segment_distance2(d, pos_.col(column(q)), points.col(e),
+                                                       points.col(e + 1)));
+        turn += turning_[q < point_count() ? q : 0];
       }
-      deviation[e] = dev;
+      deviation[e] = std::sqrt(dev2);
       turning[e] = turn;
     }
     return true;
@@ -98,7 +110,9 @@ class polyline_source final : public curve_source {
 
  private:
   // Column of sample k: the points, then the seam again for a closed curve.
-  unsigned int column(std::size_t k) const { return pts_.columns[k % pts_.columns.size()]; }
+  unsigned int column(std::size_t k) const {
+    return pts_.columns[k < pts_.columns.size() ? k : k - pts_.columns.size()];
+  }
 
   // Turning angle at each point between the last segment of positive length
   // arriving there and the first one leaving it; open ends turn by 0.
@@ -107,6 +121,36 @@ class polyline_source final : public curve_source {
     if (!turning_.resize(n, 0.0)) return false;
     int const d = dim();
     std::size_t const segments = pts_.closed ? n : n - 1;
+    // Raw pointers: this loop runs once per input point.
+    double const* const base = pos_.data();
+    std::size_t const ld = pos_.ld();
+    unsigned int const* const cols = pts_.columns.data();
+    double* const out = turning_.data();
+    bool const three = d == 3;
+    auto direction = [&](std::size_t s, double* dir) {
+      double const* p = base + ld * cols[s];
+      double const* q = base + ld * cols[s + 1 < n ? s + 1 : 0];
+      dir[0] = q[0] - p[0];
+      dir[1] = q[1] - p[1];
+      dir[2] = three ? q[2] - p[2] : 0;
+      // Without branches: the loop over the points stays a straight line.
+      return (dir[0] != 0) | (dir[1] != 0) | (dir[2] != 0);
+    };
+    // Every point between two segments of positive length, each on its own
+    // (independent iterations, which the processor overlaps); a run of
+    // coincident points sends the whole curve to the careful pass below.
+    bool coincident = false;
+    for (std::size_t s = pts_.closed ? 0 : 1; s < segments; ++s) {
+      double u[3], v[3];
+      bool const moves_in = direction(s == 0 ? n - 1 : s - 1, u);
+      bool const moves_out = direction(s, v);
+      if (moves_in && moves_out)
+        out[s] = angle_between(d, u, v);
+      else
+        coincident = true;
+    }
+    if (!coincident) return true;
+    for (std::size_t s = 0; s < n; ++s) out[s] = 0;
     double prev[3] = {0, 0, 0};
     bool have_prev = false;
     if (pts_.closed) {
@@ -117,22 +161,14 @@ class polyline_source final : public curve_source {
     for (std::size_t s = 0; s < segments; ++s) {
       double dir[3];
       if (!direction(s, dir)) continue;
-      if (have_prev) turning_[s] = angle_between(d, prev, dir);
-      for (int i = 0; i < d; ++i) prev[i] = dir[i];
+      if (have_prev) out[s] = angle_between(d, prev, dir);
+      prev[0] = dir[0];
+      prev[1] = dir[1];
+      prev[2] = dir[2];
       have_prev = true;
     }
-    if (!pts_.closed) turning_[0] = 0;
+    if (!pts_.closed) out[0] = 0;
     return true;
-  }
-
-  // Direction of segment s (point s to point s+1, around the loop); false
-  // for a segment of zero length.
-  bool direction(std::size_t s, double* dir) const {
-    double const* p = pos_.col(column(s));
-    double const* q = pos_.col(column(s + 1));
-    int const d = dim();
-    for (int i = 0; i < d; ++i) dir[i] = q[i] - p[i];
-    return point_distance(d, p, q) > 0;
   }
 
   dense2D<double> pos_;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "curves/detail/curve_geometry.h"
 #include "curves/detail/pipeline.h"
@@ -30,103 +31,108 @@ bool segments_meet(double const* a, double const* b, double const* c, double con
          (o3 == 0 && within_box(c, d, a)) || (o4 == 0 && within_box(c, d, b));
 }
 
-// A uniform grid over the line's box with about two cells per edge: each
-// edge is listed in every cell its box covers, and a pair is tested in the
-// first cell (in row-major order) that both boxes cover, so it is counted
-// once.
-struct edge_grid {
-  double x0 = 0, y0 = 0, cell = 1;
-  std::size_t nx = 1, ny = 1;
+// A sparse uniform grid: each edge is listed in every cell its box covers,
+// the (cell, edge) entries are grouped by cell, and a pair of edges is
+// tested in the first cell (in row-major order) that both boxes cover, so
+// it is counted once. The cell is twice the mean edge length, so that a
+// cell holds a few edges of a curve whatever its extent, and at least a
+// 64th of the longest edge, so that no edge covers more than 65 x 65 cells.
+constexpr double kCellPerMeanEdge = 2;
+constexpr double kLongestEdgeCells = 64;
 
-  std::size_t ix(double x) const { return clamp((x - x0) / cell, nx); }
-  std::size_t iy(double y) const { return clamp((y - y0) / cell, ny); }
-  static std::size_t clamp(double v, std::size_t n) {
-    if (!(v > 0)) return 0;
-    auto const i = static_cast<std::size_t>(v);
-    return i < n ? i : n - 1;
-  }
+struct cell_entry {
+  std::uint64_t cell;
+  std::size_t edge;
 };
 
-// Cells along each side of the grid are capped so that a line whose box
-// is long and thin does not ask for an unbounded grid.
-constexpr std::size_t kMaxCellsPerSide = 1u << 15;
+struct edge_cells {
+  std::uint64_t ax, bx, ay, by;
+};
 
 }  // namespace
 
 long count_self_intersections(dense2D<double> const& points, bool closed) {
   std::size_t const m = points.cols() < 2 ? 0 : points.cols() - 1;
   if (m < 3) return 0;
-  double lo[2] = {DBL_MAX, DBL_MAX}, hi[2] = {-DBL_MAX, -DBL_MAX};
+  double lo[2] = {DBL_MAX, DBL_MAX};
+  double total = 0, longest = 0;
   for (std::size_t j = 0; j <= m; ++j)
-    for (int i = 0; i < 2; ++i) {
-      lo[i] = std::fmin(lo[i], points(i, j));
-      hi[i] = std::fmax(hi[i], points(i, j));
-    }
-  edge_grid g;
-  g.x0 = lo[0];
-  g.y0 = lo[1];
-  double const w = hi[0] - lo[0], h = hi[1] - lo[1];
-  double const area = std::fmax(w * h, 0.0);
-  double cell = std::sqrt(area / (2.0 * static_cast<double>(m)));
-  double const longest = std::fmax(w, h);
-  if (!(cell > longest / static_cast<double>(kMaxCellsPerSide))) cell = longest / kMaxCellsPerSide;
-  if (!(cell > 0)) cell = 1;
-  g.cell = cell;
-  g.nx = std::min(kMaxCellsPerSide, static_cast<std::size_t>(w / cell) + 1);
-  g.ny = std::min(kMaxCellsPerSide, static_cast<std::size_t>(h / cell) + 1);
-  std::size_t const cells = g.nx * g.ny;
-
-  // Counting sort of (cell, edge) entries.
-  dense1D<std::size_t, 8> start(cells + 1, 0);
-  if (start.size() != cells + 1) return -1;
-  auto box = [&](std::size_t e, std::size_t& ax, std::size_t& bx, std::size_t& ay, std::size_t& by) {
+    for (int i = 0; i < 2; ++i) lo[i] = std::fmin(lo[i], points(i, j));
+  for (std::size_t e = 0; e < m; ++e) {
+    double const len = point_distance(2, points.col(e), points.col(e + 1));
+    total += len;
+    longest = std::fmax(longest, len);
+  }
+  double cell = std::fmax(kCellPerMeanEdge * total / static_cast<double>(m),
+                          longest / kLongestEdgeCells);
+  if (!(cell > 0) || !std::isfinite(cell)) return 0;  // every node on one point
+  // Cells are numbered within 2^31 per side: a larger grid would mean a
+  // line some 2^30 mean edges across, whose cells are merged at the far
+  // side, which costs tests but never misses a crossing.
+  constexpr double kSide = 2147483647.0;
+  auto index = [&](double v, double origin) -> std::uint64_t {
+    double const i = std::floor((v - origin) / cell);
+    return static_cast<std::uint64_t>(i < kSide ? (i > 0 ? i : 0) : kSide);
+  };
+  auto cells_of = [&](std::size_t e) {
     double const* a = points.col(e);
     double const* b = points.col(e + 1);
-    ax = g.ix(std::fmin(a[0], b[0]));
-    bx = g.ix(std::fmax(a[0], b[0]));
-    ay = g.iy(std::fmin(a[1], b[1]));
-    by = g.iy(std::fmax(a[1], b[1]));
+    return edge_cells{index(std::fmin(a[0], b[0]), lo[0]), index(std::fmax(a[0], b[0]), lo[0]),
+                      index(std::fmin(a[1], b[1]), lo[1]), index(std::fmax(a[1], b[1]), lo[1])};
   };
   std::size_t entries = 0;
   for (std::size_t e = 0; e < m; ++e) {
-    std::size_t ax, bx, ay, by;
-    box(e, ax, bx, ay, by);
-    for (std::size_t y = ay; y <= by; ++y)
-      for (std::size_t x = ax; x <= bx; ++x) ++start[y * g.nx + x + 1];
-    entries += (bx - ax + 1) * (by - ay + 1);
+    edge_cells const c = cells_of(e);
+    entries += static_cast<std::size_t>((c.bx - c.ax + 1) * (c.by - c.ay + 1));
   }
-  for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
-  dense1D<std::size_t, 8> fill(cells, 0), list(entries, 0);
-  if (fill.size() != cells || list.size() != entries) return -1;
+  // The entries grouped by a hash of their cell (a counting sort into about
+  // one bucket per entry): cells that share a bucket are told apart below.
+  std::size_t buckets = 1;
+  int shift = 64;
+  while (buckets < entries) {
+    buckets *= 2;
+    --shift;
+  }
+  auto bucket = [&](std::uint64_t cell) {
+    return shift == 64 ? 0 : static_cast<std::size_t>((cell * 0x9E3779B97F4A7C15ull) >> shift);
+  };
+  dense1D<cell_entry, 8> list(entries);
+  dense1D<std::size_t, 8> start(buckets + 1, 0);
+  if (list.size() != entries || start.size() != buckets + 1) return -1;
   for (std::size_t e = 0; e < m; ++e) {
-    std::size_t ax, bx, ay, by;
-    box(e, ax, bx, ay, by);
-    for (std::size_t y = ay; y <= by; ++y)
-      for (std::size_t x = ax; x <= bx; ++x) {
-        std::size_t const c = y * g.nx + x;
-        list[start[c] + fill[c]++] = e;
+    edge_cells const c = cells_of(e);
+    for (std::uint64_t y = c.ay; y <= c.by; ++y)
+      for (std::uint64_t x = c.ax; x <= c.bx; ++x) ++start[bucket((y << 32) | x) + 1];
+  }
+  for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+  for (std::size_t e = 0; e < m; ++e) {
+    edge_cells const c = cells_of(e);
+    for (std::uint64_t y = c.ay; y <= c.by; ++y)
+      for (std::uint64_t x = c.ax; x <= c.bx; ++x) {
+        std::uint64_t const cell = (y << 32) | x;
+        list[start[bucket(cell)]++] = {cell, e};
       }
   }
+  // start[b] now ends bucket b; bucket b begins where bucket b - 1 ends.
 
   auto neighbours = [&](std::size_t e, std::size_t f) {
     return e + 1 == f || f + 1 == e || (closed && ((e == 0 && f == m - 1) || (f == 0 && e == m - 1)));
   };
   long count = 0;
-  for (std::size_t y = 0; y < g.ny; ++y)
-    for (std::size_t x = 0; x < g.nx; ++x) {
-      std::size_t const c = y * g.nx + x;
-      for (std::size_t p = start[c]; p < start[c + 1]; ++p)
-        for (std::size_t q = p + 1; q < start[c + 1]; ++q) {
-          std::size_t const e = list[p], f = list[q];
-          if (neighbours(e, f)) continue;
-          std::size_t eax, ebx, eay, eby, fax, fbx, fay, fby;
-          box(e, eax, ebx, eay, eby);
-          box(f, fax, fbx, fay, fby);
-          if (std::max(eax, fax) != x || std::max(eay, fay) != y) continue;
-          if (segments_meet(points.col(e), points.col(e + 1), points.col(f), points.col(f + 1)))
-            ++count;
-        }
-    }
+  for (std::size_t b = 0; b < buckets; ++b) {
+    std::size_t const p = b == 0 ? 0 : start[b - 1], q_end = start[b];
+    for (std::size_t i = p; i < q_end; ++i)
+      for (std::size_t k = i + 1; k < q_end; ++k) {
+        if (list[i].cell != list[k].cell) continue;
+        std::uint64_t const x = list[i].cell & 0xffffffffu, y = list[i].cell >> 32;
+        std::size_t const e = list[i].edge, f = list[k].edge;
+        if (neighbours(e, f)) continue;
+        edge_cells const ce = cells_of(e), cf = cells_of(f);
+        if (std::max(ce.ax, cf.ax) != x || std::max(ce.ay, cf.ay) != y) continue;
+        if (segments_meet(points.col(e), points.col(e + 1), points.col(f), points.col(f + 1)))
+          ++count;
+      }
+  }
   return count;
 }
 

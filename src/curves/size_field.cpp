@@ -35,8 +35,9 @@ void along_points(curve_source const& source, curve_samples const& samples, F&& 
   dense1D<double, 8> const& pp = source.point_params();
   std::size_t const segments = pp.size() - 1;
   for (std::size_t k = 0; k < segments; ++k) {
-    std::size_t const end = k + 1 == segments ? samples.params.size() : samples.point_sample[k + 1];
-    for (std::size_t j = samples.point_sample[k]; j < end; ++j)
+    std::size_t const end =
+        k + 1 == segments ? samples.params.size() : sample_of_point(samples, k + 1);
+    for (std::size_t j = sample_of_point(samples, k); j < end; ++j)
       per_sample(j, k, fraction(pp, k, samples.params[j]));
   }
 }

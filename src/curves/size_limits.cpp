@@ -13,7 +13,7 @@ namespace {
 
 // The curvature limits are a first guess that verification corrects edge
 // by edge; aiming a little inside the tolerance spares most corrections.
-constexpr double kGuessShare = 0.9;
+constexpr double kGuessShare = 0.8;
 
 // Lengths along a smooth curve are measured on the chords of its samples,
 // and nodes follow those chords in the parameter: the curve's own length
@@ -54,7 +54,7 @@ void limit_sizes(curve_samples const& samples, curve_options const& options, boo
   double const floor = options.min_size;
   for (std::size_t j = 0; j < n; ++j) {
     double h = std::fmin(sizes[j], options.max_size);
-    double const k = samples.curvatures[j];
+    double const k = curvature_at(samples, j);
     if (options.relative_sag > 0) h = std::fmin(h, std::fmax(floor, chordal_size(-options.relative_sag, k)));
     if (options.chordal_error > 0)
       h = std::fmin(h, std::fmax(floor, chordal_size(kGuessShare * options.chordal_error, k)));

@@ -3,6 +3,7 @@
 // closed. Both are stored as one cubic per segment in the local parameter
 // u in [0, 1] of spline_segment, so evaluation, curvature and length use
 // the spline code's own formulas; the curve parameter is the chord length.
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -87,13 +88,13 @@ class spline_source final : public curve_source {
   int dim() const override { return D; }
   bool closed() const override { return pts_.closed; }
   std::size_t point_count() const override { return pts_.columns.size(); }
-  std::size_t point_position(std::size_t k) const override { return pts_.positions[k]; }
+  std::size_t point_position(std::size_t k) const override { return pts_.first + k; }
   unsigned int point_column(std::size_t k) const override { return pts_.columns[k]; }
   dense1D<double, 8> const& point_params() const override { return params_; }
   bool samples_are_curve() const override { return false; }
   double point_turning(std::size_t k) const override { return turning_[k]; }
 
-  bool sample(curve_samples& s) const override {
+  bool sample(curve_samples& s, bool /*with_tangents*/) const override {
     std::size_t const segments = segment_count();
     std::size_t total = 1;
     for (std::size_t k = 0; k < segments; ++k) total += samples_on(k);
@@ -145,7 +146,13 @@ class spline_source final : public curve_source {
                      dense1D<double, 8>& deviation, dense1D<double, 8>& turning) const override {
     std::size_t const m = t.size() < 2 ? 0 : t.size() - 1;
     if (!deviation.resize(m) || !turning.resize(m)) return false;
+    // The segment of the line's start by bisection (a piece of a line is
+    // measured without a sweep from the curve's start), then a cursor.
     std::size_t k = 0;
+    if (m > 0) {
+      auto const after = std::upper_bound(params_.begin(), params_.end(), t[0]);
+      k = after == params_.begin() ? 0 : static_cast<std::size_t>(after - params_.begin()) - 1;
+    }
     for (std::size_t e = 0; e < m; ++e) {
       double const ta = t[e], tb = t[e + 1];
       std::size_t k_end = k;

@@ -12,9 +12,10 @@
 namespace tavix::filum::detail {
 namespace {
 
-// Deviations and turnings measured on samples of a smooth curve can miss
-// the true largest value by a fraction of a percent: such edges must pass
-// with this share of the tolerance. A polyline is measured exactly.
+// Deviations and turnings measured on samples of a smooth curve (16 per
+// spline segment an edge spans) can miss the true largest value by about
+// the square of the sample spacing, 1/256 of it: such edges must pass with
+// this share of the tolerance. A polyline is measured exactly.
 constexpr double kSampledShare = 0.99;
 // New size under a failing edge, as a share of its length: the sag of a
 // chord grows as its length squared, the turning as its length; aiming a
@@ -66,7 +67,7 @@ bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& lin
 }
 
 int split_failing_edges(curve_source const& source, curve_samples const& samples,
-                        curve_line& line, edge_measures const& m, curve_options const& options,
+                        curve_line& line, edge_measures& m, curve_options const& options,
                         bool exact, bool& split) {
   std::size_t const edges = m.deviation.size();
   std::size_t const n = samples.params.size();
@@ -82,6 +83,8 @@ int split_failing_edges(curve_source const& source, curve_samples const& samples
     return -199;
   dense1D<double, 8> mid_params;
   dense1D<std::size_t, 8> mid_nodes;
+  dense1D<unsigned char, 8> was_split(edges, 0);
+  if (was_split.size() != edges) return -199;
   std::size_t j = 0, col = 0;
   auto copy_node = [&](double const* p, double t, double h, unsigned int column) {
     (void)out.params.push_back(t);
@@ -125,11 +128,13 @@ int split_failing_edges(curve_source const& source, curve_samples const& samples
       p = line.points.col(e);  // put on the curve below
     }
     copy_node(p, t, h, column);
+    was_split[e] = 1;
   }
   copy_node(line.points.col(edges), line.params[edges], line.sizes[edges], line.columns[edges]);
   (void)out.points.resize(static_cast<std::size_t>(dim), col);  // shrinks: no storage needed
   split = col > line.params.size();
   if (!split) return 0;
+
   if (!mid_params.empty()) {
     dense2D<double> at(static_cast<std::size_t>(dim), mid_params.size());
     if (at.cols() != mid_params.size()) return -199;
@@ -137,6 +142,34 @@ int split_failing_edges(curve_source const& source, curve_samples const& samples
     for (std::size_t q = 0; q < mid_nodes.size(); ++q)
       for (int i = 0; i < dim; ++i) out.points(i, mid_nodes[q]) = at(i, q);
   }
+  // The measures of the new line: an edge that was not split keeps its
+  // own, the two halves of a split one are measured on their own, so a
+  // round costs the splits, not the whole line.
+  edge_measures next;
+  std::size_t const out_edges = col - 1;
+  if (!next.deviation.resize(out_edges) || !next.turning.resize(out_edges)) return -199;
+  dense2D<double> piece(static_cast<std::size_t>(dim), 3);
+  dense1D<double, 8> piece_params(3), piece_dev, piece_turn;
+  if (piece.cols() != 3 || piece_params.size() != 3) return -199;
+  std::size_t q = 0;  // edge of the new line
+  for (std::size_t e = 0; e < edges; ++e, ++q) {
+    if (!was_split[e]) {
+      next.deviation[q] = m.deviation[e];
+      next.turning[q] = m.turning[e];
+      continue;
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+      for (int i = 0; i < dim; ++i) piece(static_cast<std::size_t>(i), k) = out.points(static_cast<std::size_t>(i), q + k);
+      piece_params[k] = out.params[q + k];
+    }
+    if (!source.measure_edges(piece, piece_params, piece_dev, piece_turn)) return -199;
+    next.deviation[q] = piece_dev[0];
+    next.turning[q] = piece_turn[0];
+    next.deviation[q + 1] = piece_dev[1];
+    next.turning[q + 1] = piece_turn[1];
+    ++q;
+  }
+  m = next;
   line = out;
   return 0;
 }

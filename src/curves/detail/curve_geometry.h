@@ -9,9 +9,10 @@
 
 namespace tavix::filum::detail {
 
-/// Distance from p to the segment [a, b]: to its closest point, clamped to
-/// the segment (a degenerate segment is its point).
-inline double point_segment_distance(int dim, double const* p, double const* a, double const* b) {
+/// Squared distance from p to the segment [a, b]: to its closest point,
+/// clamped to the segment (a degenerate segment is its point).
+inline double point_segment_distance2(int dim, double const* p, double const* a,
+                                      double const* b) {
   double ab2 = 0, ap_ab = 0;
   for (int i = 0; i < dim; ++i) {
     ab2 += (b[i] - a[i]) * (b[i] - a[i]);
@@ -25,7 +26,12 @@ inline double point_segment_distance(int dim, double const* p, double const* a, 
     double const c = p[i] - (a[i] + t * (b[i] - a[i]));
     d2 += c * c;
   }
-  return std::sqrt(d2);
+  return d2;
+}
+
+/// Distance from p to the segment [a, b].
+inline double point_segment_distance(int dim, double const* p, double const* a, double const* b) {
+  return std::sqrt(point_segment_distance2(dim, p, a, b));
 }
 
 /// Angle in [0, pi] between the directions u and v; 0 when either is zero.
@@ -45,7 +51,15 @@ inline double angle_between(int dim, double const* u, double const* v) {
     cross2 = x * x + y * y + z * z;
   }
   if (cross2 == 0 && dot == 0) return 0;
-  return std::atan2(std::sqrt(cross2), dot);
+  double const cross = std::sqrt(cross2);
+  // Below a ratio of 1e-3 the series of the arc tangent to its x^5 term is
+  // exact to rounding (the next term is below 1e-19 of the sum), and a long
+  // smooth polyline turns by such small angles at almost every point.
+  if (dot > 0 && cross < 1e-3 * dot) {
+    double const x = cross / dot, x2 = x * x;
+    return x * (1 - x2 * (1.0 / 3 - x2 * (1.0 / 5)));
+  }
+  return std::atan2(cross, dot);
 }
 
 /// Euclidean distance between two points of dim coordinates, by the

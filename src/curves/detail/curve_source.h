@@ -20,19 +20,34 @@ struct curve_samples {
   dense1D<unsigned int, 8> chain;
   /// Curve parameter of each sample, non-decreasing.
   dense1D<double, 8> params;
-  /// Unit tangent of the curve at each sample (dim x k): for a polyline the
-  /// direction of the segment leaving the point (arriving at the last).
+  /// Unit tangent of the curve at each sample (dim x k), when asked for:
+  /// for a polyline the direction of the segment leaving the point
+  /// (arriving at the last).
   dense2D<double> tangents;
-  /// Curvature (1 / radius) of the curve at each sample; 0 for polylines,
-  /// whose tolerances are kept by verification alone.
+  /// Curvature (1 / radius) of the curve at each sample; empty for 0
+  /// everywhere (a polyline, whose tolerances are kept by verification).
   dense1D<double, 8> curvatures;
-  /// For curve point position k (the seam of a closed curve read once, then
-  /// the seam again as the last entry), the sample at that point.
+  /// For curve point k (the seam of a closed curve read once, then the seam
+  /// again as the last entry), the sample at that point; empty when sample
+  /// k is point k.
   dense1D<std::size_t, 8> point_sample;
   /// True when the chords between samples are the curve itself (a
   /// polyline): lengths measured on them are exact.
   bool chords_are_curve = false;
 };
+
+/// The sample at curve point k.
+inline std::size_t sample_of_point(curve_samples const& s, std::size_t k) {
+  return s.point_sample.empty() ? k : s.point_sample[k];
+}
+/// Number of curve points with their samples (the seam twice when closed).
+inline std::size_t point_entries(curve_samples const& s) {
+  return s.point_sample.empty() ? s.params.size() : s.point_sample.size();
+}
+/// The curvature at sample j.
+inline double curvature_at(curve_samples const& s, std::size_t j) {
+  return s.curvatures.empty() ? 0 : s.curvatures[j];
+}
 
 /// A curve kind: a polyline, a spline, and later any parametric curve.
 class curve_source {
@@ -53,8 +68,9 @@ class curve_source {
   /// True when nodes placed on the chords of the samples already lie on
   /// the curve (a polyline), so that they need no evaluation.
   virtual bool samples_are_curve() const = 0;
-  /// Fills every member of `s`; false when storage could not be had.
-  virtual bool sample(curve_samples& s) const = 0;
+  /// Fills every member of `s` (the tangents only `with_tangents`); false
+  /// when storage could not be had.
+  virtual bool sample(curve_samples& s, bool with_tangents) const = 0;
   /// Overwrites column j of `points` (dim rows) with the curve's point at
   /// params[j], j < params.size(); params non-decreasing.
   virtual void evaluate(dense1D<double, 8> const& params, dense2D<double>& points) const = 0;

@@ -93,10 +93,11 @@ bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& lin
                              bool exact, dense1D<double, 8>& sizes);
 
 /// Splits every failing edge once: at its worst curve point for a curve
-/// whose samples are the curve (a polyline), else at its middle parameter.
+/// whose samples are the curve (a polyline), else at its middle parameter,
+/// and brings `m` up to date (the halves measured, other edges kept).
 /// 0, or -199. `split` tells whether any edge was split.
 int split_failing_edges(curve_source const& source, curve_samples const& samples,
-                        curve_line& line, edge_measures const& m,
+                        curve_line& line, edge_measures& m,
                         curve_options const& options, bool exact, bool& split);
 
 /// The report of `line`, measured on it.

@@ -11,10 +11,10 @@ namespace tavix::filum::detail {
 
 struct point_list {
   /// Columns of pos of the curve's points in order (a closed curve's seam
-  /// once; a spline's tangent controls not included).
+  /// once; a spline's tangent controls not included): a view of
+  /// curve.indices from position `first` on.
   dense1D<unsigned int, 8> columns;
-  /// Position in curve.indices of each point.
-  dense1D<std::size_t, 8> positions;
+  std::size_t first = 0;
   /// Tangent controls of an open spline with tangent ends (columns of pos),
   /// else the end points themselves.
   unsigned int start_control = 0;
