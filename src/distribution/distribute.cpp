@@ -50,13 +50,15 @@ int append_law_line(dense2D<double>& pos, vector_fixed<double, dim> const& start
   // The codes are never returned: the count is given, so no size is read.
   detail::extrusion_size_codes const codes{-3, -3, -3};
   auto path_length = [length](vector_fixed<double, dim> const&) { return length; };
-  auto at = [&](vector_fixed<double, dim> const&, double t) { return point_at(t); };
+  auto make_nodes = [&point_at](vector_fixed<double, dim> const&, unsigned, auto fractions) {
+    return [&point_at, fractions](unsigned i) mutable { return point_at(fractions(i)); };
+  };
   std::size_t const entry = indices.size();
   int const st = detail::extrude_from_point<dim>(
       pos, start, cells,
       [&](unsigned c) {
         return detail::extrude_line<dim>(pos, c, measured.first, measured.last, cells, false,
-                                         codes, indices, path_length, at, law);
+                                         codes, indices, path_length, make_nodes, law);
       },
       [] { return status::ok; });
   if (st != status::ok) return st;
