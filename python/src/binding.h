@@ -220,5 +220,6 @@ void register_metric(py::module_& m);
 void register_curves(py::module_& m);
 void register_network(py::module_& m);
 void register_testing(py::module_& m);
+void register_laws(py::module_& m);
 
 }  // namespace filum_python

@@ -272,7 +272,16 @@ struct network_work {
     field.size[1] = vertex_size(2 * c + 1);
     curve_options o;
     copy_options(caller, o);
-    o.size_at = [&field](dense2D<double> const& p, dense1D<double, 8>& h) { return field(p, h); };
+    if (caller.law.kind == law_kind::sizes) {
+      o.size_at = [&field](dense2D<double> const& p, dense1D<double, 8>& h) { return field(p, h); };
+    } else if (caller.size_at) {
+      // A law places every node itself and takes no size field: the
+      // caller's is passed on for mesh_curve to refuse. Its neighbours
+      // take the end sizes its nodes give.
+      o.size_at = [&caller](dense2D<double> const& p, dense1D<double, 8>& h) {
+        return caller.size_at(p, h);
+      };
+    }
     return mesh_curve(s.pos, s.local, o, s.mesh);
   }
 };

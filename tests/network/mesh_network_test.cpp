@@ -350,6 +350,21 @@ TEST(MeshNetwork, BadNetworksAreRejectedWithEveryOutputKept) {
   }
 }
 
+TEST(MeshNetwork, ACurveUnderALawKeepsItsNodesAndItsNeighboursFollowIt) {
+  NetworkCase n;
+  n.add_curve({{0, 0}, {1, 0}}, false, curve_kind::polyline, curve_options{});
+  n.add_curve({{1, 0}, {1, 3}}, false, curve_kind::polyline, filum_test::sized(0.5));
+  n.options[0].law.kind = law_kind::uniform;
+  n.options[0].law.count = 10;
+  NetworkRun const r = run(n, 2);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.mesh.reports[0].elements, 10u);
+  unsigned const shared = r.mesh.curve_vertices[1];
+  ASSERT_EQ(shared, r.mesh.curve_vertices[2]);
+  EXPECT_LE(r.mesh.vertex_sizes[shared], 0.5);
+  EXPECT_EQ(r.mesh.sizes[r.mesh.offsets[1]], r.mesh.vertex_sizes[shared]);
+}
+
 TEST(MeshNetwork, AFailedAllocationAnywhereIsStorageWithEveryOutputKept) {
   // Two arcs of a loop and a hole, small enough to fail each allocation in turn.
   NetworkCase n;
