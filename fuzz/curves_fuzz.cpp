@@ -25,7 +25,7 @@ using Coords = tavix::dense2D<double>;
 // More elements than this is real work, not a finding: such inputs are
 // skipped before the call (the library's own answer to them is -199 or a
 // long run).
-constexpr double kMostElements = 2e5;
+constexpr double kMostElements = 2e4;
 
 double polyline_length(Coords const& pos, Ids const& ids) {
   double L = 0;

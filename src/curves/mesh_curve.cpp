@@ -51,16 +51,21 @@ bool measure(curve_source const& source, curve_line const& line, edge_measures& 
 // Places the nodes, puts them on the curve and mends every edge that
 // breaks a tolerance: first by smaller sizes under it, then by splits.
 int place_and_verify(curve_source const& source, curve_samples const& samples,
-                     dense1D<double, 8>& sizes, dense1D<std::size_t, 8> const& kept,
+                     dense1D<double, 8>& sizes, dense1D<std::size_t, 8>& kept,
                      curve_options const& options, curve_line& line, edge_measures& m) {
   bool const closed = source.closed();
   bool const exact = source.samples_are_curve();
   for (int round = 0;; ++round) {
-    int const status = detail::place_nodes(source, samples, sizes, kept, options, line);
+    int status = detail::place_nodes(source, samples, sizes, kept, options, line);
     if (status != 0) return status;
     if (!detail::evaluate_nodes(source, line) || !measure(source, line, m)) return -199;
     if (!has_tolerance(options) || round == kResizeRounds) break;
-    if (!detail::lower_sizes_at_failures(samples, line, m, options, closed, exact, sizes)) break;
+    bool added = false;
+    status = detail::keep_far_failures(samples, line, m, options, kept, added);
+    if (status != 0) return status;
+    bool const lowered =
+        detail::lower_sizes_at_failures(samples, line, m, options, closed, exact, sizes);
+    if (!lowered && !added) break;
   }
   if (!has_tolerance(options)) return 0;
   for (int round = 0; exact || round < kSmoothSplitRounds; ++round) {
