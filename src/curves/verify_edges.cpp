@@ -31,6 +31,8 @@ constexpr double kLeastFactor = 0.2;
 // 844 elements, 1.25: 938, 1.5: 1080, 2: 1413) and on a coarse circle
 // (1.0 keeps its points: neighbour ratio 2.0 where 1.25 gives 1.01).
 constexpr double kFarBeyond = 1.25;
+constexpr double kCuspTolerances = 4;
+constexpr double kQuarterTurn = 1.5707963267948966;
 
 }  // namespace
 
@@ -89,6 +91,14 @@ bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& lin
     if (samples.chords_are_curve && m.deviation[e] > kFarBeyond * options.chordal_error &&
         options.chordal_error > 0)
       continue;  // kept at its tip by keep_far_failures
+    // A tangent that turns by a quarter turn or more over one edge, many
+    // times the tolerance, is a cusp of the curve (a stationary point of
+    // its parameter): no size takes it below the tolerance, so smaller
+    // sizes around it would only multiply nodes. The splits of the edge
+    // itself close in on it instead.
+    if (options.angular_error > 0 &&
+        m.turning[e] > std::fmax(kCuspTolerances * options.angular_error, kQuarterTurn))
+      continue;
     double factor = kAimShare;
     if (options.chordal_error > 0 && m.deviation[e] > 0)
       factor = std::fmin(factor, kAimShare * std::sqrt(options.chordal_error / m.deviation[e]));
