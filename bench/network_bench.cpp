@@ -71,6 +71,12 @@ void BM_mesh_network(benchmark::State& state) {
   state.counters["curves_per_s"] = benchmark::Counter(
       static_cast<double>(kCurves) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_mesh_network)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_mesh_network)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

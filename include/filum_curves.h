@@ -280,7 +280,7 @@ struct network_options {
 struct network_crossing {
   unsigned int curve_a = 0, edge_a = 0;  ///< the first in curve order
   unsigned int curve_b = 0, edge_b = 0;
-  double x = 0, y = 0;                   ///< a common point
+  double x = 0, y = 0;  ///< a common point
 };
 
 /// What the network's mesh achieved.

@@ -28,14 +28,15 @@ constexpr double kDegree = 3.14159265358979323846 / 180;
 }
 
 // The per-curve keywords, those of filum.mesh.
-char const* const kOptionNames[] = {"metrics",       "chordal_error", "angular_error",
-                                    "relative_sag",  "min_size",      "max_size",
-                                    "gradation",     "feature_angle", "keep",
-                                    "nefs_min",      "nefs_max",      "even"};
+char const* const kOptionNames[] = {"metrics",  "chordal_error", "angular_error", "relative_sag",
+                                    "min_size", "max_size",      "gradation",     "feature_angle",
+                                    "keep",     "nefs_min",      "nefs_max",      "even"};
 
 double no_limit(double x) { return std::isinf(x) && x > 0 ? DBL_MAX : x; }
 
-bool is_list(py::handle obj) { return py::isinstance<py::list>(obj) || py::isinstance<py::tuple>(obj); }
+bool is_list(py::handle obj) {
+  return py::isinstance<py::list>(obj) || py::isinstance<py::tuple>(obj);
+}
 
 bool is_scalar(py::handle obj) {
   return py::isinstance<py::float_>(obj) || py::isinstance<py::int_>(obj) ||
@@ -181,8 +182,9 @@ std::string end_name(unsigned end) {
   std::string const curve = "curves[" + std::to_string(p.curve) + "]";
   std::string m = "mesh_network: ";
   if (status == -2)
-    m += curve + ": fewer than 2 distinct points (3 when closed, 4 for a spline with tangent "
-                 "ends), a NaN or infinite coordinate, or a length that overflows";
+    m += curve +
+         ": fewer than 2 distinct points (3 when closed, 4 for a spline with tangent "
+         "ends), a NaN or infinite coordinate, or a length that overflows";
   else if (status == -3)
     m += "curves: the list is empty";
   else if (status == -6)
@@ -193,8 +195,7 @@ std::string end_name(unsigned end) {
     gap.precision(3);
     gap << p.distance;
     m += "curves: " + end_name(p.end_a) + " and " + end_name(p.end_b) + " nearly meet, " +
-         gap.str() +
-         " apart: move them together, raise tolerance=, or join them by vertices=";
+         gap.str() + " apart: move them together, raise tolerance=, or join them by vertices=";
   } else if (status <= lib::curve_option_status(1) && status >= lib::curve_option_status(16))
     m += std::string(lib::curve_status_name(status)) + " of " + curve + ": rejected";
   else
@@ -334,8 +335,7 @@ NetworkResult mesh_network(py::handle curves, py::handle size, py::handle vertic
                   -2);
     total += inputs[k].points.value.cols();
   }
-  if (total > std::numeric_limits<unsigned int>::max())
-    raise_network(-199, {});
+  if (total > std::numeric_limits<unsigned int>::max()) raise_network(-199, {});
   std::size_t const dim = inputs[0].points.value.rows();
   RealTable pos(dim, total);
   if (pos.cols() != total) raise_network(-199, {});
@@ -356,10 +356,12 @@ NetworkResult mesh_network(py::handle curves, py::handle size, py::handle vertic
     std::string const key = py::str(item.first);
     bool known = false;
     for (char const* name : kOptionNames) known = known || key == name;
-    if (!known) throw py::type_error("mesh_network() got an unexpected keyword argument '" + key + "'");
+    if (!known)
+      throw py::type_error("mesh_network() got an unexpected keyword argument '" + key + "'");
   }
   auto option = [&](char const* name, py::object fallback, bool sequence_valued = false) {
-    py::object v = kwargs.contains(name) ? py::reinterpret_borrow<py::object>(kwargs[name]) : fallback;
+    py::object v =
+        kwargs.contains(name) ? py::reinterpret_borrow<py::object>(kwargs[name]) : fallback;
     return per_curve(v, count, name, sequence_valued);
   };
   OptionValues v;
@@ -404,8 +406,8 @@ NetworkResult mesh_network(py::handle curves, py::handle size, py::handle vertic
   int status;
   {
     py::gil_scoped_release release;
-    status = lib::mesh_network(pos, cs.data(), count, plain.data(), count, network, result,
-                               &problem);
+    status =
+        lib::mesh_network(pos, cs.data(), count, plain.data(), count, network, result, &problem);
   }
   for (CurveOptions const& o : options)
     if (o.function && o.function->error) throw *o.function->error;
@@ -516,9 +518,13 @@ T not_constructible(char const* name, py::args const& args, py::kwargs const& kw
 
 void register_network(py::module_& m) {
   py::class_<CurveResult>(m, "NetworkCurve", "One curve of a NetworkMesh.")
-      .def(py::init([](py::args a, py::kwargs k) { return not_constructible<CurveResult>("NetworkCurve", a, k); }))
-      .def_readonly("nodes", &CurveResult::nodes, "(n,) uint32 rows of the network's points, in order.")
-      .def_readonly("params", &CurveResult::params, "(n,) curve parameter (chord length) of each node.")
+      .def(py::init([](py::args a, py::kwargs k) {
+        return not_constructible<CurveResult>("NetworkCurve", a, k);
+      }))
+      .def_readonly("nodes", &CurveResult::nodes,
+                    "(n,) uint32 rows of the network's points, in order.")
+      .def_readonly("params", &CurveResult::params,
+                    "(n,) curve parameter (chord length) of each node.")
       .def_readonly("sizes", &CurveResult::sizes, "(n,) target size at each node.")
       .def_readonly("edges", &CurveResult::edges, "(n - 1, 2) uint32 rows of the network's points.")
       .def_readonly("closed", &CurveResult::closed)
@@ -530,7 +536,9 @@ void register_network(py::module_& m) {
                (c.closed ? ", closed" : "") + ")";
       });
   py::class_<NetworkResult>(m, "NetworkMesh", "The mesh of a network, made by filum.mesh_network.")
-      .def(py::init([](py::args a, py::kwargs k) { return not_constructible<NetworkResult>("NetworkMesh", a, k); }))
+      .def(py::init([](py::args a, py::kwargs k) {
+        return not_constructible<NetworkResult>("NetworkMesh", a, k);
+      }))
       .def_readonly("points", &NetworkResult::points, "(m, dim) nodes, each once.")
       .def_readonly("curves", &NetworkResult::curves, "One NetworkCurve per curve, in order.")
       .def_readonly("vertices", &NetworkResult::vertices, "(v,) uint32 rows of points.")
@@ -544,8 +552,8 @@ void register_network(py::module_& m) {
            "size of each node as point data \"size\". mesh.write(\"domain.vtu\") writes it.")
       .def("__repr__", [](NetworkResult const& r) {
         return "NetworkMesh(" + std::to_string(r.points.shape(0)) + " nodes, " +
-               std::to_string(r.curves.size()) + " curves, " +
-               std::to_string(r.vertices.shape(0)) + " vertices)";
+               std::to_string(r.curves.size()) + " curves, " + std::to_string(r.vertices.shape(0)) +
+               " vertices)";
       });
   // Checked calls: an unknown keyword or too many arguments are named
   // without printing the arrays passed.

@@ -126,13 +126,15 @@ int gather_ends(dense2D<double> const& pos, curve const* curves, std::size_t cou
 int find_network_vertices(dense2D<double> const& pos, curve const* curves, std::size_t count,
                           network_options const& o, network_vertices& v, network_problem& problem) {
   if (gather_ends(pos, curves, count, v.ends) != 0) return -199;
-  if (!o.vertex_ids.empty()) return detail::number_given_vertices(o.vertex_ids, v.of_end, v.first_end);
+  if (!o.vertex_ids.empty())
+    return detail::number_given_vertices(o.vertex_ids, v.of_end, v.first_end);
   double tolerance = o.tolerance;
   if (tolerance < 0) tolerance = kRelativeTolerance * network_extent(pos, curves, count);
   double near = o.near_distance < 0 ? kNearMissFactor * tolerance : o.near_distance;
   near = std::max(near, tolerance);
   dense1D<detail::near_miss, 8> misses;
-  if (detail::find_vertices(v.ends, tolerance, near, v.of_end, v.first_end, misses) != 0) return -199;
+  if (detail::find_vertices(v.ends, tolerance, near, v.of_end, v.first_end, misses) != 0)
+    return -199;
   if (!misses.empty()) {
     problem.end_a = misses[0].end_a;
     problem.end_b = misses[0].end_b;
@@ -229,7 +231,8 @@ struct network_work {
     s.local.ends = from.ends;
     s.points = n;
     end_positions const e = ends_of(from);
-    bool const seam_repeated = from.closed && point_is(static_cast<int>(dim), s.pos.col(0), s.pos.col(n - 1));
+    bool const seam_repeated =
+        from.closed && point_is(static_cast<int>(dim), s.pos.col(0), s.pos.col(n - 1));
     std::memcpy(s.pos.col(e.first), vertex_point(2 * c), dim * sizeof(double));
     std::memcpy(s.pos.col(e.last), vertex_point(2 * c + 1), dim * sizeof(double));
     if (seam_repeated) std::memcpy(s.pos.col(n - 1), s.pos.col(0), dim * sizeof(double));
@@ -573,8 +576,9 @@ int find_network_crossings(dense2D<double> const& pos, dense2D<double> const& fr
     nodes[j] = number[g];
   }
   bool const strips = threads > 1 && out.edges.cols() >= kLeastEdgesForStrips;
-  int const status = strips ? search_in_strips(points, out.offsets, nodes, threads, out.report.crossings)
-                            : search_at_once(points, out.offsets, nodes, out.report.crossings);
+  int const status =
+      strips ? search_in_strips(points, out.offsets, nodes, threads, out.report.crossings)
+             : search_at_once(points, out.offsets, nodes, out.report.crossings);
   if (status != 0) return status;
   out.report.crossings_measured = true;
   return 0;
@@ -585,7 +589,8 @@ int commit(dense2D<double>& pos, dense2D<double> const& fresh) {
   if (k == 0) return 0;
   if (!pos.reserve(rows, p + k)) return -199;
   (void)pos.resize(rows, p + k);
-  for (std::size_t j = 0; j < k; ++j) std::memcpy(pos.col(p + j), fresh.col(j), rows * sizeof(double));
+  for (std::size_t j = 0; j < k; ++j)
+    std::memcpy(pos.col(p + j), fresh.col(j), rows * sizeof(double));
   return 0;
 }
 
@@ -613,10 +618,13 @@ int mesh_checked(dense2D<double>& pos, curve const* curves, std::size_t count,
   unsigned const threads = network.threads;
 
   // What each curve asks for at its ends fixes its vertices' sizes.
-  status = on_every_curve(threads, count, [&](std::size_t c) {
-    int const st = w.prepare(c);
-    return st != 0 ? st : w.ask_end_sizes(c);
-  }, problem);
+  status = on_every_curve(
+      threads, count,
+      [&](std::size_t c) {
+        int const st = w.prepare(c);
+        return st != 0 ? st : w.ask_end_sizes(c);
+      },
+      problem);
   if (status != 0) return status;
   if (!vertices.sizes.resize(vertices.first_end.size(), DBL_MAX)) return -199;
   for (std::size_t end = 0; end < 2 * count; ++end) {
@@ -627,7 +635,8 @@ int mesh_checked(dense2D<double>& pos, curve const* curves, std::size_t count,
   dense1D<unsigned char, 8> fell(vertices.first_end.size(), 0);
   if (fell.size() != vertices.first_end.size()) return -199;
   for (int round = 0; round <= kVertexSizeRounds; ++round) {
-    status = on_every_curve(threads, count, [&](std::size_t c) { return w.mesh(c); }, problem);
+    status = on_every_curve(
+        threads, count, [&](std::size_t c) { return w.mesh(c); }, problem);
     if (status != 0) return status;
     if (round == kVertexSizeRounds || !settle_vertex_sizes(w, count, fell)) break;
   }

@@ -4,7 +4,6 @@
 // stay closed, the thread count changes nothing, crossings are those of an
 // all-pairs search; and bad networks are rejected with every output kept.
 #include <filum_curves.h>
-
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -160,7 +159,8 @@ TEST(MeshNetwork, EqualsTheCurvesMeshedOneByOneWithTheVertexSizes) {
 }
 
 TEST(MeshNetwork, TheThreadCountChangesNothing) {
-  for (NetworkCase const& n : {filum_test::domain(5), filum_test::box_edges(), filum_test::tangle(9, 200)}) {
+  for (NetworkCase const& n :
+       {filum_test::domain(5), filum_test::box_edges(), filum_test::tangle(9, 200)}) {
     SCOPED_TRACE(n.name);
     NetworkRun const one = run(n, 1);
     ASSERT_EQ(one.status, 0);
@@ -200,7 +200,8 @@ bool touch(double const* a, double const* b, double const* c, double const* d) {
 }
 
 TEST(MeshNetwork, CrossingsAreThoseOfEveryPairOfEdges) {
-  for (NetworkCase const& n : {filum_test::tangle(1, 60), filum_test::tangle(2, 150), filum_test::domain(3)}) {
+  for (NetworkCase const& n :
+       {filum_test::tangle(1, 60), filum_test::tangle(2, 150), filum_test::domain(3)}) {
     SCOPED_TRACE(n.name);
     NetworkRun const r = run(n);
     ASSERT_EQ(r.status, 0);
@@ -285,35 +286,56 @@ TEST(MeshNetwork, BadNetworksAreRejectedWithEveryOutputKept) {
     unsigned curve;
   };
   Row const rows[] = {
-      {"pos of 4 rows", [](NetworkCase&, network_options&, dense2D<double>& p, std::size_t&, std::size_t&) {
+      {"pos of 4 rows",
+       [](NetworkCase&, network_options&, dense2D<double>& p, std::size_t&, std::size_t&) {
          (void)p.resize(4, p.cols());
-       }, -1, 0},
-      {"no curves", [](NetworkCase&, network_options&, dense2D<double>&, std::size_t& c, std::size_t&) { c = 0; },
+       },
+       -1, 0},
+      {"no curves",
+       [](NetworkCase&, network_options&, dense2D<double>&, std::size_t& c, std::size_t&) {
+         c = 0;
+       },
        -3, 0},
-      {"two option sets", [](NetworkCase&, network_options&, dense2D<double>&, std::size_t&, std::size_t& k) {
+      {"two option sets",
+       [](NetworkCase&, network_options&, dense2D<double>&, std::size_t&, std::size_t& k) {
          k = 2;
-       }, -4, 0},
-      {"an index beyond pos", [](NetworkCase& n, network_options&, dense2D<double>&, std::size_t&, std::size_t&) {
+       },
+       -4, 0},
+      {"an index beyond pos",
+       [](NetworkCase& n, network_options&, dense2D<double>&, std::size_t&, std::size_t&) {
          n.curves[3].indices[4] = 1u << 30;
-       }, -2, 3},
-      {"a NaN point", [](NetworkCase& n, network_options&, dense2D<double>& p, std::size_t&, std::size_t&) {
+       },
+       -2, 3},
+      {"a NaN point",
+       [](NetworkCase& n, network_options&, dense2D<double>& p, std::size_t&, std::size_t&) {
          p(1, n.curves[5].indices[10]) = NAN;
-       }, -2, 5},
-      {"a closed curve of two points", [](NetworkCase& n, network_options&, dense2D<double>&, std::size_t&, std::size_t&) {
+       },
+       -2, 5},
+      {"a closed curve of two points",
+       [](NetworkCase& n, network_options&, dense2D<double>&, std::size_t&, std::size_t&) {
          n.curves[6].indices = filum_test::ids({n.curves[6].indices[0], n.curves[6].indices[1]});
-       }, -2, 6},
-      {"a negative chordal error", [](NetworkCase& n, network_options&, dense2D<double>&, std::size_t&, std::size_t&) {
+       },
+       -2, 6},
+      {"a negative chordal error",
+       [](NetworkCase& n, network_options&, dense2D<double>&, std::size_t&, std::size_t&) {
          n.options[2].chordal_error = -1;
-       }, curve_option_status(8), 2},
-      {"a NaN tolerance", [](NetworkCase&, network_options& o, dense2D<double>&, std::size_t&, std::size_t&) {
+       },
+       curve_option_status(8), 2},
+      {"a NaN tolerance",
+       [](NetworkCase&, network_options& o, dense2D<double>&, std::size_t&, std::size_t&) {
          o.tolerance = NAN;
-       }, -6, 0},
-      {"three vertex ids", [](NetworkCase&, network_options& o, dense2D<double>&, std::size_t&, std::size_t&) {
+       },
+       -6, 0},
+      {"three vertex ids",
+       [](NetworkCase&, network_options& o, dense2D<double>&, std::size_t&, std::size_t&) {
          o.vertex_ids = filum_test::ids({0, 1, 2});
-       }, -6, 0},
-      {"ends that nearly meet", [](NetworkCase& n, network_options&, dense2D<double>& p, std::size_t&, std::size_t&) {
+       },
+       -6, 0},
+      {"ends that nearly meet",
+       [](NetworkCase& n, network_options&, dense2D<double>& p, std::size_t&, std::size_t&) {
          p(0, n.curves[1].indices[0]) += 1e-5;
-       }, network_near_miss_status, 0},
+       },
+       network_near_miss_status, 0},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);

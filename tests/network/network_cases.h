@@ -42,7 +42,8 @@ struct NetworkCase {
   }
 };
 
-inline tavix::filum::curve_options sized(double size, double chordal = 0, double gradation = DBL_MAX) {
+inline tavix::filum::curve_options sized(double size, double chordal = 0,
+                                         double gradation = DBL_MAX) {
   tavix::filum::curve_options o;
   o.size = size;
   o.chordal_error = chordal;
@@ -65,17 +66,19 @@ inline NetworkCase domain(unsigned seed, int arcs = 5, double jitter = 1e-13) {
   for (int k = 0; k < points; ++k) {
     double const a = 2 * 3.14159265358979323846 * k / points;
     double r = 10 + 0.3 * u(rng);
-    if (k % 41 == 7) r += 2.5;   // a spike
-    if (k % 67 == 30) r -= 4;    // the floor of an inlet
+    if (k % 41 == 7) r += 2.5;  // a spike
+    if (k % 67 == 30) r -= 4;   // the floor of an inlet
     ring.push_back({r * std::cos(a), r * std::sin(a)});
   }
   for (int a = 0; a < arcs; ++a) {
     int const from = a * points / arcs, to = (a + 1) * points / arcs;
-    std::vector<std::vector<double>> arc(ring.begin() + from, ring.begin() + std::min(to + 1, points));
+    std::vector<std::vector<double>> arc(ring.begin() + from,
+                                         ring.begin() + std::min(to + 1, points));
     if (to == points) arc.push_back(ring[0]);
     arc.back()[0] += jitter;  // the next arc starts at the exact point
     curve_kind const kind = a % 2 ? curve_kind::spline_c1 : curve_kind::polyline;
-    n.add_curve(arc, false, kind, sized(0.3 + 0.25 * a, a % 3 == 1 ? 0.01 : 0, a % 2 ? 0.4 : DBL_MAX));
+    n.add_curve(arc, false, kind,
+                sized(0.3 + 0.25 * a, a % 3 == 1 ? 0.01 : 0, a % 2 ? 0.4 : DBL_MAX));
   }
   std::vector<std::vector<double>> hole;
   std::normal_distribution<double> g(0, 0.02);
@@ -143,7 +146,8 @@ inline NetworkCase tangle(unsigned seed, int count) {
   n.name = "tangle" + std::to_string(seed);
   for (int c = 0; c < count; ++c) {
     std::vector<std::vector<double>> walk{{u(rng), u(rng)}};
-    for (int k = 0; k < 4; ++k) walk.push_back({walk.back()[0] + step(rng), walk.back()[1] + step(rng)});
+    for (int k = 0; k < 4; ++k)
+      walk.push_back({walk.back()[0] + step(rng), walk.back()[1] + step(rng)});
     n.add_curve(walk, false, tavix::filum::curve_kind::polyline, sized(0.3));
   }
   return n;

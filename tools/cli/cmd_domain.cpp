@@ -86,8 +86,8 @@ bool read_inputs(Arguments const& args, NetworkInput& input,
   return true;
 }
 
-bool read_domain_options(Arguments const& args, CountOptions const& counts,
-                         lib::curve_options& o, std::string& error) {
+bool read_domain_options(Arguments const& args, CountOptions const& counts, lib::curve_options& o,
+                         std::string& error) {
   o.nefs_min = counts.nefs_min;
   o.nefs_max = counts.nefs_max;
   o.even = counts.force_even;
@@ -216,8 +216,7 @@ Command domain_command() {
        "curve ends at most D apart are one vertex (default: 1e-9 times the domain's extent)",
        Value::non_negative, nullptr},
       {"threads", 0, "N", "mesh N curves at once (default 1)", Value::count, nullptr},
-      {"allow-crossings", 0, nullptr, "write a 2D domain whose curves cross", Value::flag,
-       nullptr},
+      {"allow-crossings", 0, nullptr, "write a 2D domain whose curves cross", Value::flag, nullptr},
   };
   std::vector<OptionSpec> outputs = output_options();
   outputs[0].help =
@@ -247,7 +246,8 @@ int run_domain(Command const& command, Arguments const& args) {
   if (files.empty()) return usage_error(name, "no output: give -o OUT.msh");
   for (std::string const& f : files)
     if (f == "-" || !filum_tool::is_network_output(f))
-      return usage_error(name, "-o " + f + ": expected a .msh, .geojson, .vtu, .vtk, .csv or .svg file");
+      return usage_error(name,
+                         "-o " + f + ": expected a .msh, .geojson, .vtu, .vtk, .csv or .svg file");
   lib::curve_options options;
   if (!read_domain_options(args, counts, options, error)) return usage_error(name, error);
   unsigned int threads = 1;
@@ -261,8 +261,9 @@ int run_domain(Command const& command, Arguments const& args) {
   for (std::size_t c = 0; c < sizes.size(); ++c)
     if (sizes[c].empty() && !(options.size < DBL_MAX) && !(options.chordal_error > 0) &&
         !(options.relative_sag > 0) && !(options.angular_error > 0))
-      return fail(name, input.curves[c].origin + ": no size: give --size, a size column or a "
-                        "tolerance (--chordal-error, --angular-error)");
+      return fail(name, input.curves[c].origin +
+                            ": no size: give --size, a size column or a "
+                            "tolerance (--chordal-error, --angular-error)");
 
   double const estimate = estimate_elements(input, sizes, options.size);
   int exit = exit_ok;
@@ -302,15 +303,15 @@ int run_domain(Command const& command, Arguments const& args) {
                  filum_tool::brief(estimate, 3) + " elements");
   lib::network_mesh mesh;
   lib::network_problem problem;
-  int const status = lib::mesh_network(pos, curves.data(), count, per_curve.data(), count,
-                                       network, mesh, &problem);
+  int const status = lib::mesh_network(pos, curves.data(), count, per_curve.data(), count, network,
+                                       mesh, &problem);
   if (status != 0) return fail(name, explain(input, status, problem));
   if (!mesh.report.crossings.empty() && !args.has("allow-crossings"))
     return fail(name, crossing_text(input, mesh.report));
 
   filum_tool::NetworkMesh const out = to_tool_mesh(input, pos, mesh);
-  std::string const title = "filum domain " + args.positional()[0] +
-                            (args.positional().size() > 1 ? " ..." : "");
+  std::string const title =
+      "filum domain " + args.positional()[0] + (args.positional().size() > 1 ? " ..." : "");
   for (std::string const& f : files) {
     progress.stage("writing " + f);
     if (!filum_tool::write_network_file(f, out, title, error)) return fail(name, error);
@@ -318,8 +319,8 @@ int run_domain(Command const& command, Arguments const& args) {
   progress.finish();
   if (!args.has("quiet")) {
     lib::network_report const& r = mesh.report;
-    std::cout << name << ": " << count << " curves, " << r.vertices << " vertices, "
-              << r.elements << " elements, " << out.node_count() << " nodes; max deviation "
+    std::cout << name << ": " << count << " curves, " << r.vertices << " vertices, " << r.elements
+              << " elements, " << out.node_count() << " nodes; max deviation "
               << filum_tool::brief(r.max_deviation, 3) << ", size ratio "
               << filum_tool::brief(r.min_size_ratio, 3) << ".."
               << filum_tool::brief(r.max_size_ratio, 3) << ", neighbour ratio "

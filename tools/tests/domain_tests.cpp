@@ -47,9 +47,9 @@ bool exists(std::string const& path) { return std::ifstream(path).good(); }
 
 // The first python3 on PATH that imports gmsh.
 std::string gmsh_python() {
-  Outcome const r = run(
-      "for p in $(which -a python3); do \"$p\" -c 'import gmsh' 2>/dev/null && "
-      "printf '%s' \"$p\" && break; done");
+  Outcome const r =
+      run("for p in $(which -a python3); do \"$p\" -c 'import gmsh' 2>/dev/null && "
+          "printf '%s' \"$p\" && break; done");
   return r.output;
 }
 
@@ -66,8 +66,8 @@ char const* const kLake =
 void expect_gmsh_fills(std::string const& msh, std::string const& loops, double area) {
   std::string const python = gmsh_python();
   if (python.empty()) GTEST_SKIP() << "Gmsh's Python module (python3-gmsh) is not installed";
-  Outcome const r = run(python + " " + FILUM_GMSH_FILL + " " + msh + " '" + loops + "' " +
-                    std::to_string(area));
+  Outcome const r =
+      run(python + " " + FILUM_GMSH_FILL + " " + msh + " '" + loops + "' " + std::to_string(area));
   EXPECT_EQ(r.exit, 0) << r.output;
   EXPECT_NE(r.output.find("all ours"), std::string::npos) << r.output;
 }
@@ -89,7 +89,7 @@ TEST(Domain, GmshFillsADomainFromPointFilesThatShareVertices) {
   std::string const triangle = write("triangle.csv", "6,2\n8,3\n6,4\n6,2\n");
   std::string const out = temp("files.msh");
   Outcome const r = filum(lower + " " + upper + " " + square + " " + triangle +
-                      " --size 0.25 --feature-angle 1 -o " + out + " -o " + temp("files.vtu"));
+                          " --size 0.25 --feature-angle 1 -o " + out + " -o " + temp("files.vtu"));
   ASSERT_EQ(r.exit, 0) << r.output;
   EXPECT_NE(r.output.find("4 curves, 4 vertices"), std::string::npos) << r.output;
   std::ifstream f(out);
@@ -104,7 +104,8 @@ TEST(Domain, BadInputsAreRefusedSayingWhereAndWriteNothing) {
   std::string const a = write("a.csv", "0,0\n1,0\n");
   std::string const gap = write("gap.csv", "1.0000001,0\n1,1\n0,0\n");  // misses a's end
   std::string const space = write("space.csv", "0,0,0\n0,1,0\n");
-  std::string const broken = write("broken.geojson", "{\"type\": \"Polygon\",\n \"coordinates\": [[[0,0],[1,0]],,]}");
+  std::string const broken =
+      write("broken.geojson", "{\"type\": \"Polygon\",\n \"coordinates\": [[[0,0],[1,0]],,]}");
   std::string const point = write("point.geojson", R"({"type":"Point","coordinates":[0,0]})");
   std::string const cross = write("cross.csv", "0.5,-1\n0.5,1\n");
   struct Case {
@@ -113,7 +114,9 @@ TEST(Domain, BadInputsAreRefusedSayingWhereAndWriteNothing) {
     int exit;
     std::vector<std::string> words;
   } const cases[] = {
-      {"ends that nearly meet", a + " " + gap + " --size 0.1", 1,
+      {"ends that nearly meet",
+       a + " " + gap + " --size 0.1",
+       1,
        {"a.csv (its last point)", "gap.csv (its first point)", "nearly meet", "1e-07"}},
       {"curves of two dimensions", a + " " + space + " --size 0.1", 1, {"space.csv", "3D"}},
       {"text that is not JSON", broken + " --size 0.1", 1, {"broken.geojson:2:"}},
