@@ -177,3 +177,8 @@ def test_an_argument_of_a_wrong_type_is_named_by_its_type():
     with pytest.raises(TypeError, match=r"force_even: str\)") as caught:
         filum.mesh_line(big, None, 0.1, "yes")
     assert len(str(caught.value)) < 300, str(caught.value)
+
+
+def test_curvatures_without_indices_cover_every_point():
+    pos = wavy()
+    np.testing.assert_array_equal(filum.curvatures(pos), filum.curvatures(pos, np.arange(len(pos))))
