@@ -385,6 +385,9 @@ TEST(Cli, UsageErrorsExitTwoInputErrorsExitOne) {
        {"about 200 elements estimated", "more than --max-elements 100"}},
       {"straight " + g + " --size 1e-7", 1, {"about 2e+07 elements estimated"}},
       {"extrude --from 0,0 --translate 1,0 --sizes 1e-8", 1, {"about 1e+08 elements estimated"}},
+      {"extrude --from 0,0 --translate 1,0 --elements 20000000",
+       1,
+       {"about 2e+07 elements estimated (--elements)"}},
       {"line " + g + " --size 0.01 --max-elements 300 -q -o " + out, 0, {}},
   });
 }
