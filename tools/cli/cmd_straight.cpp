@@ -43,6 +43,7 @@ std::vector<double> carry_field(filum_tool::LineMesh const& mesh,
 }  // namespace
 
 int run_straight(Command const& command, Arguments const& args) {
+  if (args.has("from")) return run_straight_law(command, args);
   char const* name = command.name;
   std::string error;
   unsigned int nefs = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filum.h>
+#include <filum_curves.h>
 
 #include <string>
 #include <vector>
@@ -131,9 +132,17 @@ double bounded_count(CountEstimate const& e, CountOptions const& o);
 /// that return none.
 void chord_params(filum_tool::LineMesh& mesh);
 
+/// The options of the curve front end shared by line and spline: --open,
+/// --feature-angle, --angular-error, --max-size.
+std::vector<OptionSpec> curve_options();
+/// Meshes the input as a curve of `kind` with mesh_curve and writes it.
+int run_curve(Command const& command, Arguments const& args, tavix::filum::curve_kind kind);
+
 int run_line(Command const& command, Arguments const& args);
 int run_spline(Command const& command, Arguments const& args);
 int run_straight(Command const& command, Arguments const& args);
+/// filum straight --from P --to Q: one segment under a distribution law.
+int run_straight_law(Command const& command, Arguments const& args);
 int run_extrude(Command const& command, Arguments const& args);
 
 Command line_command();

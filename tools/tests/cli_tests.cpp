@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -152,7 +153,7 @@ TEST(Cli, SplineMeshesAndExplainsRejectedArguments) {
   check_cases({
       {"spline " + data("spline_points.txt") + " --chordal-error -0.01 --gradation 0.3 -o " + svg,
        0,
-       {"spline: ", "(target size 0.2 .. 0.2)", "spline departs up to"}},
+       {"spline: ", "(target size 0.2 .. 0.2)", "report: "}},
       // A metric input writes its metrics back.
       {"spline " + data("helix_metrics.txt") + " --nefs-max 20 -q",
        0,
@@ -185,8 +186,8 @@ TEST(Cli, LineMeshesFilesAndWritesEveryFormat) {
   check_cases({
       {"line " + data("circle.csv") + " --size 0.3 --chordal-error 0.01 -o " + msh,
        0,
-       {"line: ", " elements", "(target size 0.3 .. 0.3)", "wrote " + msh}},
-      {"line " + data("graded.csv") + " -o " + csv, 0, {"(target size 0.1 .. 0.2652)"}},
+       {"line: ", " elements", "(target size 0.249 .. 0.2545)", "wrote " + msh}},
+      {"line " + data("graded.csv") + " -o " + csv, 0, {"(target size 0.1 .. 0.2715)"}},
       {"line " + data("helix_metrics.txt") + " --nefs-max 20 -o " + svg,
        0,
        {"line: 20 elements, 21 nodes"}},
@@ -370,11 +371,11 @@ TEST(Cli, UsageErrorsExitTwoInputErrorsExitOne) {
         "coordinates up to 2e+160"}},
       {"spline " + data("far_apart.csv") + " --size 1", 1, {"squared distance", "overflows"}},
       {"straight " + data("far_apart.csv") + " --size 1", 1, {"squared distance", "overflows"}},
-      // The sample cap of a too tight spline tolerance, and what to change.
+      // A spline tolerance below what the coordinates resolve, and what to
+      // change.
       {"spline " + data("spline_points.txt") + " --chordal-error 1e-300",
        1,
-       {"more than 16777216 samples to follow --chordal-error 1e-300",
-        "loosen --chordal-error, or give a --min-size of at least"}},
+       {"--chordal-error must be >= 0 and not below what the coordinates resolve"}},
       // Runaway runs are refused before meshing, with the estimate.
       {"line " + g + " --size 1e-7",
        1,
@@ -467,3 +468,49 @@ TEST(Cli, LongRunsShowProgressUnlessQuiet) {
 }
 
 }  // namespace
+
+TEST(Cli, StraightSegmentUnderALaw) {
+  std::string const out = temp("law.csv");
+  std::string const seg = "straight --from 0,0 --to 1,0 ";
+  check_cases({
+      {seg + "--first-size 0.001 --growth 1.2 -o " + out, 0,
+       {"law: 30 elements, ratio 1.191685429, first 0.001, last 0.1616915205"}},
+      {seg + "--first-size 0.001 --growth 1.2 --max-size 0.05 -o " + out, 0, {"law: "}},
+      {seg + "--first-size 0.001 --elements 20 -o " + out, 0, {"law: 20 elements"}},
+      {seg + "--tanh 0.001,0.01 --elements 40 -o " + out, 0,
+       {"law: 40 elements", "first 0.001", "last 0.01"}},
+      {"straight --from 0,0,0 --to 0,0,2 --bump 0.2 --elements 12 -o " + out, 0, {"law: 12"}},
+      {seg + "--cosine --elements 8 -o " + out, 0, {"law: 8 elements"}},
+      {seg + "--size 0.3 -o " + out, 0, {"law: 3 elements"}},
+  });
+  // The CSV holds the segment's nodes, one per line after the header.
+  ASSERT_EQ(run(seg + "--cosine --elements 8 -o " + out).status, 0);
+  std::string const csv = slurp(out);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 10);
+}
+
+TEST(Cli, StraightLawNamesTheRejectedOption) {
+  std::string const out = temp("rejected_law.csv");
+  std::remove(out.c_str());
+  std::string const seg = "straight --from 0,0 --to 1,0 ";
+  check_cases({
+      {seg + "--first-size 2 --growth 1.2 -o " + out, 1, {"--first-size"}},
+      {seg + "--first-size nan --growth 1.2 -o " + out, 2, {"--first-size"}},
+      {seg + "--first-size 0.01 --growth 0.5 -o " + out, 1, {"--growth"}},
+      {seg + "--first-size 0.01 --growth 0 -o " + out, 1, {"--growth"}},
+      {seg + "--first-size 0.01 -o " + out, 1, {"--growth"}},
+      {seg + "--first-size 0.01 --growth 1.2 --max-size 0.001 -o " + out, 1, {"--max-size"}},
+      {seg + "--first-size 0.01 --growth 1.2 --elements 4 -o " + out, 1, {"--elements"}},
+      {seg + "--tanh 0.6,0.5 -o " + out, 1, {"--tanh"}},
+      {seg + "--tanh 0.1,0.1 --elements 2 -o " + out, 1, {"--elements"}},
+      {seg + "--bump 0 --elements 4 -o " + out, 1, {"--bump"}},
+      {seg + "--bump 0.5 -o " + out, 2, {"--bump needs --elements"}},
+      {seg + "--cosine --elements 0 -o " + out, 2, {"--elements"}},
+      {seg + "--cosine --tanh 0.1,0.1 -o " + out, 2, {"give one law"}},
+      {seg + "--max-size 0.1 --elements 3 -o " + out, 2, {"--max-size"}},
+      {"straight --from 0,0 --to 0,0 --cosine --elements 3 -o " + out, 1, {"--to"}},
+      {"straight --from 0,0 --cosine --elements 3 -o " + out, 2, {"--to"}},
+      {"straight --from 0,0 --to 1,0,0 --cosine --elements 3 -o " + out, 2, {"--to"}},
+  });
+  EXPECT_FALSE(std::ifstream(out).good()) << "a rejected run wrote " << out;
+}

@@ -1,0 +1,194 @@
+// The polyline curve kind: the straight segments between the points. Its
+// samples are its own points, so nodes placed on them lie on the curve.
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "curves/detail/curve_geometry.h"
+#include "curves/detail/pipeline.h"
+#include "curves/detail/point_list.h"
+
+namespace tavix::filum::detail {
+namespace {
+
+
+class polyline_source final : public curve_source {
+ public:
+  polyline_source(dense2D<double> const& pos, point_list&& points) : pos_(pos), pts_(points) {}
+
+  int prepare() {
+    int const status = point_params_by_chords(pos_, pts_, params_);
+    if (status != 0) return status;
+    return compute_turning() ? 0 : -199;
+  }
+
+  int dim() const override { return static_cast<int>(pos_.rows()); }
+  bool closed() const override { return pts_.closed; }
+  std::size_t point_count() const override { return pts_.columns.size(); }
+  std::size_t point_position(std::size_t k) const override { return pts_.first + k; }
+  unsigned int point_column(std::size_t k) const override { return pts_.columns[k]; }
+  dense1D<double, 8> const& point_params() const override { return params_; }
+  bool samples_are_curve() const override { return true; }
+  double point_turning(std::size_t k) const override { return turning_[k]; }
+
+  bool sample(curve_samples& s, bool with_tangents) const override {
+    std::size_t const n = params_.size();
+    int const d = dim();
+    s.pos.shallow_copy(pos_);
+    s.chords_are_curve = true;
+    s.params.shallow_copy(params_);  // only read
+    s.curvatures.clear();
+    s.point_sample.clear();
+    if (!pts_.closed) {
+      s.chain.shallow_copy(pts_.columns);  // only read
+    } else {
+      if (!s.chain.resize(n)) return false;
+      for (std::size_t k = 0; k < n; ++k) s.chain[k] = column(k);
+    }
+    if (!with_tangents) return true;
+    if (!s.tangents.resize(d, n)) return false;
+    // Each point's tangent is its leaving segment's direction (the last
+    // point's the arriving one); a zero-length segment takes the next.
+    for (std::size_t k = n; k-- > 0;) {
+      std::size_t const a = k + 1 < n ? k : k - 1;
+      double const* p = pos_.col(column(a));
+      double const* q = pos_.col(column(a + 1));
+      double const len = point_distance(d, p, q);
+      double* t = s.tangents.col(k);
+      for (int i = 0; i < d; ++i) t[i] = len > 0 ? (q[i] - p[i]) / len : 0;
+      if (!(len > 0) && k + 1 < n)
+        for (int i = 0; i < d; ++i) t[i] = s.tangents(i, k + 1);
+    }
+    return true;
+  }
+
+  void evaluate(dense1D<double, 8> const& t, dense2D<double>& points) const override {
+    int const d = dim();
+    std::size_t const n = params_.size();
+    std::size_t s = 0;
+    for (std::size_t j = 0; j < t.size(); ++j) {
+      while (s + 2 < n && params_[s + 1] < t[j]) ++s;
+      double const a = params_[s], b = params_[s + 1];
+      double w = b > a ? (t[j] - a) / (b - a) : 0;
+      if (!(w > 0)) w = 0;
+      if (w > 1) w = 1;
+      double const* p = pos_.col(column(s));
+      double const* q = pos_.col(column(s + 1));
+      for (int i = 0; i < d; ++i) points(i, j) = p[i] + w * (q[i] - p[i]);
+    }
+  }
+
+  bool measure_edges(dense2D<double> const& points, dense1D<double, 8> const& t,
+                     dense1D<double, 8>& deviation, dense1D<double, 8>& turning) const override {
+    std::size_t const m = t.size() < 2 ? 0 : t.size() - 1;
+    if (!deviation.resize(m) || !turning.resize(m)) return false;
+    int const d = dim();
+    std::size_t const n = params_.size();
+    // The farthest point of a polyline piece from a segment is one of its
+    // corners (the distance to a segment is convex along each straight
+    // piece), so the points strictly inside the edge decide it.
+    // The first point after the line's start, found by bisection: a piece of
+    // a line (the halves of a split edge) is measured without a sweep from
+    // the curve's start.
+    std::size_t k = m == 0 ? 1 : static_cast<std::size_t>(
+                                     std::upper_bound(params_.begin(), params_.end(), t[0]) -
+                                     params_.begin());
+    if (k < 1) k = 1;
+    for (std::size_t e = 0; e < m; ++e) {
+      while (k + 1 < n && !(params_[k] > t[e])) ++k;
+      double dev2 = 0, turn = 0;
+      for (std::size_t q = k; q + 1 < n && params_[q] < t[e + 1]; ++q) {
+        dev2 = std::fmax(dev2, point_segment_distance2(d, pos_.col(column(q)), points.col(e),
+                                                       points.col(e + 1)));
+        turn += turning_[q < point_count() ? q : 0];
+      }
+      deviation[e] = std::sqrt(dev2);
+      turning[e] = turn;
+    }
+    return true;
+  }
+
+ private:
+  // Column of sample k: the points, then the seam again for a closed curve.
+  unsigned int column(std::size_t k) const {
+    return pts_.columns[k < pts_.columns.size() ? k : k - pts_.columns.size()];
+  }
+
+  // Turning angle at each point between the last segment of positive length
+  // arriving there and the first one leaving it; open ends turn by 0.
+  bool compute_turning() {
+    std::size_t const n = point_count();
+    if (!turning_.resize(n, 0.0)) return false;
+    int const d = dim();
+    std::size_t const segments = pts_.closed ? n : n - 1;
+    // Raw pointers: this loop runs once per input point.
+    double const* const base = pos_.data();
+    std::size_t const ld = pos_.ld();
+    unsigned int const* const cols = pts_.columns.data();
+    double* const out = turning_.data();
+    bool const three = d == 3;
+    auto direction = [&](std::size_t s, double* dir) {
+      double const* p = base + ld * cols[s];
+      double const* q = base + ld * cols[s + 1 < n ? s + 1 : 0];
+      dir[0] = q[0] - p[0];
+      dir[1] = q[1] - p[1];
+      dir[2] = three ? q[2] - p[2] : 0;
+      // Without branches: the loop over the points stays a straight line.
+      return (dir[0] != 0) | (dir[1] != 0) | (dir[2] != 0);
+    };
+    // Every point between two segments of positive length, each on its own
+    // (independent iterations, which the processor overlaps); a run of
+    // coincident points sends the whole curve to the careful pass below.
+    bool coincident = false;
+    for (std::size_t s = pts_.closed ? 0 : 1; s < segments; ++s) {
+      double u[3], v[3];
+      bool const moves_in = direction(s == 0 ? n - 1 : s - 1, u);
+      bool const moves_out = direction(s, v);
+      if (moves_in && moves_out)
+        out[s] = angle_between(d, u, v);
+      else
+        coincident = true;
+    }
+    if (!coincident) return true;
+    for (std::size_t s = 0; s < n; ++s) out[s] = 0;
+    double prev[3] = {0, 0, 0};
+    bool have_prev = false;
+    if (pts_.closed) {
+      // The direction arriving at the seam: the last segment of positive
+      // length of the loop.
+      for (std::size_t s = segments; s-- > 0 && !have_prev;) have_prev = direction(s, prev);
+    }
+    for (std::size_t s = 0; s < segments; ++s) {
+      double dir[3];
+      if (!direction(s, dir)) continue;
+      if (have_prev) out[s] = angle_between(d, prev, dir);
+      prev[0] = dir[0];
+      prev[1] = dir[1];
+      prev[2] = dir[2];
+      have_prev = true;
+    }
+    if (!pts_.closed) out[0] = 0;
+    return true;
+  }
+
+  dense2D<double> pos_;
+  point_list pts_;
+  dense1D<double, 8> params_;
+  dense1D<double, 8> turning_;
+};
+
+}  // namespace
+
+int make_polyline_source(dense2D<double> const& pos, curve const& c,
+                         std::unique_ptr<curve_source>& source) {
+  point_list pts;
+  int const status = read_points(pos, c, pts);
+  if (status != 0) return status;
+  std::unique_ptr<polyline_source> p(new (std::nothrow) polyline_source(pos, std::move(pts)));
+  if (!p) return -199;
+  int const prepared = p->prepare();
+  if (prepared == 0) source = std::move(p);
+  return prepared;
+}
+
+}  // namespace tavix::filum::detail
