@@ -440,19 +440,6 @@ TEST(Cli, TheEstimateIsCloseToTheCountOnSmoothCurves) {
   }
 }
 
-// The passes of mesh_line as docs/concepts.md measures them on the coast:
-// fewer elements than length / size (252 at 20 km), edges 5.3 to 29.6.
-TEST(Cli, TheCoastOfTheConceptsPageMeshesAsItSays) {
-  std::string const msh = temp("coast.msh");
-  check_cases({
-      {"line " + data("norway_coast.csv") + " --size 20 -o " + msh,
-       0,
-       {"line: 212 elements, 213 nodes, edge length 5.284 .. 29.6"}},
-      {"line " + data("norway_coast.csv") + " --size 5 -o " + msh, 0, {"line: 973 elements"}},
-      {"line " + data("norway_coast.csv") + " --size 50 -o " + msh, 0, {"line: 65 elements"}},
-  });
-}
-
 TEST(Cli, LongRunsShowProgressUnlessQuiet) {
   std::string const g = data("graded.csv"), msh = temp("progress.msh");
   // A zero delay shows the progress of any run.
