@@ -69,10 +69,26 @@ using size_function =
 enum class law_kind : int {
   /// The linear size law of mesh_line over the size field and its limits.
   sizes = 0,
+  /// The laws of filum_laws.h, solved for the curve's arc length: every
+  /// node at the law's distance along the curve (docs/laws.md).
+  uniform,    ///< equal cells: `count`, or `size` (count rounded like the linear size law)
+  geometric,  ///< cells growing by a constant ratio from `first`
+  tanh,       ///< two-sided stretching from `first` to `last`
+  bump,       ///< symmetric grading towards both ends by `coefficient`
+  cosine      ///< Chebyshev spacing: L (1 - cos(pi i / n)) / 2
 };
 
-/// A grading law along the curve. Only `sizes` exists so far; the other
-/// members are reserved for laws that take a count, end sizes or a ratio.
+/// A grading law along the curve. Each kind reads only its fields; a
+/// count, size or ratio of 0 and a `max_size` of DBL_MAX are "not given".
+/// - uniform: exactly one of `count` and `size`.
+/// - geometric: `first` and either `ratio` (the least count whose solved
+///   ratio does not exceed it, optionally capped by `max_size`: cells grow
+///   until it, then stay uniform) or `count` (the ratio solved).
+/// - tanh: `first` and `last`, and `count` or else the least count whose
+///   neighbouring ratios stay within `ratio` (1.2 when 0).
+/// - bump: `count` and `coefficient` (end size over middle size; < 1
+///   clusters at both ends).
+/// - cosine: `count`.
 struct distribution_law {
   law_kind kind = law_kind::sizes;
   unsigned int count = 0;
@@ -81,6 +97,18 @@ struct distribution_law {
   double ratio = 0;
   double max_size = DBL_MAX;
   double coefficient = 0;
+  double size = 0;
+};
+
+/// What a law other than `sizes` solved to, measured on the distances it
+/// placed along the curve.
+struct law_report {
+  unsigned int cells = 0;  ///< cell count
+  double ratio = 1;        ///< geometric: the solved constant ratio; others: the
+                           ///< largest ratio of neighbouring cells (larger over smaller)
+  double first = 0;        ///< first cell
+  double last = 0;         ///< last cell
+  double stretching = 0;   ///< tanh: the stretching d (negative for the tan form); else 0
 };
 
 /// What mesh_curve is asked for. The defaults mesh a curve in as few
@@ -157,6 +185,8 @@ struct curve_report {
   /// lower bound for a line folded onto itself so densely that more than
   /// 2^24 pairs of nearby edges would need testing); 3D: -1 (not measured).
   int self_intersections = -1;
+  /// Under a law other than `sizes`: what it solved to (cells 0 otherwise).
+  law_report law;
 };
 
 /// The mesh of one curve.
@@ -203,8 +233,12 @@ constexpr int curve_option_status(int k) { return -300 - k; }
 ///               valid entry per point, a size function that fails or gives
 ///               a size that is not > 0 (-304), a negative or NaN limit or
 ///               tolerance, an angle out of range, a kept position beyond
-///               the curve, nefs_min 0 or above nefs_max (-313), a law
-///               other than `sizes`
+///               the curve, nefs_min 0 or above nefs_max (-313), a law of
+///               no known kind, or a law other than `sizes` with a size,
+///               limit, tolerance, kept point or count option (-316)
+/// @retval -21 .. -29  a field of `options.law`, judged on the curve's arc
+///               length (law_bad_first .. law_too_many_cells of
+///               filum_laws.h; curve_status_name names the field)
 /// @retval -4    `result.edges` has columns and not 2 rows
 /// @retval -199  storage could not be had, or the element count cannot be
 ///               represented

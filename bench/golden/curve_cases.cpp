@@ -13,7 +13,7 @@ void add_curve_cases(std::vector<Case>& c) {
                  Vec k2, k3;
                  int const s2 = tavix::filum::curvatures(p2, chain(3001), k2);
                  int const s3 = tavix::filum::curvatures(p3, chain(2001), k3);
-                 return Hash().add(s2).add(k2).add(s3).add(k3).value();
+                 return Record().add(s2).add(k2).add(s3).add(k3);
                }});
   c.push_back({"parametric_curvatures/helix", [] {
                  std::size_t const n = 1000;
@@ -27,21 +27,21 @@ void add_curve_cases(std::vector<Case>& c) {
                  }
                  Vec out;
                  int const st = tavix::filum::parametric_curvatures(params, chain_edges(n), d, out);
-                 return Hash().add(st).add(out).value();
+                 return Record().add(st).add(out);
                }});
   c.push_back({"normals/sine", [] {
                  Pos const p = sine(1500);
                  Conn const e = chain_edges(1500);
-                 Hash h;
+                 Record h;
                  for (double w : {1.0, -0.5, DBL_MAX, -DBL_MAX}) {
                    Pos out;
                    h.add(tavix::filum::normals(p, e, w, w < 0, out)).add(out);
                  }
-                 return h.value();
+                 return h;
                }});
   c.push_back({"spline_point/sine", [] {
                  Pos const p2 = sine(50), p3 = helix(50);
-                 Hash h;
+                 Record h;
                  for (unsigned i = 1; i + 2 < 50; ++i)
                    for (double t : {0.0, 0.3, 0.5, 0.99, 1.2}) {
                      tavix::vector_fixed<double, 2> q2;
@@ -50,7 +50,7 @@ void add_curve_cases(std::vector<Case>& c) {
                      h.add(tavix::filum::spline_point(p3, i, i, i + 1, i + 2, t, q3));
                      h.add(q2[0]).add(q2[1]).add(q3[0]).add(q3[1]).add(q3[2]);
                    }
-                 return h.value();
+                 return h;
                }});
   c.push_back({"interpolate_coordinates/sine", [] {
                  std::size_t const n = 800, m = 3000;
@@ -66,7 +66,7 @@ void add_curve_cases(std::vector<Case>& c) {
                  }
                  int const st = tavix::filum::interpolate_coordinates(all, chain(n), params,
                                                                       new_ids, new_params);
-                 return Hash().add(st).add(all).value();
+                 return Record().add(st).add(all);
                }});
 }
 

@@ -20,7 +20,7 @@ Case extrusion(std::string name, Call call) {
             Ids ids;
             ids.push_back(7);
             int const st = call(pos, pos3, ids);
-            return Hash().add(st).add(pos).add(pos3).add(ids).value();
+            return Record().add(st).add(pos).add(pos3).add(ids);
           }};
 }
 }  // namespace
@@ -89,7 +89,7 @@ void add_extrude_cases(std::vector<Case>& c) {
                  Ids out;
                  int const st = tavix::filum::subdivide(params, sizes, ids, true, true, 1,
                                                         100000, out);
-                 return Hash().add(st).add(params).add(sizes).add(out).value();
+                 return Record().add(st).add(params).add(sizes).add(out);
                }});
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/chain.h"
+#include "golden/record.h"
 
 namespace filum_golden {
 
@@ -18,41 +19,9 @@ using Ids = tavix::dense1D<unsigned int, 8>;
 using Vec = tavix::dense1D<double, 8>;
 using Conn = tavix::dense2D<unsigned int>;
 
-/// FNV-1a over the bytes of everything fed to it, shapes included.
-class Hash {
- public:
-  Hash& bytes(void const* p, std::size_t n) {
-    auto const* b = static_cast<unsigned char const*>(p);
-    for (std::size_t i = 0; i < n; ++i) {
-      h_ ^= b[i];
-      h_ *= 1099511628211ull;
-    }
-    return *this;
-  }
-  Hash& add(int v) { return bytes(&v, sizeof v); }
-  Hash& add(double v) { return bytes(&v, sizeof v); }
-  Hash& add(std::size_t v) { return bytes(&v, sizeof v); }
-  template <class T>
-  Hash& add(tavix::dense1D<T, 8> const& v) {
-    add(v.size());
-    return v.empty() ? *this : bytes(v.data(), v.size() * sizeof(T));
-  }
-  template <class T>
-  Hash& add(tavix::dense2D<T> const& m) {
-    add(m.rows()).add(m.cols());
-    for (std::size_t j = 0; j < m.cols() && m.rows() > 0; ++j)
-      bytes(m.col(j), m.rows() * sizeof(T));
-    return *this;
-  }
-  std::uint64_t value() const { return h_; }
-
- private:
-  std::uint64_t h_ = 14695981039346656037ull;
-};
-
 struct Case {
   std::string name;
-  std::function<std::uint64_t()> run;
+  std::function<Record()> run;
 };
 
 /// Every case, in a fixed order; each family adds its own.

@@ -22,7 +22,7 @@ struct LineArgs {
 /// shuffled numbering so that the indices are not the identity) and hashes
 /// every output.
 template <bool aniso, bool with_params>
-std::uint64_t run_line(Pos pos, LineArgs a) {
+Record run_line(Pos pos, LineArgs a) {
   std::size_t const n = pos.cols();
   // Visit the nodes in an order other than their numbering: reverse.
   Ids ids(n);
@@ -55,8 +55,7 @@ std::uint64_t run_line(Pos pos, LineArgs a) {
   else
     st = tavix::filum::mesh_line(pos, ids, sizes, a.force_even, a.nefs_min, a.nefs_max,
                                  a.chordal, a.min_size, out, out_params, out_sizes);
-  return Hash().add(st).add(pos).add(out).add(out_params).add(out_sizes).add(out_metrics)
-      .value();
+  return Record().add(st).add(pos).add(out).add(out_params).add(out_sizes).metrics(out_metrics);
 }
 
 }  // namespace
@@ -99,7 +98,7 @@ void add_line_cases(std::vector<Case>& c) {
                  int const st =
                      tavix::filum::mesh_line(pos, ids, params, sizes, false, 1, 100000, 0.0, 0.0,
                                              out, op, os);
-                 return Hash().add(st).add(pos).add(out).add(op).add(os).value();
+                 return Record().add(st).add(pos).add(out).add(op).add(os);
                }});
   c.push_back({"mesh_line/iso3d_coincident", [] {
                  Pos pos = helix(300);
@@ -111,11 +110,11 @@ void add_line_cases(std::vector<Case>& c) {
                  Vec op, os;
                  int const st = tavix::filum::mesh_line(pos, ids, sizes, false, 1, 100000, -1e-3,
                                                         0.0, out, op, os);
-                 return Hash().add(st).add(pos).add(out).add(op).add(os).value();
+                 return Record().add(st).add(pos).add(out).add(op).add(os);
                }});
 
   c.push_back({"mesh_straight/all_overloads", [] {
-                 Hash h;
+                 Record h;
                  Pos p2 = circle(40, 2.0), p3 = helix(30);
                  Ids out;
                  h.add(tavix::filum::mesh_straight(p2, chain(40), graded_sizes(40, 0.05), false, out));
@@ -129,7 +128,7 @@ void add_line_cases(std::vector<Case>& c) {
                  h.add(tavix::filum::mesh_straight(p2, 0u, 20u, 35u, 301u, out));
                  h.add(tavix::filum::mesh_straight(p2, 1u, 30u, 1e-3, 2e-2, true, out));
                  h.add(tavix::filum::mesh_straight(p3, 2u, 25u, 3e-2, 4e-4, false, out));
-                 return h.add(p2).add(p3).add(out).value();
+                 return h.add(p2).add(p3).add(out);
                }});
 }
 

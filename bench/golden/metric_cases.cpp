@@ -22,17 +22,17 @@ void add_metric_cases(std::vector<Case>& c) {
                  targets[1000] = 0.2;  // one step back: searched from where it stands
                  Vec out;
                  int const st = tavix::filum::interpolate_metrics(params, sizes, targets, out);
-                 return Hash().add(st).add(out).value();
+                 return Record().add(st).add(out);
                }});
   c.push_back({"interpolate_metrics/metrics2d_3d", [] {
                  Vec const params = spaced(300, 1.7), targets = spaced(2000, 0.8);
-                 Hash h;
+                 Record h;
                  for (Pos const& curve : {circle(300), helix(300)}) {
                    Pos const metrics = tangent_metrics(curve, 0.1, 3.0);
                    Pos out;
-                   h.add(tavix::filum::interpolate_metrics(params, metrics, targets, out)).add(out);
+                   h.add(tavix::filum::interpolate_metrics(params, metrics, targets, out)).metrics(out);
                  }
-                 return h.value();
+                 return h;
                }});
   c.push_back({"metrics_gen_aniso2d/directions", [] {
                  Pos const p = sine(500);
@@ -43,31 +43,31 @@ void add_metric_cases(std::vector<Case>& c) {
                  Pos out;
                  int const st = tavix::filum::metrics_gen_aniso2d(dirs, ids, 0.02, 0.2, out);
                  int const again = tavix::filum::metrics_gen_aniso2d(dirs, ids, 0.1, 0.01, out);
-                 return Hash().add(st).add(again).add(out).value();
+                 return Record().add(st).add(again).metrics(out);
                }});
   c.push_back({"metrics_gen_aniso2d/edges", [] {
                  Pos const p = sine(500);
                  Conn const e = chain_edges(500);
-                 Hash h;
+                 Record h;
                  for (double s : {0.0, -3.0, 0.05}) {
                    Pos out;
-                   h.add(tavix::filum::metrics_gen_aniso2d(p, e, s, out)).add(out);
+                   h.add(tavix::filum::metrics_gen_aniso2d(p, e, s, out)).metrics(out);
                  }
-                 return h.value();
+                 return h;
                }});
   c.push_back({"metrics_gen_aniso3d/edges", [] {
                  Pos const p = helix(400);
                  Conn const e = chain_edges(400);
-                 Hash h;
+                 Record h;
                  for (double s : {0.0, -3.0, 0.05}) {
                    Pos out;
-                   h.add(tavix::filum::metrics_gen_aniso3d(p, e, s, out)).add(out);
+                   h.add(tavix::filum::metrics_gen_aniso3d(p, e, s, out)).metrics(out);
                  }
                  for (double s2 : {0.0, -5.0, 0.2}) {
                    Pos out;
-                   h.add(tavix::filum::metrics_gen_aniso3d(p, e, -3.0, s2, out)).add(out);
+                   h.add(tavix::filum::metrics_gen_aniso3d(p, e, -3.0, s2, out)).metrics(out);
                  }
-                 return h.value();
+                 return h;
                }});
 }
 

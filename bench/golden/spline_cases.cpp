@@ -23,11 +23,11 @@ struct SplineArgs {
 };
 
 template <bool aniso>
-std::uint64_t run_spline(Pos pos, SplineArgs a) {
+Record run_spline(Pos pos, SplineArgs a) {
   std::size_t const n = pos.cols();
   Ids const ids = free_end_chain(n);
   Vec const sizes = graded_sizes(n + 2, 0.05);
-  Hash h;
+  Record h;
   Ids out;
   out.push_back(3);
   Vec params, out_sizes;
@@ -49,8 +49,7 @@ std::uint64_t run_spline(Pos pos, SplineArgs a) {
                                    a.min_size, a.background, a.gradation, out, params,
                                    out_sizes, deviation);
   }
-  return h.add(st).add(pos).add(out).add(params).add(out_sizes).add(out_metrics).add(deviation)
-      .value();
+  return h.add(st).add(pos).add(out).add(params).add(out_sizes).metrics(out_metrics).add(deviation);
 }
 
 }  // namespace

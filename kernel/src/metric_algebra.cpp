@@ -1,6 +1,7 @@
-// The 3D eigen-decomposition of a metric, through LAPACK's packed symmetric
-// eigensolver.
+// The 3D eigen-decomposition of a metric: the kernel's own 3x3 solver, and
+// LAPACK's packed symmetric eigensolver where that one declines.
 #include "kernel/metric_algebra.h"
+#include "kernel/symmetric_eigen_3x3.h"
 
 #include <cmath>
 #include <cstddef>
@@ -15,6 +16,10 @@ extern "C" void dspev_(char const* jobz, char const* uplo, int const* n, double*
 namespace tavix::filum::detail {
 
 bool metric_eigen_3d(double const* M, double* lambda, double* V) {
+  // The closed form or Jacobi rotations when they can vouch for LAPACK's
+  // accuracy (three to five times faster on a 3 x 3 matrix); LAPACK for the
+  // rest: entries that are not finite or beyond the scaling range.
+  if (symmetric_eigen_3x3(M, lambda, V)) return true;
   double ap[6];  // dspev overwrites its matrix
   for (int k = 0; k < 6; ++k) ap[k] = M[k];
   char const jobz = 'V';

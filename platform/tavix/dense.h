@@ -9,6 +9,7 @@
 #include <tavix/numera.h>
 
 #include <cstddef>
+#include <type_traits>
 
 namespace tavix {
 
@@ -60,6 +61,15 @@ class dense1D {
       if (!ensure(n, 1)) return false;
       numera::fill_elements(data() + size_, n - size_, v);
     }
+    size_ = n;
+    return true;
+  }
+  /// Resizes to n leaving new elements unset, for a caller about to write
+  /// every one of them: it saves the fill of resize(n). Elements of a
+  /// floating or integral type only.
+  bool resize_for_overwrite(std::size_t n) noexcept {
+    static_assert(std::is_arithmetic<T>::value, "elements without a value must be plain numbers");
+    if (n > size_ && !ensure(n, 1)) return false;
     size_ = n;
     return true;
   }

@@ -10,6 +10,8 @@
 #include <tuple>
 
 #include "binding.h"
+#include "curve_result.h"
+#include "laws.h"
 
 namespace filum_python {
 namespace {
@@ -24,16 +26,6 @@ struct CurveSpec {
   lib::curve_kind kind = lib::curve_kind::polyline;
   bool closed = false;
   lib::spline_ends ends = lib::spline_ends::free;
-};
-
-struct Report {
-  lib::curve_report r;
-};
-
-struct CurveMesh {
-  py::array points, params, sizes, edges;
-  bool closed = false;
-  Report report;
 };
 
 py::array checked_points(py::handle obj) {
@@ -81,6 +73,9 @@ Rejection const kRejections[] = {
     {-311, "feature_angle", "must be in [0, 180] degrees, or None"},
     {-312, "keep", "a kept index is not a point of the curve"},
     {-313, "nefs_min", "must be at least 1 and not above nefs_max"},
+    {-316, "law",
+     "a law places every node itself: give no size, metrics, limit, tolerance, feature, keep or "
+     "count option with it"},
 };
 
 [[noreturn]] void raise_status(int status) {
@@ -95,6 +90,10 @@ Rejection const kRejections[] = {
       message += std::string(r.argument) + ": " + r.reason;
       found = true;
     }
+  if (!found && !law_reason(status).empty()) {
+    message += std::string(lib::curve_status_name(status)) + ": " + law_reason(status);
+    found = true;
+  }
   if (!found) message += std::string(lib::curve_status_name(status)) + ": rejected";
   message += " (status " + std::to_string(status) + ")";
   py::object error = py::module_::import("filum").attr("Error")(message, status);
@@ -142,10 +141,20 @@ struct PythonSizeFunction {
   }
 };
 
-CurveMesh mesh(CurveSpec const& spec, py::handle size, py::handle metrics, double chordal_error,
+CurveMesh mesh(py::handle curve, py::handle size, py::handle metrics, double chordal_error,
                double angular_error, double relative_sag, double min_size, double max_size,
                py::handle gradation, py::handle feature_angle, py::handle keep,
-               unsigned int nefs_min, py::handle nefs_max, bool even) {
+               unsigned int nefs_min, py::handle nefs_max, bool even, py::handle law) {
+  if (is_law_curve(curve)) {
+    bool const others = !metrics.is_none() || chordal_error != 0 || angular_error != 0 ||
+                        relative_sag != 0 || min_size != 0 || !std::isinf(max_size) ||
+                        !gradation.is_none() || !feature_angle.is_none() || !keep.is_none() ||
+                        nefs_min != 1 || !nefs_max.is_none() || even;
+    return mesh_law_curve(curve, law, size, others);
+  }
+  if (!py::isinstance<CurveSpec>(curve))
+    throw py::type_error("curve: expected filum.Polyline, filum.Spline, filum.Segment or filum.Arc");
+  CurveSpec const& spec = curve.cast<CurveSpec const&>();
   Arg<RealTable> pts = real_table(spec.points, "points", "(n, dim)");
   RealTable pos = pts.value;
   std::size_t const n = pos.cols();
@@ -193,6 +202,7 @@ CurveMesh mesh(CurveSpec const& spec, py::handle size, py::handle metrics, doubl
   o.nefs_min = nefs_min;
   o.nefs_max = as_count_limit(nefs_max, "nefs_max");
   o.even = even;
+  if (!law.is_none()) o.law = law_of(law);
 
   lib::curve_mesh result;
   int status;
@@ -272,14 +282,17 @@ kind : "c1" or "c2", default "c1"
     controls; periodic when closed).
 )";
 
-char const* const kMeshDoc = R"(mesh(curve, size=None, *, metrics=None, chordal_error=0, angular_error=0, relative_sag=0, min_size=0, max_size=inf, gradation=None, feature_angle=None, keep=None, nefs_min=1, nefs_max=None, even=False) -> CurveMesh
+char const* const kMeshDoc = R"(mesh(curve, size=None, *, metrics=None, chordal_error=0, angular_error=0, relative_sag=0, min_size=0, max_size=inf, gradation=None, feature_angle=None, keep=None, nefs_min=1, nefs_max=None, even=False, law=None) -> CurveMesh
 
 Meshes a Polyline or a Spline: every node on the curve, the tolerances
 checked edge by edge on the result, and a report of what was achieved.
+Under a ``law`` every node is placed by the law along the curve's arc length
+instead; a Segment or an Arc is meshed under a law (or the uniform law of a
+scalar ``size``).
 
 Parameters
 ----------
-curve : Polyline or Spline
+curve : Polyline, Spline, Segment or Arc
 size : None, float, (n,) float64 array, or callable
     Target edge length: one for all, one per point (linear between points),
     or a vectorised function taking a (k, dim) array of points and returning
@@ -308,6 +321,9 @@ nefs_min, nefs_max : int, int or None
     exceed nefs_max).
 even : bool, default False
     An even element count.
+law : filum.Uniform, filum.Geometric, filum.Tanh, filum.Bump, filum.Cosine or None
+    A distribution law along the curve's arc length; it excludes the size
+    field and every limit, tolerance, feature and count option.
 
 Returns
 -------
@@ -320,7 +336,9 @@ Raises
 filum.Error
     A rejected argument, named in the message (``.status`` the library's
     code): curve, points, size, metrics, min_size, max_size, relative_sag,
-    chordal_error, angular_error, gradation, feature_angle, keep, nefs_min.
+    chordal_error, angular_error, gradation, feature_angle, keep, nefs_min,
+    law, or the law's field (first, last, ratio, max_size, count, size,
+    coefficient).
 MemoryError
     Storage could not be had, or the element count cannot be represented.
 Exception
@@ -426,6 +444,8 @@ void register_curves(py::module_& m) {
                                return py::int_(r.r.self_intersections);
                              },
                              "2D: pairs of edges that cross or touch; None in 3D.")
+      .def_property_readonly("law", [](Report const& r) { return law_report_object(r.r.law); },
+                             "Under a law: what it solved to (a filum.LawReport); else None.")
       .def("__repr__", [](Report const& r) {
         return "CurveReport(elements=" + std::to_string(r.r.elements) +
                ", max_deviation=" + py::repr(py::float_(r.r.max_deviation)).cast<std::string>() +
@@ -455,7 +475,7 @@ void register_curves(py::module_& m) {
       py::arg("max_size") = std::numeric_limits<double>::infinity(),
       py::arg("gradation") = py::none(), py::arg("feature_angle") = py::none(),
       py::arg("keep") = py::none(), py::arg("nefs_min") = 1u, py::arg("nefs_max") = py::none(),
-      py::arg("even") = false);
+      py::arg("even") = false, py::arg("law") = py::none());
   std::apply(
       [&](auto const&... a) {
         Parameters p;

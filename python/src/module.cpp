@@ -47,7 +47,9 @@ PYBIND11_MODULE(filum, m) {
   register_extrude(m);
   register_metric(m);
   register_curves(m);
+  register_pictures(m);
   register_testing(m);
+  register_laws(m);
   // NumPy is looked up once here, under the import of this module, rather
   // than by the first call, which two threads could make at once. Without
   // NumPy the module still imports (version() works) and the array

@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include <filum_laws.h>
+
 #include "curves/detail/pipeline.h"
 
 namespace tavix::filum {
@@ -37,7 +39,9 @@ char const* curve_status_name(int status) {
       break;
   }
   int const k = -300 - status;
-  return k >= 1 && k <= kOptionCount ? kOptionNames[k - 1] : "";
+  if (k >= 1 && k <= kOptionCount) return kOptionNames[k - 1];
+  char const* const field = law_field(status);  // a field of options.law
+  return field != nullptr ? field : "";
 }
 
 namespace detail {
@@ -71,7 +75,17 @@ int check_options(curve_options const& o, curve_source const& source, std::size_
     if (source.closed() ? k > points : k >= points) return curve_option_status(12);
   }
   if (o.nefs_min == 0 || o.nefs_min > o.nefs_max) return curve_option_status(13);
-  if (o.law.kind != law_kind::sizes) return curve_option_status(16);
+  if (o.law.kind != law_kind::sizes && !(o.law.kind >= law_kind::uniform &&
+                                          o.law.kind <= law_kind::cosine))
+    return curve_option_status(16);
+  // A law places every node itself: a size field, its limits, kept points
+  // and count bounds would have nothing to act on.
+  if (o.law.kind != law_kind::sizes &&
+      (o.size != DBL_MAX || !o.sizes.empty() || !o.metrics.empty() || o.size_at ||
+       o.min_size != 0 || o.max_size != DBL_MAX || o.relative_sag != 0 || o.chordal_error != 0 ||
+       o.angular_error != 0 || o.gradation != DBL_MAX || o.feature_angle != DBL_MAX ||
+       !o.keep.empty() || o.nefs_min != 1 || o.nefs_max != 4294967295u || o.even))
+    return curve_option_status(16);
   return 0;
 }
 

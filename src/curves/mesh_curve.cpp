@@ -169,6 +169,7 @@ int mesh_curve(dense2D<double>& pos, curve const& c, curve_options const& option
   if (status != 0) return status;
   curve_report report;
   if (!detail::report_mesh(source->dim(), source->closed(), line, m, report)) return -199;
+  report.law = line.law;
   return commit(pos, line, source->closed(), report, result);
 }
 

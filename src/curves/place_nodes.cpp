@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "curves/detail/law_nodes.h"
 #include "curves/detail/pipeline.h"
 #include "line/detail/placement.h"
 
@@ -135,6 +136,7 @@ bool kept_samples(curve_source const& source, curve_samples const& samples,
 int place_nodes(curve_source const& source, curve_samples const& samples,
                 dense1D<double, 8> const& sizes, dense1D<std::size_t, 8> const& kept,
                 curve_options const& options, curve_line& line) {
+  if (options.law.kind != law_kind::sizes) return place_law_nodes(source, samples, options, line);
   std::size_t const pieces = kept.size() - 1;
   std::size_t const points = source.point_count();
   int const dim = source.dim();

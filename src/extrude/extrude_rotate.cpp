@@ -50,14 +50,19 @@ int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V2 const& C, double a
                         double h0, double h1, unsigned nefs, bool force_even,
                         Ids& indices) {
   auto arc_length = [&](V2 const& S) { return arc_length_2d(S, C, angle); };
-  auto point_at = [&](V2 const& S, double t) {
+  // Equal steps by count come from a table of turns (none is built for
+  // graded steps, which turn the start by each node's own angle).
+  bool const graded = h0 > 0 && h1 > 0;
+  auto make_nodes = [&](V2 const& S, unsigned n, auto fractions) {
     V2 const d = detail::difference<2>(S, C);
-    double const theta = t * angle;
-    double const c = std::cos(theta), s = std::sin(theta);
-    return V2(C[0] + (d[0] * c - d[1] * s), C[1] + (d[0] * s + d[1] * c));
+    return [&C, angle, graded, d, fractions, turns = detail::uniform_turns<2>(S, C, angle, graded ? 0 : n)](
+               unsigned i) mutable {
+      if (!graded) return turns(i);
+      return detail::turned_2d(C, &d[0], fractions(i) * angle);
+    };
   };
   return detail::extrude_line<2>(pos, N0, h0, h1, nefs, force_even, kRotateCodes,
-                                 indices, arc_length, point_at);
+                                 indices, arc_length, make_nodes);
 }
 
 /// Appends the arc that turns node N0 by |W| about the axis through C along W.
@@ -65,16 +70,17 @@ int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V3 const& C, V3 const
                         double h0, double h1, unsigned nefs, bool force_even,
                         Ids& indices) {
   auto arc_length = [&](V3 const& S) { return arc_length_3d(S, C, W); };
-  auto point_at = [&](V3 const& S, double t) {
+  bool const graded = h0 > 0 && h1 > 0;
+  auto make_nodes = [&](V3 const& S, unsigned n, auto fractions) {
     V3 const d = detail::difference<3>(S, C);
-    detail::matrix3 const R = detail::rotation_matrix(V3(t * W[0], t * W[1], t * W[2]));
-    V3 P;
-    for (int i = 0; i < 3; ++i)
-      P[i] = C[i] + (R[3 * i] * d[0] + R[3 * i + 1] * d[1] + R[3 * i + 2] * d[2]);
-    return P;
+    return [&C, &W, graded, d, fractions, turns = detail::uniform_turns<3>(S, C, W, graded ? 0 : n)](
+               unsigned i) mutable {
+      if (!graded) return turns(i);
+      return detail::turned_3d(C, detail::partial_rotation(W, fractions(i)), &d[0]);
+    };
   };
   return detail::extrude_line<3>(pos, N0, h0, h1, nefs, force_even, kRotateCodes,
-                                 indices, arc_length, point_at);
+                                 indices, arc_length, make_nodes);
 }
 
 }  // namespace

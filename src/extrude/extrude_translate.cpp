@@ -30,13 +30,17 @@ int extrude_translate_core(dense2D<double>& pos, unsigned N0,
                            dense1D<unsigned int, 8>& indices) {
   double const L = euclidean_length<dim>(V);
   auto length = [L](vector_fixed<double, dim> const&) { return L; };
-  auto point_at = [&V](vector_fixed<double, dim> const& S, double t) {
-    vector_fixed<double, dim> P;
-    for (int k = 0; k < dim; ++k) P[k] = S[k] + t * V[k];
-    return P;
+  auto make_nodes = [&V](vector_fixed<double, dim> const& S, unsigned,
+                         auto fractions) {
+    return [&V, S, fractions](unsigned i) mutable {
+      double const t = fractions(i);
+      vector_fixed<double, dim> P;
+      for (int k = 0; k < dim; ++k) P[k] = S[k] + t * V[k];
+      return P;
+    };
   };
   return detail::extrude_line<dim>(pos, N0, h0, h1, nefs, force_even, kTranslateCodes,
-                                   indices, length, point_at);
+                                   indices, length, make_nodes);
 }
 
 template <int dim>

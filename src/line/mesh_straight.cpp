@@ -1,5 +1,5 @@
 // mesh_straight: mesh each straight segment of a polyline on its own, keeping
-// every input node, through mesh_line on two-node lines.
+// every input node, as mesh_line meshes a two-node line.
 #include <filum.h>
 
 #include <cfloat>
@@ -11,7 +11,11 @@
 #include "frame/status.h"
 #include "kernel/check.h"
 #include "kernel/geometry.h"
+#include "kernel/index_fit.h"
+#include "line/detail/line_columns.h"
 #include "line/detail/line_field.h"
+#include "line/detail/mesh_line_checks.h"
+#include "line/detail/placement.h"
 
 namespace tavix::filum {
 namespace {
@@ -46,8 +50,71 @@ bool segment_field(metrics_t const& metrics, std::size_t k, metrics_t& out) {
   return true;
 }
 
-/// Segment by segment through mesh_line; on failure `pos` and `out_indices`
-/// are put back as they were.
+/// What mesh_line does to a two-node line [a, b] with parameters 0 and 1, no
+/// chordal control, no curvature limit and no bound on the count beyond one
+/// element: checks its nodes (-2 for a coordinate that is not finite), runs
+/// one pass of the placement core, appends the pass's new nodes to `pos` and
+/// a, then the new nodes, to `out_indices`. The pass's storage (its outputs
+/// and cumulative lengths) is kept from segment to segment, so a polyline of
+/// many short segments allocates once rather than a dozen times per segment
+/// in the general line driver.
+template <int dim, class F>
+class segment_mesher {
+ public:
+  int mesh(dense2D<double>& pos, index_vector const& segment, F const& field, bool force_even,
+           index_vector& out_indices) {
+    if (!detail::usable_polyline(pos, segment)) return status::bad_argument(2);
+    int placed = detail::placement_ok;
+    // No parameters: the new nodes' parameters are not part of the result.
+    detail::place_line_nodes_reusing<dim>(pos, segment, no_params_, field, force_even, 1,
+                                          no_greatest_count, new_pos_, new_field_, new_params_,
+                                          placed, cumulative_);
+    // A pair of metrics that cannot be interpolated leaves the segment whole.
+    if (placed == detail::placement_no_storage) return status::out_of_memory;
+    std::size_t const c0 = pos.cols(), m = new_pos_.cols();
+    // Both grow geometrically: a reservation per segment of exactly what it
+    // needs would copy everything so far on every segment.
+    if (!detail::fits_unsigned_indices(c0, m) || !detail::reserve_columns<dim>(pos, c0 + m) ||
+        !out_indices.push_back(segment[0]))
+      return status::out_of_memory;
+    FILUM_ENSURE(pos.resize(dim, c0 + m));
+    for (std::size_t j = 0; j < m; ++j) {
+      detail::copy_column<dim>(new_pos_.col(j), pos.col(c0 + j));
+      if (!out_indices.push_back(static_cast<unsigned>(c0 + j))) return status::out_of_memory;
+    }
+    return status::ok;
+  }
+
+ private:
+  param_vector no_params_;  // stays empty
+  dense2D<double> new_pos_;
+  F new_field_;
+  param_vector new_params_;
+  param_vector cumulative_;
+};
+
+/// Segment by segment, each meshed as mesh_line meshes a two-node line; on
+/// failure `pos` and `out_indices` are put back as they were.
+template <int dim, class F>
+int mesh_segments_of(dense2D<double>& pos, index_vector const& indices, F const& field,
+                     bool force_even, index_vector& out_indices) {
+  std::size_t const n = indices.size();
+  index_vector segment(2);
+  F segment_sizes;
+  if (segment.size() != 2) return status::out_of_memory;
+  segment_mesher<dim, F> mesher;
+  int status = status::ok;
+  for (std::size_t k = 0; k + 1 < n && status == status::ok; ++k) {
+    segment[0] = indices[k];
+    segment[1] = indices[k + 1];
+    if (!segment_field(field, k, segment_sizes)) return status::out_of_memory;
+    status = mesher.mesh(pos, segment, segment_sizes, force_even, out_indices);
+  }
+  if (status == status::ok && !out_indices.push_back(indices[n - 1]))
+    status = status::out_of_memory;
+  return status;
+}
+
 template <class F>
 int mesh_segments(dense2D<double>& pos, index_vector const& indices, F const& field,
                   bool force_even, index_vector& out_indices) {
@@ -58,34 +125,10 @@ int mesh_segments(dense2D<double>& pos, index_vector const& indices, F const& fi
   if (n == 0) return status::ok;
   if (n == 1 || !detail::ids_below(indices, pos.cols())) return status::bad_argument(2);
   if (!valid_field(field, n, rows)) return status::bad_argument(3);
-
-  index_vector segment(2);
-  param_vector params(2);
-  F segment_sizes;
-  param_vector unused_params;
-  F unused_field;
-  if (segment.size() != 2 || params.size() != 2) return status::out_of_memory;
-  params[0] = 0;
-  params[1] = 1;
-  int status = status::ok;
-  for (std::size_t k = 0; k + 1 < n && status == status::ok; ++k) {
-    segment[0] = indices[k];
-    segment[1] = indices[k + 1];
-    if (!segment_field(field, k, segment_sizes)) {
-      status = status::out_of_memory;
-      break;
-    }
-    // No chordal control (the largest double), no curvature limit, and no
-    // bound on the count beyond one element per segment.
-    status = mesh_line(pos, segment, params, segment_sizes, force_even, 1, no_greatest_count,
-                       DBL_MAX, 0, out_indices, unused_params, unused_field);
-    // The segment's end node starts the next segment. A failed segment
-    // appended nothing, so there is nothing of its own to take back.
-    if (status == status::ok) out_indices.pop_back();
-    detail::field::clear(unused_field);
-  }
-  if (status == status::ok && !out_indices.push_back(indices[n - 1]))
-    status = status::out_of_memory;
+  // The first segment's mesh_line would reject any other dimension first.
+  if (rows != 2 && rows != 3) return status::bad_argument(1);
+  int const status = rows == 2 ? mesh_segments_of<2>(pos, indices, field, force_even, out_indices)
+                               : mesh_segments_of<3>(pos, indices, field, force_even, out_indices);
   if (status != status::ok) {
     // Back to the sizes on entry: shrinks, which cannot fail.
     FILUM_ENSURE(pos.resize(rows, cols));

@@ -118,7 +118,7 @@ double place_at_equal_steps(dense2D<double> const& pos, dense1D<unsigned int, 8>
                             dense1D<double, 8> const& params, Field& field, bool force_even,
                             unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
                             typename Field::output& new_field, dense1D<double, 8>& new_params,
-                            int& status) {
+                            int& status, dense1D<double, 8>& cum) {
   new_pos.clear();
   Field::clear(new_field);
   new_params.clear();
@@ -131,8 +131,7 @@ double place_at_equal_steps(dense2D<double> const& pos, dense1D<unsigned int, 8>
   };
 
   std::size_t const n = indices.size();
-  dense1D<double, 8> cum;
-  if (!cum.resize(n)) return fail(placement_no_storage);
+  if (!cum.resize_for_overwrite(n)) return fail(placement_no_storage);
   cum[0] = 0;
   double total = 0;
   for (std::size_t k = 0; k + 1 < n; ++k) {
@@ -181,6 +180,20 @@ double place_at_equal_steps(dense2D<double> const& pos, dense1D<unsigned int, 8>
   return total;
 }
 
+/// The placement on the chain's own field (sizes or metrics) under `law`.
+template <int dim, class Field, class Law>
+double place_on_field(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                      dense1D<double, 8> const& params, Field const& field, bool force_even,
+                      unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
+                      Field& new_field, dense1D<double, 8>& new_params, int& status,
+                      dense1D<double, 8>& cum, Law const& law) {
+  using field_on_chain = std::conditional_t<std::is_same_v<Field, dense1D<double, 8>>,
+                                            iso_field<dim, Law>, aniso_field<dim, Law>>;
+  field_on_chain on_chain(field, law);
+  return place_at_equal_steps<dim>(pos, indices, params, on_chain, force_even, nefs_min, nefs_max,
+                                   new_pos, new_field, new_params, status, cum);
+}
+
 }  // namespace
 
 template <int dim, class Field, class Law>
@@ -189,11 +202,20 @@ double place_line_nodes(dense2D<double> const& pos, dense1D<unsigned int, 8> con
                         unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
                         Field& new_field, dense1D<double, 8>& new_params, int& status,
                         Law const& law) {
-  using field_on_chain = std::conditional_t<std::is_same_v<Field, dense1D<double, 8>>,
-                                            iso_field<dim, Law>, aniso_field<dim, Law>>;
-  field_on_chain on_chain(field, law);
-  return place_at_equal_steps<dim>(pos, indices, params, on_chain, force_even, nefs_min,
-                                   nefs_max, new_pos, new_field, new_params, status);
+  dense1D<double, 8> cum;
+  return place_on_field<dim>(pos, indices, params, field, force_even, nefs_min, nefs_max, new_pos,
+                             new_field, new_params, status, cum, law);
+}
+
+template <int dim, class Field>
+double place_line_nodes_reusing(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params, Field const& field,
+                                bool force_even, unsigned nefs_min, unsigned nefs_max,
+                                dense2D<double>& new_pos, Field& new_field,
+                                dense1D<double, 8>& new_params, int& status,
+                                dense1D<double, 8>& cumulative) {
+  return place_on_field<dim>(pos, indices, params, field, force_even, nefs_min, nefs_max, new_pos,
+                             new_field, new_params, status, cumulative, linear_size_law{});
 }
 
 using sizes = dense1D<double, 8>;
@@ -206,5 +228,10 @@ template decltype(place_line_nodes<2, metrics, linear_size_law>)
     place_line_nodes<2, metrics, linear_size_law>;
 template decltype(place_line_nodes<3, metrics, linear_size_law>)
     place_line_nodes<3, metrics, linear_size_law>;
+
+template decltype(place_line_nodes_reusing<2, sizes>) place_line_nodes_reusing<2, sizes>;
+template decltype(place_line_nodes_reusing<3, sizes>) place_line_nodes_reusing<3, sizes>;
+template decltype(place_line_nodes_reusing<2, metrics>) place_line_nodes_reusing<2, metrics>;
+template decltype(place_line_nodes_reusing<3, metrics>) place_line_nodes_reusing<3, metrics>;
 
 }  // namespace tavix::filum::detail

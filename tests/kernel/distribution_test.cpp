@@ -52,3 +52,21 @@ TEST(LinearSizeLaw, MetricFormsMeasureByDirectionalSizes) {
   EXPECT_EQ(laws::edge_metric_length(0, q1, law), 0);
   EXPECT_EQ(laws::metric_fraction(0.4, q0, -1, law), 0);
 }
+
+TEST(TabulatedLaw, GivesItsNodesAtTheirFractionsAndItsCells) {
+  double const x[] = {0, 0.1, 0.25, 0.6, 2};
+  tabulated_law const law{x, 4, 2};
+  EXPECT_EQ(law.elements(123, 1, 1), 4);
+  for (unsigned i = 0; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    // Node fractions as the extrusions compute them, i times 1 / n.
+    EXPECT_NEAR(law.fraction(i * (1.0 / 4), 0.5, 7), x[i] / 2, 1e-17);
+  }
+  EXPECT_DOUBLE_EQ(law.fraction(0.125, 1, 1), 0.05 / 2);  // halfway along the first cell
+  EXPECT_EQ(law.fraction(-1, 1, 1), 0);
+  EXPECT_EQ(law.fraction(std::nan(""), 1, 1), 0);
+  EXPECT_EQ(law.fraction(1.5, 1, 1), 1);
+  EXPECT_DOUBLE_EQ(law.size(1, 1, 0.01), 0.1);
+  EXPECT_DOUBLE_EQ(law.size(1, 1, 0.2), 0.35);
+  EXPECT_DOUBLE_EQ(law.size(1, 1, 1), 1.4);
+}

@@ -153,6 +153,16 @@ TEST(Dense2D, ResizeAndReserveKeepRowAndColumnAcrossLayouts) {
   EXPECT_EQ(view(1, 1), 1);
 }
 
+TEST(Dense, ResizeForOverwriteKeepsTheEntriesItHas) {
+  dense1D<double, 8> v(3, 7.0);
+  ASSERT_TRUE(v.resize_for_overwrite(100));
+  ASSERT_EQ(v.size(), 100u);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(v[k], 7.0);
+  ASSERT_TRUE(v.resize_for_overwrite(2));
+  EXPECT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[1], 7.0);
+}
+
 TEST(Dense, FailedGrowthLeavesTheContainerAsItWas) {
   alloc_guard guard;
   dense1D<double, 8> full(4, 1.0);
@@ -167,6 +177,7 @@ TEST(Dense, FailedGrowthLeavesTheContainerAsItWas) {
   EXPECT_FALSE(full.push_back(2.0));
   EXPECT_FALSE(full.push_back_n(2.0, 3));
   EXPECT_FALSE(full.resize(5));
+  EXPECT_FALSE(full.resize_for_overwrite(5));
   EXPECT_FALSE(full.reserve(9, 1));
   EXPECT_FALSE(full.copy(source));
   EXPECT_FALSE(none.push_back(1.0));

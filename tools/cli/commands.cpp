@@ -36,14 +36,44 @@ Command straight_command() {
                      Value::count, nullptr});
   options.push_back(
       {"even", 0, nullptr, "give every segment an even element count", Value::flag, nullptr});
+  std::vector<OptionSpec> const law_options = {
+      {"from", 0, "X,Y[,Z]", "with --to: mesh the one segment from this point under a law",
+       Value::text, "to"},
+      {"to", 0, "X,Y[,Z]", "end of the --from segment", Value::text, "from"},
+      {"first-size", 0, "H", "geometric law: the first cell, growing by --growth", Value::real,
+       "from"},
+      {"growth", 0, "R",
+       "growth ratio bound of --first-size (the least count whose ratio does not exceed it); "
+       "with --tanh the bound on neighbouring ratios (default 1.2)",
+       Value::real, "from"},
+      {"max-size", 0, "H", "with --first-size: cells grow until this size, then stay uniform",
+       Value::real, "first-size"},
+      {"tanh", 0, "H0,H1", "two-sided tanh law: first and last cells exactly H0 and H1",
+       Value::text, "from"},
+      {"bump", 0, "C", "bump law with --elements N: end size over middle size C", Value::real,
+       "from"},
+      {"cosine", 0, nullptr, "cosine (Chebyshev) law with --elements N", Value::flag, "from"},
+  };
+  for (OptionSpec const& o : law_options) options.push_back(o);
   for (OptionSpec const& o : join_options({limit_options(), output_options()}))
     options.push_back(o);
-  return {"straight", "filum straight [options] POINTS -o OUT.msh",
+  return {"straight",
+          "filum straight [options] POINTS -o OUT.msh\n"
+          "       filum straight --from X,Y --to X,Y (--first-size H (--growth R [--max-size H] | "
+          "--elements N) | --tanh H0,H1 [--elements N] | --bump C --elements N | --cosine "
+          "--elements N | --elements N | --size H) -o OUT.msh",
           "mesh each segment of a polyline, keeping every point (mesh_straight)",
           "Meshes each straight segment between consecutive points of POINTS on its own,\n"
           "with a geometric progression between the sizes (or metrics) of its two ends.\n"
           "Every input point stays a node of the result. POINTS is read as by\n"
-          "'filum line'.\n",
+          "'filum line'.\n"
+          "\n"
+          "With --from and --to it meshes that one segment under a distribution law\n"
+          "instead: geometric from a first cell and a growth ratio (the least count whose\n"
+          "ratio does not exceed --growth, the ratio solved so that the cells fill the\n"
+          "segment exactly), two-sided tanh, bump, cosine, or uniform (--elements or\n"
+          "--size alone). --elements gives the count where a law takes one. The summary\n"
+          "prints what the law solved to.\n",
           options};
 }
 

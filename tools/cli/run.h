@@ -141,6 +141,8 @@ int run_curve(Command const& command, Arguments const& args, tavix::filum::curve
 int run_line(Command const& command, Arguments const& args);
 int run_spline(Command const& command, Arguments const& args);
 int run_straight(Command const& command, Arguments const& args);
+/// filum straight --from P --to Q: one segment under a distribution law.
+int run_straight_law(Command const& command, Arguments const& args);
 int run_extrude(Command const& command, Arguments const& args);
 
 Command line_command();

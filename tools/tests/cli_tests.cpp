@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -310,6 +311,17 @@ TEST(Cli, AMillionPointsGiveAPictureThatRenders) {
   EXPECT_EQ(filum_tool_test::render_problem(svg), "");
 }
 
+// Coordinates far from the origin, whose tick positions differ by less than
+// their spacing in floating point: the picture is still written, promptly.
+TEST(Cli, PicturesOfCurvesFarFromTheOriginAreWritten) {
+  std::string const csv = temp("far.csv"), svg = temp("far.svg");
+  std::ofstream(csv) << "x,y\n1e16,0\n10000000000000002,2\n";
+  ::Run const r = run("line " + csv + " --size 0.5 -q -o " + svg, "timeout 20 ");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
+  EXPECT_EQ(filum_tool_test::render_problem(svg), "");
+}
+
 // One rule for every command: a wrong command line exits 2 before any
 // work, a file or a library that rejects the input exits 1, and each
 // message names the option, or the file and what was found in it.
@@ -374,6 +386,9 @@ TEST(Cli, UsageErrorsExitTwoInputErrorsExitOne) {
        {"about 200 elements estimated", "more than --max-elements 100"}},
       {"straight " + g + " --size 1e-7", 1, {"about 2e+07 elements estimated"}},
       {"extrude --from 0,0 --translate 1,0 --sizes 1e-8", 1, {"about 1e+08 elements estimated"}},
+      {"extrude --from 0,0 --translate 1,0 --elements 20000000",
+       1,
+       {"about 2e+07 elements estimated (--elements)"}},
       {"line " + g + " --size 0.01 --max-elements 300 -q -o " + out, 0, {}},
   });
 }
@@ -440,3 +455,49 @@ TEST(Cli, LongRunsShowProgressUnlessQuiet) {
 }
 
 }  // namespace
+
+TEST(Cli, StraightSegmentUnderALaw) {
+  std::string const out = temp("law.csv");
+  std::string const seg = "straight --from 0,0 --to 1,0 ";
+  check_cases({
+      {seg + "--first-size 0.001 --growth 1.2 -o " + out, 0,
+       {"law: 30 elements, ratio 1.191685429, first 0.001, last 0.1616915205"}},
+      {seg + "--first-size 0.001 --growth 1.2 --max-size 0.05 -o " + out, 0, {"law: "}},
+      {seg + "--first-size 0.001 --elements 20 -o " + out, 0, {"law: 20 elements"}},
+      {seg + "--tanh 0.001,0.01 --elements 40 -o " + out, 0,
+       {"law: 40 elements", "first 0.001", "last 0.01"}},
+      {"straight --from 0,0,0 --to 0,0,2 --bump 0.2 --elements 12 -o " + out, 0, {"law: 12"}},
+      {seg + "--cosine --elements 8 -o " + out, 0, {"law: 8 elements"}},
+      {seg + "--size 0.3 -o " + out, 0, {"law: 3 elements"}},
+  });
+  // The CSV holds the segment's nodes, one per line after the header.
+  ASSERT_EQ(run(seg + "--cosine --elements 8 -o " + out).status, 0);
+  std::string const csv = slurp(out);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 10);
+}
+
+TEST(Cli, StraightLawNamesTheRejectedOption) {
+  std::string const out = temp("rejected_law.csv");
+  std::remove(out.c_str());
+  std::string const seg = "straight --from 0,0 --to 1,0 ";
+  check_cases({
+      {seg + "--first-size 2 --growth 1.2 -o " + out, 1, {"--first-size"}},
+      {seg + "--first-size nan --growth 1.2 -o " + out, 2, {"--first-size"}},
+      {seg + "--first-size 0.01 --growth 0.5 -o " + out, 1, {"--growth"}},
+      {seg + "--first-size 0.01 --growth 0 -o " + out, 1, {"--growth"}},
+      {seg + "--first-size 0.01 -o " + out, 1, {"--growth"}},
+      {seg + "--first-size 0.01 --growth 1.2 --max-size 0.001 -o " + out, 1, {"--max-size"}},
+      {seg + "--first-size 0.01 --growth 1.2 --elements 4 -o " + out, 1, {"--elements"}},
+      {seg + "--tanh 0.6,0.5 -o " + out, 1, {"--tanh"}},
+      {seg + "--tanh 0.1,0.1 --elements 2 -o " + out, 1, {"--elements"}},
+      {seg + "--bump 0 --elements 4 -o " + out, 1, {"--bump"}},
+      {seg + "--bump 0.5 -o " + out, 2, {"--bump needs --elements"}},
+      {seg + "--cosine --elements 0 -o " + out, 2, {"--elements"}},
+      {seg + "--cosine --tanh 0.1,0.1 -o " + out, 2, {"give one law"}},
+      {seg + "--max-size 0.1 --elements 3 -o " + out, 2, {"--max-size"}},
+      {"straight --from 0,0 --to 0,0 --cosine --elements 3 -o " + out, 1, {"--to"}},
+      {"straight --from 0,0 --cosine --elements 3 -o " + out, 2, {"--to"}},
+      {"straight --from 0,0 --to 1,0,0 --cosine --elements 3 -o " + out, 2, {"--to"}},
+  });
+  EXPECT_FALSE(std::ifstream(out).good()) << "a rejected run wrote " << out;
+}

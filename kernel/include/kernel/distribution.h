@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "kernel/size_laws.h"
 
@@ -32,6 +33,55 @@ struct linear_size_law {
   }
   double fraction(double x, double h0, double h1) const { return geometric_sum(x, h0, h1); }
   double size(double h0, double h1, double t) const { return interpolate_size(h0, h1, t); }
+};
+
+/// A law solved for one segment and given as its node abscissae: the grading
+/// laws along a whole length (geometric from a first cell, two-sided tanh,
+/// bump, cosine, uniform) fill `x` once and enter the extrusions and the
+/// placement core through this law. It ignores the end sizes (the law's own
+/// parameters fixed them when it was solved):
+///   elements: `cells`;
+///   fraction: x at the fraction t of the cells, over `length`, linear
+///             between nodes (exact at every node, where the extrusions ask);
+///   size:     the cell that holds the fraction t of the length.
+/// `x` holds cells + 1 increasing abscissae from 0 to `length`; the law only
+/// points at them, so they must outlive it.
+struct tabulated_law {
+  double const* x;
+  std::uint64_t cells;
+  double length;
+  double inverse_length;  // 1 / length
+
+  tabulated_law(double const* abscissae, std::uint64_t cell_count, double total)
+      : x(abscissae), cells(cell_count), length(total), inverse_length(1 / total) {}
+
+  double elements(double /*len*/, double /*h0*/, double /*h1*/) const {
+    return static_cast<double>(cells);
+  }
+  double fraction(double t, double /*h0*/, double /*h1*/) const {
+    if (!(t > 0)) return 0;
+    if (!(t < 1)) return 1;
+    // Counts fit in an unsigned int, so the signed conversion (one
+    // instruction, where the unsigned one branches) is exact.
+    double const s = t * static_cast<double>(cells);
+    std::int64_t k = static_cast<std::int64_t>(s);
+    if (k >= static_cast<std::int64_t>(cells)) k = static_cast<std::int64_t>(cells) - 1;
+    double const w = s - static_cast<double>(k);
+    return (x[k] + w * (x[k + 1] - x[k])) * inverse_length;
+  }
+  double size(double /*h0*/, double /*h1*/, double t) const {
+    double const at = t * length;
+    std::uint64_t lo = 0, hi = cells;  // x[lo] <= at < x[hi]
+    while (hi - lo > 1) {
+      std::uint64_t const mid = lo + (hi - lo) / 2;
+      if (x[mid] <= at) {
+        lo = mid;
+      } else {
+        hi = mid;
+      }
+    }
+    return x[hi] - x[lo];
+  }
 };
 
 namespace laws {

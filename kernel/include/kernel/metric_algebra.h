@@ -162,8 +162,10 @@ inline bool metric_eigen_2d(double a, double b, double c, double& l1, double& l2
 }
 
 /// Eigenvalues (ascending) and unit eigenvectors (column-major 3 x 3) of a
-/// packed 3D metric, by LAPACK's packed symmetric solver; false when it
-/// reports a failure or an eigenvalue is not finite.
+/// packed 3D metric, as accurate as LAPACK's packed symmetric solver: by
+/// symmetric_eigen_3x3 (symmetric_eigen_3x3.h), by LAPACK where that one
+/// declines; false when LAPACK reports a failure or an eigenvalue is not
+/// finite.
 bool metric_eigen_3d(double const* M, double* lambda, double* V);
 
 /// rebuild_metric<dim>(lambda, V, M): the packed metric sum_k lambda_k v_k

@@ -28,6 +28,7 @@ struct curve_line {
   dense1D<double, 8> sizes;
   dense2D<double> points;               // dim x m
   dense1D<unsigned int, 8> columns;     // caller's column, or kNewNode
+  law_report law;                       // what a law other than sizes solved to
 };
 
 /// Per-edge measures of a line and the outcome of checking them.
@@ -71,7 +72,9 @@ bool kept_samples(curve_source const& source, curve_samples const& samples,
 
 /// Places the nodes of every piece between kept samples by the linear size
 /// law over `sizes`, with the element count bounds of `options` over the
-/// whole curve. `line` receives every node. 0 or -199.
+/// whole curve; under another law, the law's nodes along the whole curve
+/// (place_law_nodes). `line` receives every node. 0, -199, or a law_*
+/// status of filum_laws.h.
 int place_nodes(curve_source const& source, curve_samples const& samples,
                 dense1D<double, 8> const& sizes, dense1D<std::size_t, 8> const& kept,
                 curve_options const& options, curve_line& line);

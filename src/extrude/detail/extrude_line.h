@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "extrude/detail/path_steps.h"
 #include "kernel/index_fit.h"
 #include "frame/detail/append_node.h"
 #include "frame/status.h"
@@ -57,14 +58,6 @@ int derive_element_count(double L, double h0, double h1, bool force_even,
   return status::ok;
 }
 
-/// Fraction of the path's length at which node i of n lies: uniform steps,
-/// graded by the law from h0 to h1 when both sizes are given.
-template <class Law>
-double path_fraction(unsigned i, double inv_n, double h0, double h1, Law const& law) {
-  double const t = static_cast<double>(i) * inv_n;
-  return (h0 > 0 && h1 > 0) ? law.fraction(t, h0, h1) : t;
-}
-
 /// The start node N0 of `pos` (dim rows), copied: appending nodes may move
 /// the storage it lives in.
 template <int dim>
@@ -77,14 +70,15 @@ vector_fixed<double, dim> node_point(dense2D<double> const& pos, unsigned N0) {
 /// The node loop shared by both extrusions. Checks `pos` (-1) and `N0` (-2),
 /// derives the count from the sizes when `nefs` is 0, reserves room for every
 /// new node and index, then pushes N0 and appends `nefs` nodes, node i at
-/// `point_at(S, t)` with t the path fraction of i. `path_length(S)` gives the
-/// length of the path from the start point S; `law` grades the sizes along
-/// it.
-template <int dim, class PathLength, class PointAt, class Law = linear_size_law>
+/// `node_at(i)` for i = 1 .. nefs in turn, where `node_at =
+/// make_nodes(S, nefs, fractions)` and `fractions(i)` is the path fraction of
+/// node i (path_steps.h). `path_length(S)` gives the length of the path
+/// from the start point S; `law` grades the sizes along it.
+template <int dim, class PathLength, class MakeNodes, class Law = linear_size_law>
 int extrude_line(dense2D<double>& pos, unsigned N0, double h0, double h1,
                  unsigned nefs, bool force_even, extrusion_size_codes codes,
                  dense1D<unsigned int, 8>& indices, PathLength path_length,
-                 PointAt point_at, Law const& law = Law{}) {
+                 MakeNodes make_nodes, Law const& law = Law{}) {
   if (pos.rows() != static_cast<std::size_t>(dim)) return status::bad_argument(1);
   if (N0 >= pos.cols()) return status::bad_argument(2);
   vector_fixed<double, dim> const S = node_point<dim>(pos, N0);
@@ -104,9 +98,9 @@ int extrude_line(dense2D<double>& pos, unsigned N0, double h0, double h1,
   FILUM_ENSURE(indices.resize(first + 1 + std::size_t(nefs)));
   unsigned* const ids = indices.data() + first;
   ids[0] = N0;
-  double const inv_n = 1.0 / nefs;
+  auto node_at = make_nodes(S, nefs, path_fractions<Law>(nefs, h0, h1, law));
   for (unsigned i = 1; i <= nefs; ++i) {
-    vector_fixed<double, dim> const P = point_at(S, path_fraction(i, inv_n, h0, h1, law));
+    vector_fixed<double, dim> const P = node_at(i);
     double* const column = pos.col(c + i - 1);
     for (int k = 0; k < dim; ++k) column[k] = P[k];
     ids[i] = static_cast<unsigned>(c + i - 1);

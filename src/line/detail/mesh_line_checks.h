@@ -36,7 +36,8 @@ int checked_chord_length_params_of(dense2D<double> const& pos,
                                    dense1D<double, 8>& t) {
   constexpr int unusable = -2, no_storage = -199;
   std::size_t const n = indices.size();
-  if (!t.resize(n)) return usable_polyline(pos, indices) ? no_storage : unusable;
+  // Every entry is written below before it is read.
+  if (!t.resize_for_overwrite(n)) return usable_polyline(pos, indices) ? no_storage : unusable;
   std::size_t const cols = pos.cols();
   double const* a = nullptr;
   for (std::size_t k = 0; k < n; ++k) {
@@ -62,7 +63,10 @@ inline int checked_chord_length_params(dense2D<double> const& pos,
                          : checked_chord_length_params_of<3>(pos, indices, t);
 }
 
-/// Scales chord lengths to run from 0 to exactly 1.
+/// Scales chord lengths to run from 0 to exactly 1. By division, not by the
+/// reciprocal: the chordal refinement's split decisions compare deviations
+/// of nearly equal size, and one rounding more in every parameter changes
+/// which node of a tie is split.
 inline void normalize_params(dense1D<double, 8>& t) {
   double const total = t[t.size() - 1];
   for (std::size_t k = 0; k < t.size(); ++k) t[k] /= total;

@@ -55,6 +55,18 @@ double place_line_nodes(dense2D<double> const& pos, dense1D<unsigned int, 8> con
                         Field& new_field, dense1D<double, 8>& new_params, int& status,
                         Law const& law = Law{});
 
+/// The same with the cumulative lengths of the chain in `cumulative`, which
+/// keeps its storage for the next call: a caller placing nodes on many short
+/// chains in turn (mesh_straight, segment by segment) allocates it once.
+template <int dim, class Field>
+double place_line_nodes_reusing(dense2D<double> const& pos,
+                                dense1D<unsigned int, 8> const& indices,
+                                dense1D<double, 8> const& params, Field const& field,
+                                bool force_even, unsigned nefs_min, unsigned nefs_max,
+                                dense2D<double>& new_pos, Field& new_field,
+                                dense1D<double, 8>& new_params, int& status,
+                                dense1D<double, 8>& cumulative);
+
 /// The same with the status discarded: a failure still leaves the outputs
 /// empty and returns 0.
 template <int dim, class Field>
