@@ -131,7 +131,8 @@ void fill_distribution(solved_distribution const& solved, double length, double*
 
 int fill_distinct(solved_distribution const& solved, double length, dense1D<double, 8>& x) {
   std::uint64_t const cells = solved.cells();
-  if (!x.resize(static_cast<std::size_t>(cells + 1))) return status::out_of_memory;
+  // Every fill writes all cells + 1 abscissae.
+  if (!x.resize_for_overwrite(static_cast<std::size_t>(cells + 1))) return status::out_of_memory;
   double* const a = x.data();
   fill_distribution(solved, length, a);
   // Counted without a branch, so the check streams; it fails rarely.
