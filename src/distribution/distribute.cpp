@@ -101,7 +101,7 @@ int segment(dense2D<double>& pos, vector_fixed<double, dim> const& a,
     return status::out_of_memory;
   std::size_t const first = indices.size();
   FILUM_ENSURE(pos.resize(dim, c + cells + 1));
-  FILUM_ENSURE(indices.resize(first + cells + 1));
+  FILUM_ENSURE(indices.resize_for_overwrite(first + cells + 1));
   double const* xs = x.data();
   double const inverse = 1 / length;
   double* p = pos.col(c);
@@ -109,8 +109,9 @@ int segment(dense2D<double>& pos, vector_fixed<double, dim> const& a,
   unsigned* const ids = indices.data() + first;
   // The abscissae grow, so the nodes up to the middle come first: two loops
   // without a branch.
-  std::size_t middle = 0;
-  while (middle <= cells && 2 * xs[middle] <= length) ++middle;
+  std::size_t const middle = static_cast<std::size_t>(
+      std::partition_point(xs, xs + cells + 1, [length](double v) { return 2 * v <= length; }) -
+      xs);
   for (std::size_t i = 0; i < middle; ++i) {
     double const t = xs[i] * inverse;
     for (int k = 0; k < dim; ++k) p[i * ld + k] = a[k] + t * d[k];

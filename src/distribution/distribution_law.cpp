@@ -131,12 +131,14 @@ void fill_distribution(solved_distribution const& solved, double length, double*
 
 int fill_distinct(solved_distribution const& solved, double length, dense1D<double, 8>& x) {
   std::uint64_t const cells = solved.cells();
-  if (!x.resize(static_cast<std::size_t>(cells + 1))) return status::out_of_memory;
+  // Every fill writes all cells + 1 abscissae.
+  if (!x.resize_for_overwrite(static_cast<std::size_t>(cells + 1))) return status::out_of_memory;
   double* const a = x.data();
   fill_distribution(solved, length, a);
-  for (std::uint64_t k = 0; k < cells; ++k)
-    if (!(a[k] < a[k + 1])) return law_too_many_cells;
-  return status::ok;
+  // Counted without a branch, so the check streams; it fails rarely.
+  std::uint64_t unordered = 0;
+  for (std::uint64_t k = 0; k < cells; ++k) unordered += !(a[k] < a[k + 1]);
+  return unordered == 0 ? status::ok : law_too_many_cells;
 }
 
 law_report report_distribution(solved_distribution const& solved, double const* x) {
@@ -165,6 +167,21 @@ law_report report_distribution(solved_distribution const& solved, double const* 
       // for c <= 2; beyond, its peak moves inside and every pair is measured.
       r.ratio = solved.bump.coefficient <= 2 ? end_pair_ratio(x, cells)
                                              : largest_neighbour_ratio(x, cells);
+      break;
+    case law_kind::tanh:
+      // Cells h_i = L A (u_i - u_(i-1)) / (w_i w_(i-1)) with w = A + (1 - A) u,
+      // and u_i - u_(i-1) = sinh(s) / (T cosh t_i cosh t_(i-1)) up to a
+      // constant, t_i = d (i/n - 1/2), s = d/n, T = tanh(d/2). So the ratio
+      // h_(i+1) / h_i is g(t_i - s) / g(t_i + s) with g(t) = w cosh t =
+      // alpha cosh t + beta sinh t, which is C cosh(t + phi), C sinh(t + phi)
+      // (of one sign over the line, as w > 0) or C e^(+-t). The ratio is then
+      // a monotone function of t_i: its logarithm has derivative
+      // tanh(tau - s) - tanh(tau + s) < 0, coth(tau - s) - coth(tau + s) > 0,
+      // or 0, tau = t_i + phi. The tan spreading gives cos(tau - s) /
+      // cos(tau + s), rising, and the uniform one (w_i - c) / (w_i + c) with
+      // w_i linear in i. The ratios are monotone along the line, so the end
+      // pairs hold the largest either way.
+      r.ratio = end_pair_ratio(x, cells);
       break;
     default:
       r.ratio = largest_neighbour_ratio(x, cells);

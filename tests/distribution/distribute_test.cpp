@@ -3,6 +3,7 @@
 #include <tavix/numera.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "common/fixtures.h"
@@ -103,6 +104,32 @@ TEST(Distribute, ReportedRatioIsTheLargestNeighbouringRatio) {
     law_report r;
     std::vector<double> const x = abscissae(law, 3, r);
     EXPECT_NEAR(r.ratio, filum_test::largest_ratio(x), 1e-12 * r.ratio);
+  }
+}
+
+// The tanh law reports the ratio of its end pairs, as the ratios of its
+// cells run monotone along the line: over generated ends (clustered, coarser
+// than uniform cells, nearly uniform, very uneven, tiny against the length)
+// and counts, it matches the largest ratio over every pair to the rounding
+// of the smaller end cell.
+TEST(Distribute, TanhRatioOfTheEndPairsIsTheLargestOverEveryPair) {
+  std::mt19937_64 rng(1717);
+  std::uniform_real_distribution<double> log_h(-14, -0.35), unit(0, 1);
+  std::uniform_real_distribution<double> log_length(-200, 200);
+  for (int trial = 0; trial < 600; ++trial) {
+    double const L = std::pow(10.0, log_length(rng));
+    unsigned const n = 3 + static_cast<unsigned>(rng() % (trial % 10 == 0 ? 200000 : 400));
+    double h0 = std::pow(10.0, log_h(rng)), h1 = std::pow(10.0, log_h(rng));
+    // A share of the trials near the uniform cell and coarser than it.
+    if (trial % 3 == 0) h0 = (0.5 + unit(rng)) / n;
+    if (trial % 5 == 0) h1 = (0.5 + 2 * unit(rng)) / n;
+    if (!(h0 + h1 < 0.999)) continue;
+    SCOPED_TRACE(testing::Message() << h0 << " " << h1 << " " << n << " on " << L);
+    law_report r;
+    std::vector<double> const x = abscissae(tanh_ends(h0 * L, h1 * L, n), L, r);
+    if (x.empty()) continue;
+    double const tolerance = 2 * cell_tolerance(std::fmin(r.first, r.last), L);
+    EXPECT_LE(relative_error(r.ratio, filum_test::largest_ratio(x)), tolerance);
   }
 }
 
