@@ -1,0 +1,426 @@
+// Meshing a curve on the true curve: sample, measure, size, place, evaluate,
+// verify, report. Each step below is one function.
+#include <filum_parametric.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "frame/status.h"
+#include "line/detail/placement.h"
+#include "line/detail/size_laws.h"
+#include "nurbs/detail/arc_length.h"
+#include "nurbs/detail/chord_deviation.h"
+#include "nurbs/detail/curve_eval.h"
+#include "nurbs/detail/curve_samples.h"
+#include "nurbs/detail/nurbs_curve.h"
+
+namespace tavix::filum {
+namespace detail {
+namespace {
+
+using params_t = dense1D<double, 8>;
+
+/// Rounds of edge splitting: each round splits every edge still beyond the
+/// chordal error at its worst point. A smooth curve needs one or two; the
+/// cap ends the refinement of a curve that no edge can follow (a tolerance
+/// below the rounding of its coordinates), whose deviation is then reported.
+constexpr int kMaxSplitRounds = 40;
+
+/// The curve's cuts (its ends, breaks and corners, ascending and distinct)
+/// and its corners. False when the curve lists a parameter outside its
+/// interval or out of order (its status is then -1) or storage fails (*oom).
+bool collect_cuts(ParametricCurve const& curve, params_t& cuts, params_t& corners, bool& oom) {
+  double const a = curve.first();
+  double const b = curve.last();
+  params_t br, co;
+  std::size_t const nb = curve.breaks(nullptr, 0);
+  std::size_t const nc = curve.corners(nullptr, 0);
+  oom = true;
+  if (!br.resize(nb) || !co.resize(nc)) return false;
+  if (nb > 0 && curve.breaks(br.data(), nb) != nb) {
+    oom = false;
+    return false;
+  }
+  if (nc > 0 && curve.corners(co.data(), nc) != nc) {
+    oom = false;
+    return false;
+  }
+  oom = false;
+  auto ascending_inside = [&](params_t const& v) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (!(v[i] > a && v[i] < b)) return false;
+      if (i > 0 && !(v[i] > v[i - 1])) return false;
+    }
+    return true;
+  };
+  if (!ascending_inside(br) || !ascending_inside(co)) return false;
+  oom = true;
+  if (!cuts.reserve(nb + nc + 2)) return false;
+  (void)cuts.push_back(a);
+  std::size_t i = 0, j = 0;
+  while (i < nb || j < nc) {
+    double const next = j >= nc || (i < nb && br[i] < co[j]) ? br[i++] : co[j++];
+    if (next > cuts.back()) (void)cuts.push_back(next);
+  }
+  (void)cuts.push_back(b);
+  corners = co;
+  oom = false;
+  return true;
+}
+
+bool options_usable(CurveMeshOptions const& o) {
+  auto non_negative = [](double x) { return x >= 0; };  // false for NaN
+  return o.size > 0 && o.max_size > 0 && non_negative(o.chordal_error) &&
+         non_negative(o.angular_error) && non_negative(o.min_size) && o.nefs_min >= 1 &&
+         o.nefs_min <= o.nefs_max;
+}
+
+SampleLimits sample_limits(CurveMeshOptions const& o) {
+  SampleLimits l;
+  if (o.chordal_error > 0) l.sag = o.chordal_error;
+  if (o.angular_error > 0) l.turn = std::min(l.turn, o.angular_error);
+  l.length = std::min(o.size, o.max_size);
+  l.min_length = o.min_size;
+  return l;
+}
+
+/// Arc length at every sample: the chords between samples, scaled within
+/// each interval between cuts so that they add up to its integrated length.
+bool arc_abscissae(CurveSamples const& S, params_t const& cuts, params_t const& lengths, int dim,
+                   params_t& s) {
+  std::size_t const M = S.t.size();
+  if (!s.resize(M)) return false;
+  s[0] = 0;
+  std::size_t i = 0;
+  for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+    std::size_t const i0 = i;
+    double chords = 0;
+    while (i + 1 < M && S.t[i + 1] <= cuts[c + 1]) {
+      double d = 0;
+      for (int r = 0; r < dim; ++r) {
+        double const x = S.points(r, i + 1) - S.points(r, i);
+        d += x * x;
+      }
+      s[i + 1] = std::sqrt(d);  // chord, scaled below
+      chords += s[i + 1];
+      ++i;
+    }
+    double const scale = chords > 0 ? lengths[c] / chords : 0;
+    for (std::size_t q = i0; q < i; ++q) s[q + 1] = s[q] + s[q + 1] * scale;
+  }
+  return true;
+}
+
+/// Curvature of the circle through three points (0 when they are aligned or
+/// two coincide).
+double circle_curvature(double const* p, double const* q, double const* r, int dim) {
+  double u[3], v[3];
+  double uu = 0, vv = 0, uv = 0, ww = 0;
+  for (int i = 0; i < dim; ++i) {
+    u[i] = q[i] - p[i];
+    v[i] = r[i] - q[i];
+    uu += u[i] * u[i];
+    vv += v[i] * v[i];
+    uv += u[i] * v[i];
+    ww += (u[i] + v[i]) * (u[i] + v[i]);
+  }
+  double const cross2 = std::fmax(uu * vv - uv * uv, 0.0);
+  double const den = std::sqrt(uu * vv * ww);
+  return den > 0 ? 2 * std::sqrt(cross2) / den : 0;
+}
+
+/// Curvature at every sample from its neighbours; a piece's end (an open end
+/// or a corner) takes its inner neighbour's, and a closed curve's seam
+/// without a corner reads across the seam. A sample where the curvature
+/// dips between two larger neighbours (an inflection) takes the smaller of
+/// them: the chord over an inflection strays by the curvature around it.
+bool sample_curvatures(CurveSamples const& S, dense1D<std::size_t, 8> const& piece_ends,
+                       bool wrap, int dim, params_t& k) {
+  std::size_t const M = S.t.size();
+  params_t raw;
+  if (!raw.resize(M) || !k.resize(M)) return false;
+  auto P = [&](std::size_t i) { return S.points.col(i); };
+  for (std::size_t i = 1; i + 1 < M; ++i) raw[i] = circle_curvature(P(i - 1), P(i), P(i + 1), dim);
+  if (wrap) {
+    raw[0] = raw[M - 1] = circle_curvature(P(M - 2), P(0), P(1), dim);
+  } else {
+    raw[0] = raw[1];
+    raw[M - 1] = raw[M - 2];
+  }
+  for (std::size_t q = 0; q < piece_ends.size(); ++q) {
+    std::size_t const i = piece_ends[q];
+    if (i == 0 || i == M - 1) continue;
+    raw[i] = std::max(raw[i - 1], raw[i + 1]);  // both sides' sizes bound the corner node
+  }
+  for (std::size_t i = 0; i < M; ++i) {
+    double lo = raw[i], hi = raw[i];
+    if (i > 0 && i + 1 < M) {
+      lo = std::min(raw[i - 1], raw[i + 1]);
+      hi = lo;
+    }
+    k[i] = std::max(raw[i], std::min(lo, hi));
+  }
+  return true;
+}
+
+/// The size at a sample of curvature k: the smallest of the caller's size,
+/// the chordal and angular sizes and max_size, raised to min_size.
+double sample_size(double k, CurveMeshOptions const& o, double cap) {
+  double h = std::min(std::min(o.size, o.max_size), cap);
+  if (k > 0 && o.chordal_error > 0) {
+    // Arc of a circle of radius 1/k whose chord lies e from it: 2 acos(1 - e k) / k.
+    double const x = 1 - o.chordal_error * k;
+    h = std::min(h, (x > -1 ? 2 * std::acos(x) : 2 * M_PI) / k);
+  }
+  if (k > 0 && o.angular_error > 0) h = std::min(h, o.angular_error / k);
+  return std::max(h, o.min_size);
+}
+
+/// Places the nodes of the piece between samples i0 and i1 along the arc
+/// length and appends their parameters (not the piece's first; its last
+/// when `with_end`).
+int place_piece(CurveSamples const& S, params_t const& s, params_t& h, std::size_t i0,
+                std::size_t i1, CurveMeshOptions const& o, bool with_end, params_t& node_t) {
+  std::size_t const n = i1 - i0 + 1;
+  dense2D<double> line(2, n, 0.0);
+  dense1D<unsigned, 8> idx(n);
+  if (line.empty() || idx.empty()) return status::out_of_memory;
+  for (std::size_t q = 0; q < n; ++q) {
+    line(0, q) = s[i0 + q] - s[i0];
+    idx[q] = static_cast<unsigned>(q);
+  }
+  params_t const t = S.t.sub_vector(i0, n);
+  params_t sizes = h.sub_vector(i0, n);
+  if (o.chordal_error > 0 || o.angular_error > 0) {
+    // A tolerance: round the count up, so that no edge gets more than its
+    // share, and shrink the sizes to make that count exact.
+    double total = 0;
+    for (std::size_t q = 0; q + 1 < n; ++q)
+      total += normalized_edge_length(line(0, q + 1) - line(0, q), sizes[q], sizes[q + 1]);
+    if (!std::isfinite(total)) return status::out_of_memory;
+    double const count = std::max(1.0, std::ceil(total * (1 - 1e-12)));
+    if (count > static_cast<double>(std::numeric_limits<unsigned>::max()))
+      return status::out_of_memory;
+    double const shrink = total / count;
+    if (shrink > 0 && shrink < 1)
+      for (std::size_t q = 0; q < n; ++q) sizes[q] *= shrink;
+  }
+  dense2D<double> new_pos;
+  params_t new_sizes, new_t;
+  int st = placement_ok;
+  place_line_nodes_iso2d(line, idx, t, sizes, false, o.nefs_min, o.nefs_max, new_pos, new_sizes,
+                         new_t, st);
+  if (st != placement_ok) return status::out_of_memory;
+  if (!node_t.reserve(node_t.size() + new_t.size() + 1)) return status::out_of_memory;
+  for (std::size_t q = 0; q < new_t.size(); ++q) (void)node_t.push_back(new_t[q]);
+  if (with_end) (void)node_t.push_back(S.t[i1]);
+  return status::ok;
+}
+
+/// The size at parameter u, linear between the samples around it.
+double size_at(CurveSamples const& S, params_t const& h, double u, std::size_t& cursor) {
+  std::size_t const M = S.t.size();
+  while (cursor + 1 < M && S.t[cursor + 1] < u) ++cursor;
+  if (cursor + 1 >= M) return h[M - 1];
+  double const t0 = S.t[cursor], t1 = S.t[cursor + 1];
+  double const f = t1 > t0 ? std::min(std::max((u - t0) / (t1 - t0), 0.0), 1.0) : 0.0;
+  return interpolate_size(h[cursor], h[cursor + 1], f);
+}
+
+/// Splits every edge whose deviation exceeds the chordal error at its worst
+/// point, round after round, and measures every edge once at least.
+int verify_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions const& o,
+                 CurveNodes& nodes, double& max_deviation) {
+  int const dim = ev.dim();
+  std::size_t const d = static_cast<std::size_t>(dim);
+  double const narrowest = kNarrowestSample * (ev.last() - ev.first());
+  auto edge_count = [&]() { return nodes.closed ? nodes.t.size() : nodes.t.size() - 1; };
+  params_t dev, worst;
+  dense1D<std::size_t, 8> todo;
+  std::size_t ne = edge_count();
+  if (!dev.resize(ne, 0.0) || !worst.resize(ne, 0.0) || !todo.resize(ne))
+    return status::out_of_memory;
+  for (std::size_t e = 0; e < ne; ++e) todo[e] = e;
+  for (int round = 0;; ++round) {
+    int s = measure_edges(ev, S, nodes, todo, dev, worst);
+    if (s != status::ok) return s;
+    if (!(o.chordal_error > 0) || round == kMaxSplitRounds) break;
+    // Split the edges beyond the tolerance that may still be split.
+    std::size_t const m = nodes.t.size();
+    params_t split_t;
+    dense1D<unsigned char, 8> split(ne, 0);
+    if (split.empty()) return status::out_of_memory;
+    std::size_t count = 0;
+    for (std::size_t e = 0; e < ne; ++e) {
+      if (!(dev[e] > o.chordal_error)) continue;
+      double const ta = nodes.t[e];
+      double const tb = e + 1 < m ? nodes.t[e + 1] : ev.last();
+      double const* A = nodes.points.col(e);
+      double const* B = nodes.points.col(e + 1 < m ? e + 1 : 0);
+      double len = 0;
+      for (std::size_t r = 0; r < d; ++r) len += (B[r] - A[r]) * (B[r] - A[r]);
+      if (tb - ta <= narrowest || std::sqrt(len) < 2 * o.min_size) continue;
+      if (!(worst[e] > ta && worst[e] < tb)) continue;
+      split[e] = 1;
+      ++count;
+    }
+    if (count == 0) break;
+    if (m + count > std::numeric_limits<unsigned>::max()) return status::out_of_memory;
+    if (!split_t.resize(count)) return status::out_of_memory;
+    for (std::size_t e = 0, j = 0; e < ne; ++e)
+      if (split[e]) split_t[j++] = worst[e];
+    dense2D<double> split_p(d, count);
+    if (split_p.empty()) return status::out_of_memory;
+    s = ev.points(split_t.data(), count, split_p.data());
+    if (s != status::ok) return s;
+    // Merge the new nodes in; the halves of a split edge are measured next.
+    CurveNodes next;
+    next.closed = nodes.closed;
+    params_t next_dev, next_worst;
+    std::size_t const m2 = m + count;
+    std::size_t const ne2 = ne + count;
+    if (!next.t.resize(m2) || !next.points.resize(d, m2) || !next_dev.resize(ne2) ||
+        !next_worst.resize(ne2) || !todo.resize(0) || !todo.reserve(2 * count))
+      return status::out_of_memory;
+    std::size_t w = 0, j = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+      next.t[w] = nodes.t[i];
+      for (std::size_t r = 0; r < d; ++r) next.points(r, w) = nodes.points(r, i);
+      if (i < ne) {
+        next_dev[w] = dev[i];
+        next_worst[w] = worst[i];
+      }
+      ++w;
+      if (i < ne && split[i]) {
+        (void)todo.push_back(w - 1);
+        (void)todo.push_back(w);
+        next.t[w] = split_t[j];
+        for (std::size_t r = 0; r < d; ++r) next.points(r, w) = split_p(r, j);
+        ++j;
+        ++w;
+      }
+    }
+    nodes = next;
+    dev = next_dev;
+    worst = next_worst;
+    ne = ne2;
+  }
+  max_deviation = 0;
+  for (std::size_t e = 0; e < ne; ++e) max_deviation = std::max(max_deviation, dev[e]);
+  return status::ok;
+}
+
+int mesh_curve_steps(ParametricCurve const& curve, CurveMeshOptions const& o, CurveMesh& out) {
+  CurveEvaluation ev(curve);
+  if (!ev.usable()) return status::bad_argument(1);
+  if (!options_usable(o)) return status::bad_argument(2);
+  int const dim = ev.dim();
+  std::size_t const d = static_cast<std::size_t>(dim);
+  bool const closed = curve.closed();
+
+  params_t cuts, corners;
+  bool oom = false;
+  if (!collect_cuts(curve, cuts, corners, oom))
+    return oom ? status::out_of_memory : status::bad_argument(1);
+
+  params_t lengths;
+  int s = piece_lengths(ev, cuts.data(), cuts.size(), lengths);
+  if (s != status::ok) return s;
+  double total = 0;
+  for (std::size_t c = 0; c < lengths.size(); ++c) total += lengths[c];
+  if (!(total > 0) || !std::isfinite(total)) return status::bad_argument(1);
+
+  CurveSamples S;
+  s = sample_curve(ev, cuts.data(), cuts.size(), sample_limits(o), S);
+  if (s != status::ok) return s;
+  std::size_t const M = S.t.size();
+
+  params_t arc;
+  if (!arc_abscissae(S, cuts, lengths, dim, arc)) return status::out_of_memory;
+
+  // The pieces: from the start (the seam) through each corner to the end.
+  dense1D<std::size_t, 8> ends;
+  if (!ends.reserve(corners.size() + 2)) return status::out_of_memory;
+  (void)ends.push_back(0);
+  for (std::size_t i = 1, c = 0; i + 1 < M && c < corners.size(); ++i)
+    if (S.t[i] == corners[c]) {
+      (void)ends.push_back(i);
+      ++c;
+    }
+  (void)ends.push_back(M - 1);
+
+  params_t kappa, h;
+  if (!sample_curvatures(S, ends, closed && corners.empty(), dim, kappa) || !h.resize(M))
+    return status::out_of_memory;
+  for (std::size_t i = 0; i < M; ++i) h[i] = sample_size(kappa[i], o, total);
+
+  CurveNodes nodes;
+  nodes.closed = closed;
+  if (!nodes.t.push_back(S.t[0])) return status::out_of_memory;
+  for (std::size_t p = 0; p + 1 < ends.size(); ++p) {
+    bool const last_piece = p + 2 == ends.size();
+    s = place_piece(S, arc, h, ends[p], ends[p + 1], o, !(last_piece && closed), nodes.t);
+    if (s != status::ok) return s;
+  }
+  std::size_t const m = nodes.t.size();
+  if (m > std::numeric_limits<unsigned>::max()) return status::out_of_memory;
+  if (!nodes.points.resize(d, m)) return status::out_of_memory;
+  s = ev.points(nodes.t.data(), m, nodes.points.data());
+  if (s != status::ok) return s;
+
+  CurveMesh result;
+  s = verify_edges(ev, S, o, nodes, result.max_deviation);
+  if (s != status::ok) return s;
+
+  result.points = nodes.points;
+  result.params = nodes.t;
+  result.closed = closed;
+  std::size_t const mm = nodes.t.size();
+  result.elements = static_cast<unsigned>(closed ? mm : mm - 1);
+  if (!result.sizes.resize(mm)) return status::out_of_memory;
+  std::size_t cursor = 0;
+  for (std::size_t i = 0; i < mm; ++i) result.sizes[i] = size_at(S, h, nodes.t[i], cursor);
+  out = result;
+  return status::ok;
+}
+
+}  // namespace
+}  // namespace detail
+
+int curve_length(ParametricCurve const& curve, double& length) {
+  detail::CurveEvaluation ev(curve);
+  if (!ev.usable()) return status::bad_argument(1);
+  dense1D<double, 8> cuts, corners, lengths;
+  bool oom = false;
+  if (!detail::collect_cuts(curve, cuts, corners, oom))
+    return oom ? status::out_of_memory : status::bad_argument(1);
+  int const s = detail::piece_lengths(ev, cuts.data(), cuts.size(), lengths);
+  if (s != status::ok) return s;
+  double total = 0;
+  for (std::size_t c = 0; c < lengths.size(); ++c) total += lengths[c];
+  length = total;
+  return status::ok;
+}
+
+int curve_length(Nurbs const& curve, double& length) {
+  detail::NurbsCurveAdaptor adaptor;
+  int const s = adaptor.init(curve);
+  if (s != status::ok) return s;
+  return curve_length(adaptor, length);
+}
+
+int mesh_curve(ParametricCurve const& curve, CurveMeshOptions const& options, CurveMesh& out) {
+  return detail::mesh_curve_steps(curve, options, out);
+}
+
+int mesh_curve(Nurbs const& curve, CurveMeshOptions const& options, CurveMesh& out) {
+  detail::NurbsCurveAdaptor adaptor;
+  int const s = adaptor.init(curve);
+  if (s != status::ok) return s;
+  return detail::mesh_curve_steps(adaptor, options, out);
+}
+
+}  // namespace tavix::filum
