@@ -136,8 +136,10 @@ FILUM_API int nurbs_points(Nurbs const& curve, dense1D<double, 8> const& params,
 /// Arc length of the curve, the integral of |C'(t)| by adaptive
 /// Gauss-Kronrod (7-15) quadrature, started on the intervals between the
 /// curve's breaks and corners and bisected until each interval's estimated
-/// error is within 1e-13 of the length so far (an interval narrower than
-/// 2^-40 of the domain is not split again).
+/// error is within 1e-13 of the length so far times its share of the
+/// interval (1e-9 when the derivatives come from differences, whose own
+/// error is near 1e-10); an interval narrower than 2^-30 of the domain is
+/// not split again, and at most 65536 intervals are refined.
 /// @retval 0     success
 /// @retval -1    the curve is rejected: dimension not 2 or 3, an interval
 ///               that is not finite or empty, breaks out of order, or its

@@ -79,6 +79,8 @@ int piece_lengths(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts
     (void)hi.push_back(cuts[i + 1]);
     (void)piece.push_back(static_cast<unsigned>(i));
   }
+  double const tolerance =
+      curve.curve().has_derivatives() ? kLengthTolerance : kDifferencedLengthTolerance;
   double accepted = 0;
   std::size_t refined = pieces;
   while (!lo.empty()) {
@@ -103,7 +105,7 @@ int piece_lengths(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts
     for (std::size_t i = 0; i < k; ++i) {
       Rule const r = integrate(lo[i], hi[i], speeds.data() + i * kNodes);
       double const width = hi[i] - lo[i];
-      double const allowed = kLengthTolerance * estimate * (width / domain);
+      double const allowed = tolerance * estimate * (width / domain);
       bool const narrow = width <= kNarrowestQuadrature * domain;
       if (std::fabs(r.kronrod - r.gauss) <= allowed || narrow || !may_split) {
         lengths[piece[i]] += r.kronrod;

@@ -30,11 +30,24 @@ struct Probe {
   double t, d;
 };
 
+/// Parabolic refinements of each edge's largest probe, each one batch of
+/// evaluations: the first lands near the peak from probes half an element
+/// apart, the second brings it within rounding of a smooth bump.
+constexpr int kParabolicSteps = 2;
+
 /// Follows a stream of probes in parameter order and keeps the largest one
 /// with its neighbours in the stream, for a parabolic refinement.
 class PeakTracker {
  public:
   explicit PeakTracker(Probe start) : prev_(start), before_(start), best_(start), after_(start) {}
+  /// The bracket saved by save().
+  explicit PeakTracker(Probe const* saved)
+      : prev_(saved[2]), before_(saved[0]), best_(saved[1]), after_(saved[2]) {}
+  void save(Probe* out) const {
+    out[0] = before_;
+    out[1] = best_;
+    out[2] = after_;
+  }
   void add(Probe p) {
     if (p.d > best_.d) {
       before_ = prev_;
@@ -47,6 +60,18 @@ class PeakTracker {
     prev_ = p;
   }
   Probe best() const { return best_; }
+  /// Takes a probe inside the bracket around the peak: the bracket shrinks
+  /// to the largest probe and its two neighbours, as in successive parabolic
+  /// interpolation.
+  void refine(Probe p) {
+    if (!(p.t > before_.t && p.t < after_.t) || p.t == best_.t) return;
+    if (p.d > best_.d) {
+      if (p.t < best_.t) after_ = best_; else before_ = best_;
+      best_ = p;
+    } else {
+      if (p.t < best_.t) before_ = p; else after_ = p;
+    }
+  }
   /// The parameter of the vertex of the parabola through the peak and its
   /// neighbours, inside their span; the peak's own when they are collinear.
   double vertex() const {
@@ -89,6 +114,8 @@ int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNode
   int s = curve.points(tq.data(), k, pq.data());
   if (s != status::ok) return s;
 
+  dense1D<Probe, 8> peaks;
+  if (!peaks.resize(3 * k)) return status::out_of_memory;
   // Samples are in parameter order and so are the listed edges: one cursor.
   std::size_t cursor = 0;
   std::size_t const M = samples.t.size();
@@ -113,19 +140,24 @@ int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNode
     }
     if (!mid_done) peak.add(mid);
     peak.add(Probe{tb, 0});
-    deviation[e] = peak.best().d;
-    worst[e] = peak.best().t;
+    peak.save(peaks.data() + 3 * j);
     tq[j] = peak.vertex();
   }
-  s = curve.points(tq.data(), k, pq.data());
-  if (s != status::ok) return s;
+  for (int step = 0; step < kParabolicSteps; ++step) {
+    s = curve.points(tq.data(), k, pq.data());
+    if (s != status::ok) return s;
+    for (std::size_t j = 0; j < k; ++j) {
+      std::size_t const e = edges[j];
+      PeakTracker peak(peaks.data() + 3 * j);
+      peak.refine(Probe{tq[j], point_segment_distance(pq.col(j), nodes.points.col(e), end_p(e), dim)});
+      peak.save(peaks.data() + 3 * j);
+      tq[j] = peak.vertex();
+    }
+  }
   for (std::size_t j = 0; j < k; ++j) {
     std::size_t const e = edges[j];
-    double const dv = point_segment_distance(pq.col(j), nodes.points.col(e), end_p(e), dim);
-    if (dv > deviation[e]) {
-      deviation[e] = dv;
-      worst[e] = tq[j];
-    }
+    deviation[e] = peaks[3 * j + 1].d;
+    worst[e] = peaks[3 * j + 1].t;
   }
   return status::ok;
 }

@@ -28,6 +28,20 @@ using params_t = dense1D<double, 8>;
 /// cap ends the refinement of a curve that no edge can follow (a tolerance
 /// below the rounding of its coordinates), whose deviation is then reported.
 constexpr int kMaxSplitRounds = 40;
+/// Placements corrected by the measured deviations before the remaining
+/// strays are split: each pass costs a node and two probes per edge, and a
+/// second one rarely finds anything left to correct.
+constexpr int kCorrectionPasses = 1;
+/// Edges are held to this fraction of the chordal error as measured: the
+/// probes of an edge whose curve bulges twice (across an inflection) refine
+/// one bulge, and the other may be larger by some 1e-4.
+constexpr double kMeasuredShare = 0.999;
+/// Rounds of node sliding after the corrections, and steps per round: a
+/// straying edge usually needs one round, and the sag model lands within
+/// rounding of the balance in two or three steps. Each step is four calls
+/// of the evaluator, so these bound the calls of a caller's curve.
+constexpr int kBalanceRounds = 2;
+constexpr int kBalanceSteps = 3;
 
 /// The curve's cuts (its ends, breaks and corners, ascending and distinct)
 /// and its corners. False when the curve lists a parameter outside its
@@ -230,29 +244,191 @@ double size_at(CurveSamples const& S, params_t const& h, double u, std::size_t& 
   return interpolate_size(h[cursor], h[cursor + 1], f);
 }
 
+/// Measures every edge of `nodes` into `dev` and `worst`.
+int measure_all(CurveEvaluation& ev, CurveSamples const& S, CurveNodes const& nodes,
+                params_t& dev, params_t& worst) {
+  std::size_t const ne = nodes.closed ? nodes.t.size() : nodes.t.size() - 1;
+  dense1D<std::size_t, 8> all(ne);
+  if ((ne > 0 && all.empty()) || !dev.resize(ne) || !worst.resize(ne))
+    return status::out_of_memory;
+  for (std::size_t e = 0; e < ne; ++e) all[e] = e;
+  return measure_edges(ev, S, nodes, all, dev, worst);
+}
+
+/// Places the nodes of every piece and evaluates them on the curve.
+int place_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc, params_t& h,
+                dense1D<std::size_t, 8> const& ends, CurveMeshOptions const& o,
+                CurveNodes& nodes) {
+  std::size_t const d = static_cast<std::size_t>(ev.dim());
+  nodes.t.clear();
+  if (!nodes.t.push_back(S.t[0])) return status::out_of_memory;
+  for (std::size_t p = 0; p + 1 < ends.size(); ++p) {
+    bool const last_piece = p + 2 == ends.size();
+    int const s =
+        place_piece(S, arc, h, ends[p], ends[p + 1], o, !(last_piece && nodes.closed), nodes.t);
+    if (s != status::ok) return s;
+  }
+  std::size_t const m = nodes.t.size();
+  if (m > std::numeric_limits<unsigned>::max()) return status::out_of_memory;
+  if (!nodes.points.resize(d, m)) return status::out_of_memory;
+  return ev.points(nodes.t.data(), m, nodes.points.data());
+}
+
+/// Rescales the sizes of the samples of each edge by the square root of the
+/// ratio of the chordal error to the edge's deviation (a chord's sag grows
+/// with the square of its length), within [kLeastCorrection,
+/// kMostCorrection] and aiming kCorrectionTarget below the error; the
+/// smallest factor of the edges around a sample wins, and the sizes stay
+/// within `cap` (the limits other than the chordal error) and above
+/// min_size. Sizes grow only when `may_grow` (the first correction: later
+/// ones only shrink, so that the passes cannot swing back and forth). True
+/// when some edge was beyond the error.
+bool correct_sizes(CurveSamples const& S, CurveNodes const& nodes, params_t const& dev,
+                   CurveMeshOptions const& o, params_t const& cap, bool may_grow, params_t& h) {
+  constexpr double kCorrectionTarget = 0.995;
+  constexpr double kLeastCorrection = 0.7;
+  constexpr double kMostCorrection = 1.25;
+  std::size_t const M = S.t.size();
+  std::size_t const m = nodes.t.size();
+  std::size_t const ne = dev.size();
+  bool beyond = false;
+  for (std::size_t e = 0; e < ne; ++e) beyond |= dev[e] > o.chordal_error;
+  if (!beyond) return false;
+  params_t g;
+  if (!g.resize(M, HUGE_VAL)) return false;
+  std::size_t i = 0;
+  for (std::size_t e = 0; e < ne; ++e) {
+    double const tb = e + 1 < m ? nodes.t[e + 1] : S.t[M - 1];
+    double const r = dev[e] / (kCorrectionTarget * o.chordal_error);
+    double f = r > 0 ? 1 / std::sqrt(r) : kMostCorrection;
+    f = std::min(std::max(f, kLeastCorrection), may_grow ? kMostCorrection : 1.0);
+    std::size_t q = i;
+    for (; q < M && S.t[q] <= tb; ++q) g[q] = std::min(g[q], f);
+    i = q > 0 && S.t[q - 1] == tb ? q - 1 : q;  // a sample on the end node is the next edge's too
+  }
+  for (std::size_t q = 0; q < M; ++q)
+    if (g[q] < HUGE_VAL) h[q] = std::max(std::min(h[q] * g[q], cap[q]), o.min_size);
+  return true;
+}
+
+/// Slides nodes to balance the deviations of their two edges where one of
+/// them is beyond the chordal error: the node between a straying edge and
+/// its neighbour of least deviation moves to where the two deviations are
+/// equal (the one grows and the other shrinks as it moves), found by a few
+/// steps on a model of the sag fitted to each measurement; the move is kept
+/// only when both edges then fit. Piece ends (`fixed` parameters) never move. Nodes
+/// moved in one round are two edges apart at least, so that each bisection
+/// step is one batch for all of them. `dev` and `worst` are kept current.
+int balance_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions const& o,
+                  params_t const& fixed, CurveNodes& nodes, params_t& dev, params_t& worst) {
+  std::size_t const d = static_cast<std::size_t>(ev.dim());
+  std::size_t const m = nodes.t.size();
+  std::size_t const ne = dev.size();
+  auto is_fixed = [&](std::size_t j) {
+    return std::binary_search(fixed.begin(), fixed.end(), nodes.t[j]);
+  };
+  // The edges around node j (node 0 of a closed curve is a seam: fixed).
+  auto left_edge = [&](std::size_t j) { return j - 1; };
+  dense1D<std::size_t, 8> movers, edges;
+  params_t lo, hi, best_t, best_d, tq;
+  dense2D<double> pq;
+  dense1D<unsigned char, 8> busy;
+  for (int round = 0; round < kBalanceRounds; ++round) {
+    movers.clear();
+    if (!busy.resize(m, 0)) return status::out_of_memory;
+    for (std::size_t j = 0; j < m; ++j) busy[j] = 0;
+    for (std::size_t e = 0; e < ne; ++e) {
+      if (!(dev[e] > o.chordal_error)) continue;
+      std::size_t const a = e, b = e + 1 < m ? e + 1 : 0;  // the edge's nodes
+      // Candidate: move a (towards b, lengthening edge e - 1) or b.
+      bool const a_free = a > 0 && !is_fixed(a);
+      bool const b_free = b > 0 && b < m && !is_fixed(b) && e + 1 < ne;
+      double const da = a_free ? dev[a - 1] : HUGE_VAL;
+      double const db = b_free ? dev[e + 1] : HUGE_VAL;
+      if (!(std::min(da, db) < o.chordal_error)) continue;
+      std::size_t const j = da <= db ? a : b;
+      if (busy[j] || (j > 0 && busy[j - 1]) || (j + 1 < m && busy[j + 1])) continue;
+      busy[j] = 1;
+      if (!movers.push_back(j)) return status::out_of_memory;
+    }
+    std::size_t const k = movers.size();
+    if (k == 0) break;
+    if (!lo.resize(k) || !hi.resize(k) || !best_t.resize(k) || !best_d.resize(k) ||
+        !tq.resize(k) || !pq.resize(d, k) || !edges.resize(2 * k))
+      return status::out_of_memory;
+    for (std::size_t q = 0; q < k; ++q) {
+      std::size_t const j = movers[q];
+      lo[q] = nodes.t[j - 1];
+      hi[q] = nodes.t[j + 1 < m ? j + 1 : 0];
+      if (j + 1 >= m) hi[q] = ev.last();
+      // A move counts only when it brings both edges within the error.
+      best_t[q] = nodes.t[j];
+      best_d[q] = o.chordal_error;
+      edges[2 * q] = left_edge(j);
+      edges[2 * q + 1] = j;
+    }
+    for (int step = 0; step < kBalanceSteps; ++step) {
+      // A chord's sag grows with the square of its span: with dl = a (t -
+      // t_left)^2 and dr = b (t_right - t)^2 fitted to the last measurement,
+      // the deviations are equal at the weighted mean below.
+      for (std::size_t q = 0; q < k; ++q) {
+        std::size_t const j = movers[q];
+        double const t = nodes.t[j];
+        double const ra = std::sqrt(dev[left_edge(j)]) / (t - lo[q]);
+        double const rb = std::sqrt(dev[j]) / (hi[q] - t);
+        double next = ra + rb > 0 ? (ra * lo[q] + rb * hi[q]) / (ra + rb) : t;
+        if (!(next > lo[q] && next < hi[q])) next = t;
+        tq[q] = next;
+      }
+      int s = ev.points(tq.data(), k, pq.data());
+      if (s != status::ok) return s;
+      for (std::size_t q = 0; q < k; ++q) {
+        std::size_t const j = movers[q];
+        nodes.t[j] = tq[q];
+        for (std::size_t r = 0; r < d; ++r) nodes.points(r, j) = pq(r, q);
+      }
+      s = measure_edges(ev, S, nodes, edges, dev, worst);
+      if (s != status::ok) return s;
+      for (std::size_t q = 0; q < k; ++q) {
+        std::size_t const j = movers[q];
+        double const dl = dev[left_edge(j)], dr = dev[j];
+        if (std::max(dl, dr) <= best_d[q]) {
+          best_d[q] = std::max(dl, dr);
+          best_t[q] = tq[q];
+        }
+      }
+    }
+    // Settle each node where both its edges fit best (or back where it was),
+    // and measure them there.
+    for (std::size_t q = 0; q < k; ++q) tq[q] = best_t[q];
+    int s = ev.points(tq.data(), k, pq.data());
+    if (s != status::ok) return s;
+    for (std::size_t q = 0; q < k; ++q) {
+      std::size_t const j = movers[q];
+      nodes.t[j] = tq[q];
+      for (std::size_t r = 0; r < d; ++r) nodes.points(r, j) = pq(r, q);
+    }
+    s = measure_edges(ev, S, nodes, edges, dev, worst);
+    if (s != status::ok) return s;
+  }
+  return status::ok;
+}
+
 /// Splits every edge whose deviation exceeds the chordal error at its worst
-/// point, round after round, and measures every edge once at least.
-int verify_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions const& o,
-                 CurveNodes& nodes, double& max_deviation) {
+/// point, round after round, measuring the halves; `dev` and `worst` hold
+/// the measurements of every edge on entry.
+int split_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions const& o,
+                CurveNodes& nodes, params_t& dev, params_t& worst, double& max_deviation) {
   int const dim = ev.dim();
   std::size_t const d = static_cast<std::size_t>(dim);
   double const narrowest = kNarrowestSample * (ev.last() - ev.first());
-  auto edge_count = [&]() { return nodes.closed ? nodes.t.size() : nodes.t.size() - 1; };
-  params_t dev, worst;
+  std::size_t ne = dev.size();
   dense1D<std::size_t, 8> todo;
-  std::size_t ne = edge_count();
-  if (!dev.resize(ne, 0.0) || !worst.resize(ne, 0.0) || !todo.resize(ne))
-    return status::out_of_memory;
-  for (std::size_t e = 0; e < ne; ++e) todo[e] = e;
-  for (int round = 0;; ++round) {
-    int s = measure_edges(ev, S, nodes, todo, dev, worst);
-    if (s != status::ok) return s;
-    if (!(o.chordal_error > 0) || round == kMaxSplitRounds) break;
-    // Split the edges beyond the tolerance that may still be split.
+  for (int round = 0; o.chordal_error > 0 && round < kMaxSplitRounds; ++round) {
     std::size_t const m = nodes.t.size();
     params_t split_t;
     dense1D<unsigned char, 8> split(ne, 0);
-    if (split.empty()) return status::out_of_memory;
+    if (ne > 0 && split.empty()) return status::out_of_memory;
     std::size_t count = 0;
     for (std::size_t e = 0; e < ne; ++e) {
       if (!(dev[e] > o.chordal_error)) continue;
@@ -274,7 +450,7 @@ int verify_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions co
       if (split[e]) split_t[j++] = worst[e];
     dense2D<double> split_p(d, count);
     if (split_p.empty()) return status::out_of_memory;
-    s = ev.points(split_t.data(), count, split_p.data());
+    int s = ev.points(split_t.data(), count, split_p.data());
     if (s != status::ok) return s;
     // Merge the new nodes in; the halves of a split edge are measured next.
     CurveNodes next;
@@ -282,8 +458,9 @@ int verify_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions co
     params_t next_dev, next_worst;
     std::size_t const m2 = m + count;
     std::size_t const ne2 = ne + count;
+    todo.clear();
     if (!next.t.resize(m2) || !next.points.resize(d, m2) || !next_dev.resize(ne2) ||
-        !next_worst.resize(ne2) || !todo.resize(0) || !todo.reserve(2 * count))
+        !next_worst.resize(ne2) || !todo.reserve(2 * count))
       return status::out_of_memory;
     std::size_t w = 0, j = 0;
     for (std::size_t i = 0; i < m; ++i) {
@@ -307,18 +484,22 @@ int verify_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions co
     dev = next_dev;
     worst = next_worst;
     ne = ne2;
+    s = measure_edges(ev, S, nodes, todo, dev, worst);
+    if (s != status::ok) return s;
   }
   max_deviation = 0;
   for (std::size_t e = 0; e < ne; ++e) max_deviation = std::max(max_deviation, dev[e]);
   return status::ok;
 }
 
-int mesh_curve_steps(ParametricCurve const& curve, CurveMeshOptions const& o, CurveMesh& out) {
+int mesh_curve_steps(ParametricCurve const& curve, CurveMeshOptions const& options,
+                     CurveMesh& out) {
   CurveEvaluation ev(curve);
   if (!ev.usable()) return status::bad_argument(1);
-  if (!options_usable(o)) return status::bad_argument(2);
+  if (!options_usable(options)) return status::bad_argument(2);
+  CurveMeshOptions o = options;
+  o.chordal_error *= kMeasuredShare;
   int const dim = ev.dim();
-  std::size_t const d = static_cast<std::size_t>(dim);
   bool const closed = curve.closed();
 
   params_t cuts, corners;
@@ -357,22 +538,34 @@ int mesh_curve_steps(ParametricCurve const& curve, CurveMeshOptions const& o, Cu
     return status::out_of_memory;
   for (std::size_t i = 0; i < M; ++i) h[i] = sample_size(kappa[i], o, total);
 
+  params_t cap;
+  if (!cap.resize(M)) return status::out_of_memory;
+  CurveMeshOptions no_chordal = o;
+  no_chordal.chordal_error = 0;
+  for (std::size_t i = 0; i < M; ++i) cap[i] = sample_size(kappa[i], no_chordal, total);
+
+  // Place, measure, and while edges stray beyond the chordal error, correct
+  // the sizes by what was measured and place again; then split what is left.
   CurveNodes nodes;
   nodes.closed = closed;
-  if (!nodes.t.push_back(S.t[0])) return status::out_of_memory;
-  for (std::size_t p = 0; p + 1 < ends.size(); ++p) {
-    bool const last_piece = p + 2 == ends.size();
-    s = place_piece(S, arc, h, ends[p], ends[p + 1], o, !(last_piece && closed), nodes.t);
+  params_t dev, worst;
+  for (int pass = 0;; ++pass) {
+    s = place_nodes(ev, S, arc, h, ends, o, nodes);
+    if (s != status::ok) return s;
+    s = measure_all(ev, S, nodes, dev, worst);
+    if (s != status::ok) return s;
+    if (!(o.chordal_error > 0) || pass == kCorrectionPasses) break;
+    if (!correct_sizes(S, nodes, dev, o, cap, pass == 0, h)) break;
+  }
+  if (o.chordal_error > 0) {
+    params_t fixed;
+    if (!fixed.resize(ends.size())) return status::out_of_memory;
+    for (std::size_t q = 0; q < ends.size(); ++q) fixed[q] = S.t[ends[q]];
+    s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
     if (s != status::ok) return s;
   }
-  std::size_t const m = nodes.t.size();
-  if (m > std::numeric_limits<unsigned>::max()) return status::out_of_memory;
-  if (!nodes.points.resize(d, m)) return status::out_of_memory;
-  s = ev.points(nodes.t.data(), m, nodes.points.data());
-  if (s != status::ok) return s;
-
   CurveMesh result;
-  s = verify_edges(ev, S, o, nodes, result.max_deviation);
+  s = split_edges(ev, S, o, nodes, dev, worst, result.max_deviation);
   if (s != status::ok) return s;
 
   result.points = nodes.points;

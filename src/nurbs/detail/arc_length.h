@@ -12,14 +12,18 @@ namespace tavix::filum::detail {
 /// Each interval's estimated error (|K15 - G7|) must be within this fraction
 /// of the length so far times the interval's share of the domain.
 constexpr double kLengthTolerance = 1e-13;
+/// The same for a curve whose derivatives come from differences: their own
+/// error (the step squared, some 1e-10 of the speed) is a floor that no
+/// bisection gets below.
+constexpr double kDifferencedLengthTolerance = 1e-9;
 /// An interval narrower than this fraction of the domain is not split again:
 /// below it the parameters of its nodes no longer differ much in floating
 /// point.
-constexpr double kNarrowestQuadrature = 1.0 / 1099511627776.0;  // 2^-40
+constexpr double kNarrowestQuadrature = 1.0 / 1073741824.0;  // 2^-30
 /// The most intervals one quadrature refines; a curve whose speed is rough
 /// everywhere (noise) would otherwise be bisected without end. Past it the
 /// estimates are kept as they are.
-constexpr std::size_t kMaxQuadratureIntervals = std::size_t{1} << 20;
+constexpr std::size_t kMaxQuadratureIntervals = std::size_t{1} << 16;
 
 /// Lengths of the pieces between consecutive cuts (ascending parameters, the
 /// first and last the ends of the curve's interval): `lengths` receives

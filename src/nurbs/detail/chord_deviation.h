@@ -26,9 +26,9 @@ double point_segment_distance(double const* x, double const* a, double const* b,
 
 /// Measures the edges listed in `edges` (edge e joins node e and the next):
 /// the curve is read at the samples inside the edge and at its middle
-/// parameter, and the largest of these is refined by one parabolic step (a
-/// second evaluation), so each edge costs two evaluations, both batched over
-/// all edges. `deviation[e]` and `worst[e]` (sized to the edge count by the
+/// parameter, and the largest of these is refined by two steps of
+/// successive parabolic interpolation, so each edge costs three evaluations,
+/// each batched over all edges. `deviation[e]` and `worst[e]` (sized to the edge count by the
 /// caller) receive the distance and its parameter.
 /// Returns 0, the curve's status (-1) or -199.
 int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
