@@ -1,0 +1,101 @@
+// Curves meshed on the true curve: a cubic NURBS with sharp bends under a
+// chordal tolerance that gives about 10^4 elements, the same under a
+// constant size, and the rational circle.
+#include <benchmark/benchmark.h>
+#include <filum_parametric.h>
+
+#include <cmath>
+#include <vector>
+
+namespace filum_bench {
+namespace {
+
+using tavix::filum::CurveMesh;
+using tavix::filum::CurveMeshOptions;
+using tavix::filum::Nurbs;
+
+/// A clamped cubic through 40 control points that zig-zag with hairpins.
+Nurbs bent_cubic() {
+  int const n = 40, p = 3;
+  tavix::dense2D<double> P(2, n);
+  for (int j = 0; j < n; ++j) {
+    P(0, j) = j + (j % 3 == 1 ? 0.9 : 0.0);
+    P(1, j) = (j % 2 == 0 ? 1.0 : -1.0) * (1 + 0.5 * std::sin(j));
+  }
+  tavix::dense1D<double, 8> U(n + p + 1);
+  for (int i = 0; i < n + p + 1; ++i)
+    U[i] = i <= p ? 0.0 : i >= n ? 1.0 : static_cast<double>(i - p) / (n - p);
+  Nurbs c;
+  (void)tavix::filum::make_nurbs(p, U, P, tavix::dense1D<double, 8>(), c);
+  return c;
+}
+
+Nurbs circle() {
+  double const w = std::sqrt(0.5);
+  double const px[9] = {1, 1, 0, -1, -1, -1, 0, 1, 1};
+  double const py[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
+  tavix::dense2D<double> P(2, 9);
+  tavix::dense1D<double, 8> W(9);
+  for (int j = 0; j < 9; ++j) {
+    P(0, j) = px[j];
+    P(1, j) = py[j];
+    W[j] = j % 2 == 1 ? w : 1.0;
+  }
+  double const u[12] = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
+  tavix::dense1D<double, 8> U(12);
+  for (int i = 0; i < 12; ++i) U[i] = u[i];
+  Nurbs c;
+  (void)tavix::filum::make_nurbs(2, U, P, W, c);
+  return c;
+}
+
+/// The chordal tolerance that gives about `target` elements: the count
+/// grows as the inverse square root of the tolerance.
+double tolerance_for(Nurbs const& c, double target) {
+  CurveMeshOptions o;
+  o.chordal_error = 1e-4;
+  CurveMesh m;
+  (void)tavix::filum::mesh_curve(c, o, m);
+  double const ratio = m.elements / target;
+  return o.chordal_error * ratio * ratio;
+}
+
+void run(benchmark::State& state, Nurbs const& c, CurveMeshOptions const& o) {
+  CurveMesh m;
+  for (auto _ : state) {
+    if (tavix::filum::mesh_curve(c, o, m) != 0) state.SkipWithError("mesh_curve failed");
+    benchmark::DoNotOptimize(m.points.data());
+  }
+  state.counters["elements"] = m.elements;
+  state.counters["deviation"] = m.max_deviation;
+}
+
+void BM_nurbs_chordal(benchmark::State& state) {
+  static Nurbs const c = bent_cubic();
+  CurveMeshOptions o;
+  o.chordal_error = tolerance_for(c, static_cast<double>(state.range(0)));
+  run(state, c, o);
+}
+
+void BM_nurbs_size(benchmark::State& state) {
+  static Nurbs const c = bent_cubic();
+  double L = 0;
+  (void)tavix::filum::curve_length(c, L);
+  CurveMeshOptions o;
+  o.size = L / static_cast<double>(state.range(0));
+  run(state, c, o);
+}
+
+void BM_circle_chordal(benchmark::State& state) {
+  static Nurbs const c = circle();
+  CurveMeshOptions o;
+  o.chordal_error = tolerance_for(c, static_cast<double>(state.range(0)));
+  run(state, c, o);
+}
+
+BENCHMARK(BM_nurbs_chordal)->Name("mesh_curve/nurbs_cubic_chordal")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_nurbs_size)->Name("mesh_curve/nurbs_cubic_size")->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_circle_chordal)->Name("mesh_curve/nurbs_circle_chordal")->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace filum_bench
