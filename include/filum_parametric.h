@@ -136,7 +136,7 @@ FILUM_API int nurbs_points(Nurbs const& curve, dense1D<double, 8> const& params,
 /// Arc length of the curve, the integral of |C'(t)| by adaptive
 /// Gauss-Kronrod (7-15) quadrature, started on the intervals between the
 /// curve's breaks and corners and bisected until each interval's estimated
-/// error is within 1e-13 of the length so far times its share of the
+/// error is within 1e-11 of the length so far times its share of the
 /// interval (1e-9 when the derivatives come from differences, whose own
 /// error is near 1e-10); an interval narrower than 2^-30 of the domain is
 /// not split again, and at most 65536 intervals are refined.

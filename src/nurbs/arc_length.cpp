@@ -2,6 +2,7 @@
 // level: all intervals still open are evaluated in one call of the curve.
 #include "nurbs/detail/arc_length.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -58,6 +59,17 @@ Rule integrate(double lo, double hi, double const* v) {
   return Rule{k * r, g * r};
 }
 
+/// The error of the Kronrod result: the difference of the two rules
+/// overstates it by orders of magnitude on a smooth speed, so it is scaled
+/// as in QUADPACK, (200 |K - G| / K)^1.5 K, and never above |K - G| itself
+/// once that is large.
+double error_estimate(Rule const& r) {
+  double const diff = std::fabs(r.kronrod - r.gauss);
+  double const k = std::fabs(r.kronrod);
+  if (!(k > 0)) return diff;
+  return std::min(diff, k * std::pow(200 * diff / k, 1.5));
+}
+
 }  // namespace
 
 int piece_lengths(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts,
@@ -107,7 +119,7 @@ int piece_lengths(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts
       double const width = hi[i] - lo[i];
       double const allowed = tolerance * estimate * (width / domain);
       bool const narrow = width <= kNarrowestQuadrature * domain;
-      if (std::fabs(r.kronrod - r.gauss) <= allowed || narrow || !may_split) {
+      if (error_estimate(r) <= allowed || narrow || !may_split) {
         lengths[piece[i]] += r.kronrod;
         accepted += r.kronrod;
         continue;

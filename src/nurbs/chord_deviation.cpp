@@ -30,10 +30,6 @@ struct Probe {
   double t, d;
 };
 
-/// Parabolic refinements of each edge's largest probe, each one batch of
-/// evaluations: the first lands near the peak from probes half an element
-/// apart, the second brings it within rounding of a smooth bump.
-constexpr int kParabolicSteps = 2;
 
 /// Follows a stream of probes in parameter order and keeps the largest one
 /// with its neighbours in the stream, for a parabolic refinement.
@@ -93,9 +89,48 @@ class PeakTracker {
 
 }  // namespace
 
+namespace {
+
+/// Offset of x from the segment a b (x minus its nearest point there).
+void segment_offset(double const* x, double const* a, double const* b, int dim, double* r) {
+  double ab = 0, ax = 0;
+  for (int i = 0; i < dim; ++i) {
+    ab += (b[i] - a[i]) * (b[i] - a[i]);
+    ax += (x[i] - a[i]) * (b[i] - a[i]);
+  }
+  double const f = ab > 0 ? std::min(std::max(ax / ab, 0.0), 1.0) : 0.0;
+  for (int i = 0; i < dim; ++i) r[i] = x[i] - (a[i] + f * (b[i] - a[i]));
+}
+
+/// One edge being measured: its two ends, the side its curve bulges to
+/// (the chord's normal in 2D; in 3D the offset of its farthest probe), and
+/// the largest probe on either side of it.
+struct EdgeProbe {
+  double const* a;
+  double const* b;
+  double side[3];
+  Probe saved[2][3];
+  bool both_sides;
+};
+
+/// The distance of x from the edge, signed by the side it lies on.
+double signed_distance(EdgeProbe const& ep, double const* x, int dim) {
+  double r[3];
+  segment_offset(x, ep.a, ep.b, dim, r);
+  double rr = 0, rs = 0;
+  for (int i = 0; i < dim; ++i) {
+    rr += r[i] * r[i];
+    rs += r[i] * ep.side[i];
+  }
+  double const dist = std::sqrt(rr);
+  return rs < 0 ? -dist : dist;
+}
+
+}  // namespace
+
 int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
                   dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
-                  dense1D<double, 8>& worst) {
+                  dense1D<double, 8>& worst, int steps) {
   int const dim = curve.dim();
   std::size_t const d = static_cast<std::size_t>(dim);
   std::size_t const m = nodes.t.size();
@@ -104,60 +139,117 @@ int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNode
   auto end_t = [&](std::size_t e) { return e + 1 < m ? nodes.t[e + 1] : curve.last(); };
   auto end_p = [&](std::size_t e) { return nodes.points.col(e + 1 < m ? e + 1 : 0); };
 
-  dense1D<double, 8> tq(k);
-  dense2D<double> pq(d, k);
-  if (tq.empty() || pq.empty()) return status::out_of_memory;
+  // A rough measurement probes the middle of each edge; a verifying one its
+  // quarters, so that a curve crossing its chord (an inflection, which
+  // bulges to both sides) is seen on both sides.
+  std::size_t const q = steps > 0 ? 3 : 1;
+  dense1D<double, 8> tq(q * k);
+  dense2D<double> pq(d, q * k);
+  dense1D<EdgeProbe, 8> ep(k);
+  if (tq.empty() || pq.empty() || ep.empty()) return status::out_of_memory;
   for (std::size_t j = 0; j < k; ++j) {
     std::size_t const e = edges[j];
-    tq[j] = 0.5 * (nodes.t[e] + end_t(e));
+    double const ta = nodes.t[e], tb = end_t(e);
+    for (std::size_t i = 0; i < q; ++i)
+      tq[q * j + i] = ta + (tb - ta) * (static_cast<double>(i + 1) / static_cast<double>(q + 1));
   }
-  int s = curve.points(tq.data(), k, pq.data());
+  int s = curve.points(tq.data(), q * k, pq.data());
   if (s != status::ok) return s;
 
-  dense1D<Probe, 8> peaks;
-  if (!peaks.resize(3 * k)) return status::out_of_memory;
   // Samples are in parameter order and so are the listed edges: one cursor.
   std::size_t cursor = 0;
   std::size_t const M = samples.t.size();
+  std::size_t jobs = 0;
   for (std::size_t j = 0; j < k; ++j) {
     std::size_t const e = edges[j];
     double const ta = nodes.t[e];
     double const tb = end_t(e);
-    double const* A = nodes.points.col(e);
-    double const* B = end_p(e);
+    EdgeProbe& E = ep[j];
+    E.a = nodes.points.col(e);
+    E.b = end_p(e);
     if (cursor > 0 && samples.t[cursor - 1] > ta) cursor = 0;
     while (cursor < M && samples.t[cursor] <= ta) ++cursor;
-    PeakTracker peak(Probe{ta, 0});
-    bool mid_done = false;
-    Probe const mid{tq[j], point_segment_distance(pq.col(j), A, B, dim)};
-    for (; cursor < M && samples.t[cursor] < tb; ++cursor) {
-      double const ts = samples.t[cursor];
-      if (!mid_done && mid.t <= ts) {
-        peak.add(mid);
-        mid_done = true;
-      }
-      if (ts != mid.t) peak.add(Probe{ts, point_segment_distance(samples.points.col(cursor), A, B, dim)});
+    std::size_t end = cursor;
+    while (end < M && samples.t[end] < tb) ++end;
+    // The side: in 2D the chord's normal; in 3D the offset of the farthest probe.
+    for (int i = 0; i < 3; ++i) E.side[i] = 0;
+    if (dim == 2) {
+      E.side[0] = -(E.b[1] - E.a[1]);
+      E.side[1] = E.b[0] - E.a[0];
+    } else {
+      double far = -1;
+      auto consider = [&](double const* x) {
+        double r[3];
+        segment_offset(x, E.a, E.b, dim, r);
+        double const rr = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
+        if (rr > far) {
+          far = rr;
+          for (int i = 0; i < 3; ++i) E.side[i] = r[i];
+        }
+      };
+      for (std::size_t c = cursor; c < end; ++c) consider(samples.points.col(c));
+      for (std::size_t i = 0; i < q; ++i) consider(pq.col(q * j + i));
     }
-    if (!mid_done) peak.add(mid);
-    peak.add(Probe{tb, 0});
-    peak.save(peaks.data() + 3 * j);
-    tq[j] = peak.vertex();
+    // Stream the probes in parameter order, each side's peak tracked apart.
+    PeakTracker up(Probe{ta, 0}), down(Probe{ta, 0});
+    auto add = [&](double t, double const* x) {
+      double const v = signed_distance(E, x, dim);
+      up.add(Probe{t, v});
+      down.add(Probe{t, -v});
+    };
+    std::size_t i = 0;
+    for (std::size_t c = cursor; c < end; ++c) {
+      double const ts = samples.t[c];
+      for (; i < q && tq[q * j + i] <= ts; ++i) add(tq[q * j + i], pq.col(q * j + i));
+      add(ts, samples.points.col(c));
+    }
+    for (; i < q; ++i) add(tq[q * j + i], pq.col(q * j + i));
+    up.add(Probe{tb, 0});
+    down.add(Probe{tb, 0});
+    up.save(E.saved[0]);
+    down.save(E.saved[1]);
+    E.both_sides = down.best().d > 0 && up.best().d > 0;
+    jobs += E.both_sides ? 2 : 1;
+    cursor = end;
   }
-  for (int step = 0; step < kParabolicSteps; ++step) {
-    s = curve.points(tq.data(), k, pq.data());
-    if (s != status::ok) return s;
-    for (std::size_t j = 0; j < k; ++j) {
-      std::size_t const e = edges[j];
-      PeakTracker peak(peaks.data() + 3 * j);
-      peak.refine(Probe{tq[j], point_segment_distance(pq.col(j), nodes.points.col(e), end_p(e), dim)});
-      peak.save(peaks.data() + 3 * j);
-      tq[j] = peak.vertex();
+
+  // Refine each side's peak (the larger one only, when the curve keeps to
+  // one side) by successive parabolic interpolation, a batch per step.
+  if (steps > 0) {
+    if (!tq.resize(jobs) || !pq.resize(d, jobs)) return status::out_of_memory;
+    for (int step = 0; step < steps; ++step) {
+      std::size_t w = 0;
+      for (std::size_t j = 0; j < k; ++j) {
+        EdgeProbe const& E = ep[j];
+        bool const up_first = E.saved[0][1].d >= E.saved[1][1].d;
+        for (int side = 0; side < 2; ++side) {
+          if (!E.both_sides && (side == 0) != up_first) continue;
+          tq[w++] = PeakTracker(E.saved[side]).vertex();
+        }
+      }
+      s = curve.points(tq.data(), jobs, pq.data());
+      if (s != status::ok) return s;
+      w = 0;
+      for (std::size_t j = 0; j < k; ++j) {
+        EdgeProbe& E = ep[j];
+        bool const up_first = E.saved[0][1].d >= E.saved[1][1].d;
+        for (int side = 0; side < 2; ++side) {
+          if (!E.both_sides && (side == 0) != up_first) continue;
+          double const v = signed_distance(E, pq.col(w), dim);
+          PeakTracker peak(E.saved[side]);
+          peak.refine(Probe{tq[w], side == 0 ? v : -v});
+          peak.save(E.saved[side]);
+          ++w;
+        }
+      }
     }
   }
   for (std::size_t j = 0; j < k; ++j) {
     std::size_t const e = edges[j];
-    deviation[e] = peaks[3 * j + 1].d;
-    worst[e] = peaks[3 * j + 1].t;
+    EdgeProbe const& E = ep[j];
+    Probe const& best = E.saved[0][1].d >= E.saved[1][1].d ? E.saved[0][1] : E.saved[1][1];
+    deviation[e] = best.d;
+    worst[e] = best.t;
   }
   return status::ok;
 }

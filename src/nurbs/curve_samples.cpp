@@ -32,10 +32,10 @@ bool interval_fits(double const* a, double const* m, double const* b, int dim,
   if (length > limits.length) return false;
   double const sag2 = cc > 0 ? uu - uc * uc / cc : uu;
   if (sag2 > limits.sag * limits.sag) return false;
-  // |u x v|^2 = |u|^2 |v|^2 - (u.v)^2 in any dimension.
-  double const cross = std::sqrt(std::fmax(uu * vv - uv * uv, 0.0));
-  double const turn = 2 * std::atan2(cross, uv);
-  return !(turn > limits.turn);
+  // The turning, twice the angle between u and v, is within the limit when
+  // that angle's cosine is at least cos(turn / 2).
+  if (limits.turn >= 2 * M_PI) return true;
+  return uv >= limits.cos_half_turn * std::sqrt(uu * vv);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ constexpr double kMeasuredShare = 0.999;
 /// straying edge usually needs one round, and the sag model lands within
 /// rounding of the balance in two or three steps. Each step is four calls
 /// of the evaluator, so these bound the calls of a caller's curve.
-constexpr int kBalanceRounds = 2;
-constexpr int kBalanceSteps = 3;
+constexpr int kBalanceRounds = 3;
+constexpr int kBalanceSteps = 2;
 
 /// The curve's cuts (its ends, breaks and corners, ascending and distinct)
 /// and its corners. False when the curve lists a parameter outside its
@@ -94,8 +94,11 @@ bool options_usable(CurveMeshOptions const& o) {
 
 SampleLimits sample_limits(CurveMeshOptions const& o) {
   SampleLimits l;
-  if (o.chordal_error > 0) l.sag = o.chordal_error;
-  if (o.angular_error > 0) l.turn = std::min(l.turn, o.angular_error);
+  // Samples about as far apart as the nodes are enough to read the
+  // curvature that sizes them: an interval is kept at four times the error
+  // (twice an element's span), and the midpoint it keeps halves it.
+  if (o.chordal_error > 0) l.sag = 4 * o.chordal_error;
+  if (o.angular_error > 0) l.set_turn(std::min(l.turn, o.angular_error));
   l.length = std::min(o.size, o.max_size);
   l.min_length = o.min_size;
   return l;
@@ -244,15 +247,16 @@ double size_at(CurveSamples const& S, params_t const& h, double u, std::size_t& 
   return interpolate_size(h[cursor], h[cursor + 1], f);
 }
 
-/// Measures every edge of `nodes` into `dev` and `worst`.
+/// Measures every edge of `nodes` into `dev` and `worst` (with `steps`
+/// parabolic refinements).
 int measure_all(CurveEvaluation& ev, CurveSamples const& S, CurveNodes const& nodes,
-                params_t& dev, params_t& worst) {
+                params_t& dev, params_t& worst, int steps) {
   std::size_t const ne = nodes.closed ? nodes.t.size() : nodes.t.size() - 1;
   dense1D<std::size_t, 8> all(ne);
   if ((ne > 0 && all.empty()) || !dev.resize(ne) || !worst.resize(ne))
     return status::out_of_memory;
   for (std::size_t e = 0; e < ne; ++e) all[e] = e;
-  return measure_edges(ev, S, nodes, all, dev, worst);
+  return measure_edges(ev, S, nodes, all, dev, worst, steps);
 }
 
 /// Places the nodes of every piece and evaluates them on the curve.
@@ -311,45 +315,50 @@ bool correct_sizes(CurveSamples const& S, CurveNodes const& nodes, params_t cons
   return true;
 }
 
-/// Slides nodes to balance the deviations of their two edges where one of
-/// them is beyond the chordal error: the node between a straying edge and
-/// its neighbour of least deviation moves to where the two deviations are
-/// equal (the one grows and the other shrinks as it moves), found by a few
-/// steps on a model of the sag fitted to each measurement; the move is kept
-/// only when both edges then fit. Piece ends (`fixed` parameters) never move. Nodes
-/// moved in one round are two edges apart at least, so that each bisection
-/// step is one batch for all of them. `dev` and `worst` are kept current.
+/// Slides nodes to take deviation off the edges beyond the chordal error:
+/// the node between a straying edge and a neighbour with room to spare moves
+/// towards the stray, to where the two deviations are equal or, when the
+/// neighbour would stray first, to where the neighbour reaches the error.
+/// The positions come from a model of the sag fitted to each measurement
+/// (it grows with the square of the span), refined over a few steps; a
+/// move is kept only when the neighbour stays within the error and the
+/// stray shrinks. Rounds alternate which neighbour a stray leans on first,
+/// so that a stray too large for one neighbour's room takes both. Piece
+/// ends (`fixed` parameters) never move, and nodes moved in one round are
+/// two edges apart at least, so that each step is one batch for all of
+/// them. `dev` and `worst` are kept current.
 int balance_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions const& o,
                   params_t const& fixed, CurveNodes& nodes, params_t& dev, params_t& worst) {
   std::size_t const d = static_cast<std::size_t>(ev.dim());
   std::size_t const m = nodes.t.size();
   std::size_t const ne = dev.size();
-  auto is_fixed = [&](std::size_t j) {
-    return std::binary_search(fixed.begin(), fixed.end(), nodes.t[j]);
+  double const limit = o.chordal_error;
+  auto movable = [&](std::size_t j) {
+    return j > 0 && j < m && !std::binary_search(fixed.begin(), fixed.end(), nodes.t[j]);
   };
-  // The edges around node j (node 0 of a closed curve is a seam: fixed).
-  auto left_edge = [&](std::size_t j) { return j - 1; };
   dense1D<std::size_t, 8> movers, edges;
+  dense1D<unsigned char, 8> stray_left;  // the stray is the mover's left edge
   params_t lo, hi, best_t, best_d, tq;
   dense2D<double> pq;
   dense1D<unsigned char, 8> busy;
   for (int round = 0; round < kBalanceRounds; ++round) {
     movers.clear();
+    stray_left.clear();
     if (!busy.resize(m, 0)) return status::out_of_memory;
     for (std::size_t j = 0; j < m; ++j) busy[j] = 0;
     for (std::size_t e = 0; e < ne; ++e) {
-      if (!(dev[e] > o.chordal_error)) continue;
-      std::size_t const a = e, b = e + 1 < m ? e + 1 : 0;  // the edge's nodes
-      // Candidate: move a (towards b, lengthening edge e - 1) or b.
-      bool const a_free = a > 0 && !is_fixed(a);
-      bool const b_free = b > 0 && b < m && !is_fixed(b) && e + 1 < ne;
-      double const da = a_free ? dev[a - 1] : HUGE_VAL;
-      double const db = b_free ? dev[e + 1] : HUGE_VAL;
-      if (!(std::min(da, db) < o.chordal_error)) continue;
-      std::size_t const j = da <= db ? a : b;
-      if (busy[j] || (j > 0 && busy[j - 1]) || (j + 1 < m && busy[j + 1])) continue;
+      if (!(dev[e] > limit)) continue;
+      // Node e leans on edge e - 1, node e + 1 on edge e + 1.
+      bool const a_ok = movable(e) && dev[e - 1] < limit;
+      bool const b_ok = movable(e + 1) && e + 1 < ne && dev[e + 1] < limit;
+      if (!a_ok && !b_ok) continue;
+      bool use_a = a_ok && (!b_ok || dev[e - 1] <= dev[e + 1]);
+      if (round % 2 == 1 && a_ok && b_ok) use_a = !use_a;
+      std::size_t const j = use_a ? e : e + 1;
+      if (busy[j] || busy[j - 1] || (j + 1 < m && busy[j + 1])) continue;
       busy[j] = 1;
-      if (!movers.push_back(j)) return status::out_of_memory;
+      if (!movers.push_back(j) || !stray_left.push_back(use_a ? 0 : 1))
+        return status::out_of_memory;
     }
     std::size_t const k = movers.size();
     if (k == 0) break;
@@ -359,24 +368,23 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions c
     for (std::size_t q = 0; q < k; ++q) {
       std::size_t const j = movers[q];
       lo[q] = nodes.t[j - 1];
-      hi[q] = nodes.t[j + 1 < m ? j + 1 : 0];
-      if (j + 1 >= m) hi[q] = ev.last();
-      // A move counts only when it brings both edges within the error.
+      hi[q] = j + 1 < m ? nodes.t[j + 1] : ev.last();
       best_t[q] = nodes.t[j];
-      best_d[q] = o.chordal_error;
-      edges[2 * q] = left_edge(j);
+      best_d[q] = std::max(dev[j - 1], dev[j]);
+      edges[2 * q] = j - 1;
       edges[2 * q + 1] = j;
     }
     for (int step = 0; step < kBalanceSteps; ++step) {
-      // A chord's sag grows with the square of its span: with dl = a (t -
-      // t_left)^2 and dr = b (t_right - t)^2 fitted to the last measurement,
-      // the deviations are equal at the weighted mean below.
       for (std::size_t q = 0; q < k; ++q) {
         std::size_t const j = movers[q];
         double const t = nodes.t[j];
-        double const ra = std::sqrt(dev[left_edge(j)]) / (t - lo[q]);
+        // dl = a^2 (t - lo)^2 and dr = b^2 (hi - t)^2, fitted to this measurement.
+        double const ra = std::sqrt(dev[j - 1]) / (t - lo[q]);
         double const rb = std::sqrt(dev[j]) / (hi[q] - t);
         double next = ra + rb > 0 ? (ra * lo[q] + rb * hi[q]) / (ra + rb) : t;
+        double const room = std::sqrt(limit);
+        if (stray_left[q] && rb > 0) next = std::max(next, hi[q] - room / rb);
+        if (!stray_left[q] && ra > 0) next = std::min(next, lo[q] + room / ra);
         if (!(next > lo[q] && next < hi[q])) next = t;
         tq[q] = next;
       }
@@ -391,15 +399,16 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions c
       if (s != status::ok) return s;
       for (std::size_t q = 0; q < k; ++q) {
         std::size_t const j = movers[q];
-        double const dl = dev[left_edge(j)], dr = dev[j];
-        if (std::max(dl, dr) <= best_d[q]) {
-          best_d[q] = std::max(dl, dr);
+        double const neighbour = stray_left[q] ? dev[j] : dev[j - 1];
+        double const both = std::max(dev[j - 1], dev[j]);
+        if (neighbour <= limit && both < best_d[q]) {
+          best_d[q] = both;
           best_t[q] = tq[q];
         }
       }
     }
-    // Settle each node where both its edges fit best (or back where it was),
-    // and measure them there.
+    // Settle each node at its best position (or back where it was), and
+    // measure its edges there.
     for (std::size_t q = 0; q < k; ++q) tq[q] = best_t[q];
     int s = ev.points(tq.data(), k, pq.data());
     if (s != status::ok) return s;
@@ -412,6 +421,31 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions c
     if (s != status::ok) return s;
   }
   return status::ok;
+}
+
+/// The extra elements that bring the worst stray within the error when every
+/// edge shrinks alike (a sag shrinks with the square of the span).
+double extra_elements(CurveNodes const& nodes, params_t const& dev, CurveMeshOptions const& o) {
+  double worst = 0;
+  for (std::size_t e = 0; e < dev.size(); ++e) worst = std::max(worst, dev[e] / o.chordal_error);
+  return worst > 1 ? std::ceil(static_cast<double>(dev.size()) * (std::sqrt(worst) - 1)) : 0;
+  (void)nodes;
+}
+
+/// True when the edges still beyond the error are more than the elements
+/// that a uniformly finer placement adds: on a short curve a split costs a
+/// node per stray where one more node shared by all the edges fixes them.
+bool finer_is_cheaper(CurveNodes const& nodes, params_t const& dev, CurveMeshOptions const& o) {
+  std::size_t strays = 0;
+  for (std::size_t e = 0; e < dev.size(); ++e) strays += dev[e] > o.chordal_error;
+  double const extra = extra_elements(nodes, dev, o);
+  return strays > 0 && extra < static_cast<double>(strays);
+}
+
+/// The factor on every size that adds those elements.
+double finer_share(CurveNodes const& nodes, params_t const& dev, CurveMeshOptions const& o) {
+  double const n = static_cast<double>(dev.size());
+  return n / (n + extra_elements(nodes, dev, o));
 }
 
 /// Splits every edge whose deviation exceeds the chordal error at its worst
@@ -549,13 +583,20 @@ int mesh_curve_steps(ParametricCurve const& curve, CurveMeshOptions const& optio
   CurveNodes nodes;
   nodes.closed = closed;
   params_t dev, worst;
+  // The first placement is measured roughly (the middle of each edge) to
+  // correct the sizes; the placement that stays is measured to verify.
   for (int pass = 0;; ++pass) {
     s = place_nodes(ev, S, arc, h, ends, o, nodes);
     if (s != status::ok) return s;
-    s = measure_all(ev, S, nodes, dev, worst);
+    bool const last = !(o.chordal_error > 0) || pass == kCorrectionPasses;
+    s = measure_all(ev, S, nodes, dev, worst, last ? kVerifyingSteps : 0);
     if (s != status::ok) return s;
-    if (!(o.chordal_error > 0) || pass == kCorrectionPasses) break;
-    if (!correct_sizes(S, nodes, dev, o, cap, pass == 0, h)) break;
+    if (last) break;
+    if (!correct_sizes(S, nodes, dev, o, cap, pass == 0, h)) {
+      s = measure_all(ev, S, nodes, dev, worst, kVerifyingSteps);
+      if (s != status::ok) return s;
+      if (!correct_sizes(S, nodes, dev, o, cap, pass == 0, h)) break;
+    }
   }
   if (o.chordal_error > 0) {
     params_t fixed;
@@ -563,6 +604,13 @@ int mesh_curve_steps(ParametricCurve const& curve, CurveMeshOptions const& optio
     for (std::size_t q = 0; q < ends.size(); ++q) fixed[q] = S.t[ends[q]];
     s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
     if (s != status::ok) return s;
+    if (finer_is_cheaper(nodes, dev, o)) {
+      for (std::size_t i = 0; i < M; ++i) h[i] = std::max(h[i] * finer_share(nodes, dev, o), o.min_size);
+      s = place_nodes(ev, S, arc, h, ends, o, nodes);
+      if (s == status::ok) s = measure_all(ev, S, nodes, dev, worst, kVerifyingSteps);
+      if (s == status::ok) s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
+      if (s != status::ok) return s;
+    }
   }
   CurveMesh result;
   s = split_edges(ev, S, o, nodes, dev, worst, result.max_deviation);

@@ -45,40 +45,6 @@ std::size_t find_span(NurbsView const& c, double t, std::size_t hint, bool from_
   return k;
 }
 
-void de_boor(NurbsView const& c, std::size_t k, double t, double* work, double* point,
-             double* derivative) {
-  int const p = c.degree;
-  int const h = c.dim + 1;  // homogeneous coordinates
-  double const* U = c.knots;
-  std::size_t const first = k - static_cast<std::size_t>(p);
-  for (int j = 0; j <= p; ++j) {
-    double const* src = c.weighted + c.ld * (first + static_cast<std::size_t>(j));
-    for (int i = 0; i < h; ++i) work[h * j + i] = src[i];
-  }
-  double dw[4] = {0, 0, 0, 0};
-  for (int r = 1; r <= p; ++r) {
-    if (r == p && derivative != nullptr) {
-      // The last two points of level p - 1 span the tangent of the span's
-      // polynomial: C_w'(t) = p (d_p - d_p-1) / (U_k+1 - U_k).
-      double const scale = p / (U[k + 1] - U[k]);
-      for (int i = 0; i < h; ++i) dw[i] = scale * (work[h * p + i] - work[h * (p - 1) + i]);
-    }
-    for (int j = p; j >= r; --j) {
-      double const lo = U[first + static_cast<std::size_t>(j)];
-      double const hi = U[k + 1 + static_cast<std::size_t>(j - r)];
-      double const a = (t - lo) / (hi - lo);
-      for (int i = 0; i < h; ++i)
-        work[h * j + i] = (1 - a) * work[h * (j - 1) + i] + a * work[h * j + i];
-    }
-  }
-  double const* d = work + h * p;
-  double const w = d[c.dim];
-  for (int i = 0; i < c.dim; ++i) point[i] = d[i] / w;
-  if (derivative != nullptr)
-    // Quotient rule: C = A / w, C' = (A' - w' C) / w.
-    for (int i = 0; i < c.dim; ++i) derivative[i] = (dw[i] - dw[c.dim] * point[i]) / w;
-}
-
 bool nurbs_is_valid(Nurbs const& curve) {
   int const p = curve.degree;
   if (p < 1) return false;
@@ -192,17 +158,40 @@ int NurbsCurveAdaptor::init(Nurbs const& curve) noexcept {
   return status::ok;
 }
 
-int NurbsCurveAdaptor::evaluate(double const* t, std::size_t k, double* points,
-                                double* derivatives) const noexcept {
-  std::size_t span = static_cast<std::size_t>(c_.degree);
-  double const a = first();
-  double const b = last();
-  int const dim = c_.dim;
+namespace {
+
+/// Evaluates k parameters with the kernel of degree P and dimension D (0:
+/// read from the curve); the span found for one parameter is tried first
+/// for the next, so parameters in order cost no search.
+template <int P, int D>
+void evaluate_batch(NurbsView const& c, double const* t, std::size_t k, double* work,
+                    double* points, double* derivatives) {
+  std::size_t span = static_cast<std::size_t>(c.degree);
+  double const a = domain_first(c);
+  double const b = domain_last(c);
+  std::size_t const dim = static_cast<std::size_t>(c.dim);
   for (std::size_t j = 0; j < k; ++j) {
     double const u = std::min(std::max(t[j], a), b);
-    span = find_span(c_, u, span, false);
-    de_boor(c_, span, u, work_.data(), points + dim * j,
-            derivatives == nullptr ? nullptr : derivatives + dim * j);
+    span = find_span(c, u, span, false);
+    de_boor<P, D>(c, span, u, work, points + dim * j,
+                  derivatives == nullptr ? nullptr : derivatives + dim * j);
+  }
+}
+
+}  // namespace
+
+int NurbsCurveAdaptor::evaluate(double const* t, std::size_t k, double* points,
+                                double* derivatives) const noexcept {
+  double* const w = work_.data();
+  int const key = 10 * c_.degree + c_.dim;
+  switch (key) {
+    case 12: evaluate_batch<1, 2>(c_, t, k, w, points, derivatives); break;
+    case 13: evaluate_batch<1, 3>(c_, t, k, w, points, derivatives); break;
+    case 22: evaluate_batch<2, 2>(c_, t, k, w, points, derivatives); break;
+    case 23: evaluate_batch<2, 3>(c_, t, k, w, points, derivatives); break;
+    case 32: evaluate_batch<3, 2>(c_, t, k, w, points, derivatives); break;
+    case 33: evaluate_batch<3, 3>(c_, t, k, w, points, derivatives); break;
+    default: evaluate_batch<0, 0>(c_, t, k, w, points, derivatives); break;
   }
   return 0;
 }

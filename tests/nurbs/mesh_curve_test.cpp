@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "common/snapshot.h"
@@ -106,7 +107,7 @@ TEST(MeshCurve, ChordalToleranceHoldsWithCountsNearTheLeast) {
   std::vector<Row> const rows = {
       {"NURBS circle", mesher(circle), filum_test::point_function(circle), 0, 1, 1e-3, true},
       {"NURBS circle", mesher(circle), filum_test::point_function(circle), 0, 1, 1e-5, true},
-      {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 1e-3, false},
+      {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 2e-4, false},
       {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 2e-5, false},
       {"helix cubic", mesher(helix), filum_test::point_function(helix), 0, 1, 1e-3, false},
       {"sine, ten periods", mesher(sine), filum_test::point_function(sine), 0, 20 * M_PI, 1e-3, false},
@@ -276,4 +277,71 @@ TEST(MeshCurve, RejectsBadCurvesAndOptionsAndWritesNothing) {
     EXPECT_EQ(mesh_curve(good, o, out), row.expected);
     unchanged();
   }
+}
+
+// Generated hard curves: random NURBS of degrees 1 to 5 (rational or not,
+// 2D and 3D, some with C0 corners from repeated knots), a trefoil knot, a
+// spiral and a wave with a spike, meshed under chordal and angular
+// tolerances: every edge within the chordal error of the curve by an
+// independent measurement, every corner a node.
+TEST(MeshCurve, TolerancesHoldOnGeneratedHardCurves) {
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<double> coord(-1, 1), weight(0.4, 2.5);
+  for (int trial = 0; trial < 12; ++trial) {
+    int const p = 1 + trial % 5;
+    int const dim = 2 + trial % 2;
+    int const n = p + 4 + trial % 7;
+    std::vector<double> pts;
+    for (int j = 0; j < n * dim; ++j) pts.push_back(coord(rng));
+    std::vector<double> U = clamped(n, p);
+    double corner = -1;
+    if (trial % 3 == 0 && n - p >= 3 && p > 1) {
+      // A knot of multiplicity p in the middle: a C0 corner.
+      double const u = U[static_cast<std::size_t>(p + 1)];
+      for (int r = 1; r < p; ++r) U[static_cast<std::size_t>(p + 1 + r)] = u;
+      std::sort(U.begin(), U.end());
+      corner = u;
+    }
+    std::vector<double> w;
+    if (trial % 2 == 1)
+      for (int j = 0; j < n; ++j) w.push_back(weight(rng));
+    Nurbs const c = make(p, U, dim, pts, w);
+    for (double tol : {3e-3, 2e-4}) {
+      SCOPED_TRACE(::testing::Message() << "trial " << trial << " degree " << p << " tol " << tol);
+      CurveMeshOptions o;
+      o.chordal_error = tol;
+      o.angular_error = trial % 4 == 2 ? 0.2 : 0;
+      CurveMesh m;
+      ASSERT_EQ(mesh_curve(c, o, m), 0);
+      double const dev = check_mesh(filum_test::point_function(c), m, 0, 1);
+      EXPECT_LE(dev, tol * (1 + 1e-9));
+      if (corner > 0) {
+        EXPECT_NE(std::find(m.params.begin(), m.params.end(), corner), m.params.end());
+      }
+    }
+  }
+  LambdaCurve const trefoil(
+      3, 0, 2 * M_PI,
+      [](double t) {
+        return Point{std::sin(t) + 2 * std::sin(2 * t), std::cos(t) - 2 * std::cos(2 * t),
+                     -std::sin(3 * t)};
+      },
+      nullptr, true);
+  LambdaCurve const spiral(
+      2, 0.05, 30, [](double t) { return Point{t * std::cos(t), t * std::sin(t)}; }, nullptr);
+  LambdaCurve const spike(
+      2, -3, 3,
+      [](double t) { return Point{t, 0.05 * std::sin(40 * t) + 1 / (1 + 2500 * t * t)}; },
+      nullptr);
+  for (LambdaCurve const* curve : {&trefoil, &spiral, &spike})
+    for (double tol : {1e-2, 1e-4}) {
+      SCOPED_TRACE(::testing::Message() << "analytic curve, tol " << tol);
+      CurveMeshOptions o;
+      o.chordal_error = tol;
+      CurveMesh m;
+      ASSERT_EQ(mesh_curve(*curve, o, m), 0);
+      double const dev =
+          check_mesh(filum_test::point_function(*curve), m, curve->first(), curve->last());
+      EXPECT_LE(dev, tol * (1 + 1e-9));
+    }
 }

@@ -9,9 +9,10 @@
 
 namespace tavix::filum::detail {
 
-/// Each interval's estimated error (|K15 - G7|) must be within this fraction
+/// Each interval's estimated error (|K15 - G7| scaled as QUADPACK does, see
+/// arc_length.cpp) must be within this fraction
 /// of the length so far times the interval's share of the domain.
-constexpr double kLengthTolerance = 1e-13;
+constexpr double kLengthTolerance = 1e-11;
 /// The same for a curve whose derivatives come from differences: their own
 /// error (the step squared, some 1e-10 of the speed) is a floor that no
 /// bisection gets below.

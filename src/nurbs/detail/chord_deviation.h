@@ -21,18 +21,27 @@ struct CurveNodes {
   bool closed = false;
 };
 
+/// Parabolic refinements of each edge's largest probe for a measurement that
+/// verifies: the first lands near the peak from probes half an element
+/// apart, the second brings it within rounding of a smooth bump. A rough
+/// measurement (0 steps) reads the middle of the edge and the samples only.
+constexpr int kVerifyingSteps = 2;
+
 /// Distance from point x to the segment from a to b.
 double point_segment_distance(double const* x, double const* a, double const* b, int dim);
 
 /// Measures the edges listed in `edges` (edge e joins node e and the next):
-/// the curve is read at the samples inside the edge and at its middle
-/// parameter, and the largest of these is refined by two steps of
-/// successive parabolic interpolation, so each edge costs three evaluations,
-/// each batched over all edges. `deviation[e]` and `worst[e]` (sized to the edge count by the
+/// the curve is read at the samples inside the edge and at its quarter
+/// parameters (its middle only when `steps` is 0), the probes on either side
+/// of the edge are tracked apart (a curve through an inflection bulges to
+/// both), and the largest on each side is refined by `steps` steps of
+/// successive parabolic interpolation: 3 + `steps` evaluations per edge
+/// bulging one way, 3 + 2 `steps` for one bulging both ways, each batched
+/// over all edges. `deviation[e]` and `worst[e]` (sized to the edge count by the
 /// caller) receive the distance and its parameter.
 /// Returns 0, the curve's status (-1) or -199.
 int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
                   dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
-                  dense1D<double, 8>& worst);
+                  dense1D<double, 8>& worst, int steps = kVerifyingSteps);
 
 }  // namespace tavix::filum::detail

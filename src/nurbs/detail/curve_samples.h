@@ -6,6 +6,7 @@
 #include <tavix/dense.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 
 #include "nurbs/detail/curve_eval.h"
@@ -14,7 +15,7 @@ namespace tavix::filum::detail {
 
 /// An interval may turn by at most this much (radians) whatever the limits:
 /// its midpoint then resolves the curvature that the sizes are read from.
-constexpr double kMaxSampleTurn = 0.5;
+constexpr double kMaxSampleTurn = 0.2;
 /// Every interval between cuts starts as at least this many equal parts (and
 /// the whole interval as at least kInitialParts), so that a symmetric wiggle
 /// whose midpoint happens to lie on its chord is still seen.
@@ -32,6 +33,12 @@ struct SampleLimits {
   double sag = DBL_MAX;
   /// Largest turning, estimated as twice the angle between m - a and b - m.
   double turn = kMaxSampleTurn;
+  /// cos(turn / 2), kept beside it by set_turn.
+  double cos_half_turn = 0.9950041652780258;  // cos(0.1)
+  void set_turn(double t) {
+    turn = t;
+    cos_half_turn = std::cos(0.5 * t);
+  }
   /// Largest |m - a| + |b - m|.
   double length = DBL_MAX;
   /// An interval with |m - a| + |b - m| below this is kept whatever it does.

@@ -33,10 +33,52 @@ inline double domain_last(NurbsView const& c) { return c.knots[c.n]; }
 std::size_t find_span(NurbsView const& c, double t, std::size_t hint, bool from_left);
 
 /// Point (dim values) and, unless `derivative` is nullptr, the first
-/// derivative of the curve at t in span k. `work` holds (p + 1) (dim + 1)
-/// doubles.
-void de_boor(NurbsView const& c, std::size_t k, double t, double* work, double* point,
-             double* derivative);
+/// derivative of the curve at t in span k. P and D are the degree and the
+/// dimension when known at compile time (the common cubic of the plane then
+/// runs with fixed loops and its triangle on the stack); P = 0 reads both
+/// from the curve and works in `work`, (p + 1) (dim + 1) doubles.
+template <int P, int D>
+inline void de_boor(NurbsView const& c, std::size_t k, double t, double* work, double* point,
+                    double* derivative) {
+  int const p = P > 0 ? P : c.degree;
+  int const dim = P > 0 ? D : c.dim;
+  int const h = dim + 1;  // homogeneous coordinates
+  double local[P > 0 ? (P + 1) * (D + 1) : 1];
+  double* w = P > 0 ? local : work;
+  double const* U = c.knots;
+  std::size_t const first = k - static_cast<std::size_t>(p);
+  for (int j = 0; j <= p; ++j) {
+    double const* src = c.weighted + c.ld * (first + static_cast<std::size_t>(j));
+    for (int i = 0; i < h; ++i) w[h * j + i] = src[i];
+  }
+  double dw[4] = {0, 0, 0, 0};
+  for (int r = 1; r <= p; ++r) {
+    if (r == p && derivative != nullptr) {
+      // The last two points of level p - 1 span the tangent of the span's
+      // polynomial: C_w'(t) = p (d_p - d_p-1) / (U_k+1 - U_k).
+      double const scale = p / (U[k + 1] - U[k]);
+      for (int i = 0; i < h; ++i) dw[i] = scale * (w[h * p + i] - w[h * (p - 1) + i]);
+    }
+    for (int j = p; j >= r; --j) {
+      double const lo = U[first + static_cast<std::size_t>(j)];
+      double const hi = U[k + 1 + static_cast<std::size_t>(j - r)];
+      double const a = (t - lo) / (hi - lo);
+      for (int i = 0; i < h; ++i) w[h * j + i] = (1 - a) * w[h * (j - 1) + i] + a * w[h * j + i];
+    }
+  }
+  double const* d = w + h * p;
+  double const inv = 1 / d[dim];
+  for (int i = 0; i < dim; ++i) point[i] = d[i] * inv;
+  if (derivative != nullptr)
+    // Quotient rule: C = A / w, C' = (A' - w' C) / w.
+    for (int i = 0; i < dim; ++i) derivative[i] = (dw[i] - dw[dim] * point[i]) * inv;
+}
+
+/// de_boor for any degree and dimension, read from the curve.
+inline void de_boor(NurbsView const& c, std::size_t k, double t, double* work, double* point,
+                    double* derivative) {
+  de_boor<0, 0>(c, k, t, work, point, derivative);
+}
 
 /// Working doubles that de_boor needs for a curve of degree p and dimension dim.
 inline std::size_t de_boor_work_size(int degree, int dim) {
