@@ -10,7 +10,7 @@
 
 #include "frame/status.h"
 #include "line/detail/placement.h"
-#include "line/detail/size_laws.h"
+#include "kernel/distribution.h"
 #include "nurbs/detail/arc_length.h"
 #include "nurbs/detail/chord_deviation.h"
 #include "nurbs/detail/curve_eval.h"
@@ -216,7 +216,7 @@ int place_piece(CurveSamples const& S, params_t const& s, params_t& h, std::size
     // share, and shrink the sizes to make that count exact.
     double total = 0;
     for (std::size_t q = 0; q + 1 < n; ++q)
-      total += normalized_edge_length(line(0, q + 1) - line(0, q), sizes[q], sizes[q + 1]);
+      total += linear_size_law{}.elements(line(0, q + 1) - line(0, q), sizes[q], sizes[q + 1]);
     if (!std::isfinite(total)) return status::out_of_memory;
     double const count = std::max(1.0, std::ceil(total * (1 - 1e-12)));
     if (count > static_cast<double>(std::numeric_limits<unsigned>::max()))
@@ -228,8 +228,8 @@ int place_piece(CurveSamples const& S, params_t const& s, params_t& h, std::size
   dense2D<double> new_pos;
   params_t new_sizes, new_t;
   int st = placement_ok;
-  place_line_nodes_iso2d(line, idx, t, sizes, false, o.nefs_min, o.nefs_max, new_pos, new_sizes,
-                         new_t, st);
+  place_line_nodes<2>(line, idx, t, sizes, false, o.nefs_min, o.nefs_max, new_pos, new_sizes,
+                      new_t, st);
   if (st != placement_ok) return status::out_of_memory;
   if (!node_t.reserve(node_t.size() + new_t.size() + 1)) return status::out_of_memory;
   for (std::size_t q = 0; q < new_t.size(); ++q) (void)node_t.push_back(new_t[q]);
