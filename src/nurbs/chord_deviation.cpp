@@ -140,9 +140,10 @@ int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNode
   auto end_p = [&](std::size_t e) { return nodes.points.col(e + 1 < m ? e + 1 : 0); };
 
   // A rough measurement probes the middle of each edge; a verifying one its
-  // quarters, so that a curve crossing its chord (an inflection, which
-  // bulges to both sides) is seen on both sides.
-  std::size_t const q = steps > 0 ? 3 : 1;
+  // thirds, so that a curve crossing its chord (an inflection, which bulges
+  // to both sides, most near a fifth of the way from either end) is seen on
+  // both sides.
+  std::size_t const q = steps > 0 ? 2 : 1;
   dense1D<double, 8> tq(q * k);
   dense2D<double> pq(d, q * k);
   dense1D<EdgeProbe, 8> ep(k);

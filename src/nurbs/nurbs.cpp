@@ -22,6 +22,16 @@ NurbsView view_of(Nurbs const& curve) {
                    curve.weighted_points.ld()};
 }
 
+void knot_reciprocals(NurbsView const& c, double* out) {
+  std::size_t const p = static_cast<std::size_t>(c.degree);
+  std::size_t const m = c.n + p + 1;
+  for (std::size_t i = 0; i < m; ++i)
+    for (std::size_t l = 1; l <= p; ++l) {
+      double const span = i + l < m ? c.knots[i + l] - c.knots[i] : 0;
+      out[p * i + l - 1] = span > 0 ? 1 / span : 0;
+    }
+}
+
 std::size_t find_span(NurbsView const& c, double t, std::size_t hint, bool from_left) {
   double const* U = c.knots;
   std::size_t const p = static_cast<std::size_t>(c.degree);
@@ -149,7 +159,12 @@ void for_each_inner_knot(NurbsView const& c, Visit&& visit) {
 int NurbsCurveAdaptor::init(Nurbs const& curve) noexcept {
   if (!nurbs_is_valid(curve)) return status::bad_argument(1);
   c_ = view_of(curve);
-  if (!work_.resize(de_boor_work_size(c_.degree, c_.dim))) return status::out_of_memory;
+  std::size_t const p = static_cast<std::size_t>(c_.degree);
+  if (!work_.resize(de_boor_work_size(c_.degree, c_.dim)) ||
+      !reciprocals_.resize((c_.n + p + 1) * p))
+    return status::out_of_memory;
+  knot_reciprocals(c_, reciprocals_.data());
+  c_.reciprocals = reciprocals_.data();
   double a[3], b[3];
   de_boor(c_, find_span(c_, first(), 0, false), first(), work_.data(), a, nullptr);
   de_boor(c_, find_span(c_, last(), 0, true), last(), work_.data(), b, nullptr);

@@ -31,12 +31,12 @@ constexpr int kVerifyingSteps = 2;
 double point_segment_distance(double const* x, double const* a, double const* b, int dim);
 
 /// Measures the edges listed in `edges` (edge e joins node e and the next):
-/// the curve is read at the samples inside the edge and at its quarter
+/// the curve is read at the samples inside the edge and at its third
 /// parameters (its middle only when `steps` is 0), the probes on either side
 /// of the edge are tracked apart (a curve through an inflection bulges to
 /// both), and the largest on each side is refined by `steps` steps of
-/// successive parabolic interpolation: 3 + `steps` evaluations per edge
-/// bulging one way, 3 + 2 `steps` for one bulging both ways, each batched
+/// successive parabolic interpolation: 2 + `steps` evaluations per edge
+/// bulging one way, 2 + 2 `steps` for one bulging both ways, each batched
 /// over all edges. `deviation[e]` and `worst[e]` (sized to the edge count by the
 /// caller) receive the distance and its parameter.
 /// Returns 0, the curve's status (-1) or -199.

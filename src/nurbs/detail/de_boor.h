@@ -17,7 +17,15 @@ struct NurbsView {
   double const* knots;       // n + degree + 1
   double const* weighted;    // column i at weighted + ld * i: (w P_i, w_i)
   std::size_t ld;
+  /// nullptr, or 1 / (U_i+l - U_i) at reciprocals[p i + l - 1] for l = 1 .. p
+  /// (0 where the knots are equal): de Boor's triangle then multiplies
+  /// instead of dividing.
+  double const* reciprocals = nullptr;
 };
+
+/// Fills the reciprocal knot differences of `c` into `out`, (n + p + 1) p
+/// doubles.
+void knot_reciprocals(NurbsView const& c, double* out);
 
 /// The view of a curve built by make_nurbs.
 NurbsView view_of(Nurbs const& curve);
@@ -60,9 +68,13 @@ inline void de_boor(NurbsView const& c, std::size_t k, double t, double* work, d
       for (int i = 0; i < h; ++i) dw[i] = scale * (w[h * p + i] - w[h * (p - 1) + i]);
     }
     for (int j = p; j >= r; --j) {
-      double const lo = U[first + static_cast<std::size_t>(j)];
-      double const hi = U[k + 1 + static_cast<std::size_t>(j - r)];
-      double const a = (t - lo) / (hi - lo);
+      std::size_t const i0 = first + static_cast<std::size_t>(j);
+      double const lo = U[i0];
+      double const a =
+          c.reciprocals != nullptr
+              ? (t - lo) * c.reciprocals[static_cast<std::size_t>(p) * i0 +
+                                         static_cast<std::size_t>(p - r)]
+              : (t - lo) / (U[k + 1 + static_cast<std::size_t>(j - r)] - lo);
       for (int i = 0; i < h; ++i) w[h * j + i] = (1 - a) * w[h * (j - 1) + i] + a * w[h * j + i];
     }
   }

@@ -44,6 +44,7 @@ class NurbsCurveAdaptor final : public ParametricCurve {
   NurbsView c_{};
   bool closed_ = false;
   mutable dense1D<double, 8> work_;
+  dense1D<double, 8> reciprocals_;
 };
 
 }  // namespace tavix::filum::detail
