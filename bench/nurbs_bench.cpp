@@ -10,12 +10,12 @@
 namespace filum_bench {
 namespace {
 
-using tavix::filum::CurveMesh;
-using tavix::filum::CurveMeshOptions;
-using tavix::filum::Nurbs;
+using tavix::filum::parametric_mesh;
+using tavix::filum::parametric_options;
+using tavix::filum::nurbs_curve;
 
 /// A clamped cubic through 40 control points that zig-zag with hairpins.
-Nurbs bent_cubic() {
+nurbs_curve bent_cubic() {
   int const n = 40, p = 3;
   tavix::dense2D<double> P(2, n);
   for (int j = 0; j < n; ++j) {
@@ -25,12 +25,12 @@ Nurbs bent_cubic() {
   tavix::dense1D<double, 8> U(n + p + 1);
   for (int i = 0; i < n + p + 1; ++i)
     U[i] = i <= p ? 0.0 : i >= n ? 1.0 : static_cast<double>(i - p) / (n - p);
-  Nurbs c;
+  nurbs_curve c;
   (void)tavix::filum::make_nurbs(p, U, P, tavix::dense1D<double, 8>(), c);
   return c;
 }
 
-Nurbs circle() {
+nurbs_curve circle() {
   double const w = std::sqrt(0.5);
   double const px[9] = {1, 1, 0, -1, -1, -1, 0, 1, 1};
   double const py[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
@@ -44,26 +44,26 @@ Nurbs circle() {
   double const u[12] = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
   tavix::dense1D<double, 8> U(12);
   for (int i = 0; i < 12; ++i) U[i] = u[i];
-  Nurbs c;
+  nurbs_curve c;
   (void)tavix::filum::make_nurbs(2, U, P, W, c);
   return c;
 }
 
 /// The chordal tolerance that gives about `target` elements: the count
 /// grows as the inverse square root of the tolerance.
-double tolerance_for(Nurbs const& c, double target) {
-  CurveMeshOptions o;
+double tolerance_for(nurbs_curve const& c, double target) {
+  parametric_options o;
   o.chordal_error = 1e-4;
-  CurveMesh m;
-  (void)tavix::filum::mesh_curve(c, o, m);
+  parametric_mesh m;
+  (void)tavix::filum::mesh_parametric(c, o, m);
   double const ratio = m.elements / target;
   return o.chordal_error * ratio * ratio;
 }
 
-void run(benchmark::State& state, Nurbs const& c, CurveMeshOptions const& o) {
-  CurveMesh m;
+void run(benchmark::State& state, nurbs_curve const& c, parametric_options const& o) {
+  parametric_mesh m;
   for (auto _ : state) {
-    if (tavix::filum::mesh_curve(c, o, m) != 0) state.SkipWithError("mesh_curve failed");
+    if (tavix::filum::mesh_parametric(c, o, m) != 0) state.SkipWithError("mesh_parametric failed");
     benchmark::DoNotOptimize(m.points.data());
   }
   state.counters["elements"] = m.elements;
@@ -71,31 +71,31 @@ void run(benchmark::State& state, Nurbs const& c, CurveMeshOptions const& o) {
 }
 
 void BM_nurbs_chordal(benchmark::State& state) {
-  static Nurbs const c = bent_cubic();
-  CurveMeshOptions o;
+  static nurbs_curve const c = bent_cubic();
+  parametric_options o;
   o.chordal_error = tolerance_for(c, static_cast<double>(state.range(0)));
   run(state, c, o);
 }
 
 void BM_nurbs_size(benchmark::State& state) {
-  static Nurbs const c = bent_cubic();
+  static nurbs_curve const c = bent_cubic();
   double L = 0;
   (void)tavix::filum::curve_length(c, L);
-  CurveMeshOptions o;
+  parametric_options o;
   o.size = L / static_cast<double>(state.range(0));
   run(state, c, o);
 }
 
 void BM_circle_chordal(benchmark::State& state) {
-  static Nurbs const c = circle();
-  CurveMeshOptions o;
+  static nurbs_curve const c = circle();
+  parametric_options o;
   o.chordal_error = tolerance_for(c, static_cast<double>(state.range(0)));
   run(state, c, o);
 }
 
-BENCHMARK(BM_nurbs_chordal)->Name("mesh_curve/nurbs_cubic_chordal")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_nurbs_size)->Name("mesh_curve/nurbs_cubic_size")->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_circle_chordal)->Name("mesh_curve/nurbs_circle_chordal")->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_nurbs_chordal)->Name("mesh_parametric/nurbs_cubic_chordal")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_nurbs_size)->Name("mesh_parametric/nurbs_cubic_size")->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_circle_chordal)->Name("mesh_parametric/nurbs_circle_chordal")->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace filum_bench

@@ -25,9 +25,9 @@ namespace tavix::filum {
 ///
 /// All members are inline and the class has no key function: a caller
 /// derives from it in its own code, across the shared library's boundary.
-class ParametricCurve {
+class curve_evaluator {
  public:
-  virtual ~ParametricCurve() = default;
+  virtual ~curve_evaluator() = default;
 
   /// 2 or 3.
   virtual int dim() const noexcept = 0;
@@ -54,17 +54,18 @@ class ParametricCurve {
   virtual int evaluate(double const* t, std::size_t k, double* points,
                        double* derivatives) const noexcept = 0;
 
-  /// Parameters strictly inside the interval, ascending, where the tangent
-  /// may turn abruptly (C0 corners): the meshers keep a node at each.
-  /// Returns the number written; `out` has room for `capacity` entries, and
-  /// a call with capacity 0 asks for the count. Default: none.
-  virtual std::size_t corners(double* /*out*/, std::size_t /*capacity*/) const noexcept {
+  /// Parameters strictly inside the interval, ascending, that must be nodes:
+  /// where the tangent may turn abruptly (C0 corners). Returns the number
+  /// written; `out` has room for `capacity` entries, and a call with
+  /// capacity 0 asks for the count. Default: none.
+  virtual std::size_t breaks(double* /*out*/, std::size_t /*capacity*/) const noexcept {
     return 0;
   }
   /// Parameters strictly inside the interval, ascending, across which the
   /// curve may be less smooth (knots): sampling and quadrature start from
-  /// them. Same protocol as `corners`. Default: none.
-  virtual std::size_t breaks(double* /*out*/, std::size_t /*capacity*/) const noexcept {
+  /// them, and they need not be nodes. Same protocol as `breaks`. Default:
+  /// none.
+  virtual std::size_t knots(double* /*out*/, std::size_t /*capacity*/) const noexcept {
     return 0;
   }
 };
@@ -80,7 +81,7 @@ class ParametricCurve {
 /// equals C(U_n) to within 1e-10 of the control polygon's extent (so a
 /// periodic curve, whose first p control points repeat its last p, is
 /// closed).
-struct Nurbs {
+struct nurbs_curve {
   int degree = 0;
   int dim = 0;
   bool closed = false;
@@ -111,7 +112,7 @@ struct Nurbs {
 /// negative status `out` is left as it was.
 FILUM_API int make_nurbs(int degree, dense1D<double, 8> const& knots,
                          dense2D<double> const& control_points,
-                         dense1D<double, 8> const& weights, Nurbs& out);
+                         dense1D<double, 8> const& weights, nurbs_curve& out);
 
 /// Points (and first derivatives) of a NURBS curve at parameters, by de
 /// Boor's algorithm on the weighted control points. A parameter outside
@@ -126,7 +127,7 @@ FILUM_API int make_nurbs(int degree, dense1D<double, 8> const& knots,
 /// @retval -2    a parameter is not finite
 /// @retval -199  storage could not be had
 /// On any negative status the outputs are left as they were.
-FILUM_API int nurbs_points(Nurbs const& curve, dense1D<double, 8> const& params,
+FILUM_API int nurbs_points(nurbs_curve const& curve, dense1D<double, 8> const& params,
                            dense2D<double>& points, dense2D<double>* derivatives);
 
 // ---------------------------------------------------------------------------
@@ -135,25 +136,26 @@ FILUM_API int nurbs_points(Nurbs const& curve, dense1D<double, 8> const& params,
 
 /// Arc length of the curve, the integral of |C'(t)| by adaptive
 /// Gauss-Kronrod (7-15) quadrature, started on the intervals between the
-/// curve's breaks and corners and bisected until each interval's estimated
+/// curve's knots and breaks and bisected until each interval's estimated
 /// error is within 1e-11 of the length so far times its share of the
 /// interval (1e-9 when the derivatives come from differences, whose own
 /// error is near 1e-10); an interval narrower than 2^-30 of the domain is
 /// not split again, and at most 65536 intervals are refined.
 /// @retval 0     success
 /// @retval -1    the curve is rejected: dimension not 2 or 3, an interval
-///               that is not finite or empty, breaks out of order, or its
+///               that is not finite or empty, knots or breaks out of
+///               order or outside the interval, or its
 ///               evaluator failed or wrote a value that is not finite
 /// @retval -199  storage could not be had
 /// On any negative status `length` is left as it was.
-FILUM_API int curve_length(ParametricCurve const& curve, double& length);
+FILUM_API int curve_length(curve_evaluator const& curve, double& length);
 /// \overload
 /// @retval -1    `curve` is not a valid NURBS
-FILUM_API int curve_length(Nurbs const& curve, double& length);
+FILUM_API int curve_length(nurbs_curve const& curve, double& length);
 
 /// What a curve is meshed under. Every limit is optional; with none of them
 /// the curve gets `nefs_min` elements.
-struct CurveMeshOptions {
+struct parametric_options {
   /// Target edge length along the curve; DBL_MAX: none.
   double size = DBL_MAX;
   /// > 0: the largest distance allowed between the curve and any edge.
@@ -170,7 +172,7 @@ struct CurveMeshOptions {
 };
 
 /// A curve's mesh: its nodes on the curve, in order.
-struct CurveMesh {
+struct parametric_mesh {
   /// dim x m nodes; a closed curve's seam node is column 0 and is not
   /// repeated at the end.
   dense2D<double> points;
@@ -208,10 +210,10 @@ struct CurveMesh {
 ///               than 2^22 samples, or the count more nodes than an unsigned
 ///               int numbers
 /// On any negative status `out` is left as it was.
-FILUM_API int mesh_curve(ParametricCurve const& curve, CurveMeshOptions const& options,
-                         CurveMesh& out);
+FILUM_API int mesh_parametric(curve_evaluator const& curve, parametric_options const& options,
+                         parametric_mesh& out);
 /// \overload
 /// @retval -1    `curve` is not a valid NURBS
-FILUM_API int mesh_curve(Nurbs const& curve, CurveMeshOptions const& options, CurveMesh& out);
+FILUM_API int mesh_parametric(nurbs_curve const& curve, parametric_options const& options, parametric_mesh& out);
 
 }  // namespace tavix::filum

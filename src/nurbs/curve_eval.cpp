@@ -9,7 +9,7 @@
 
 namespace tavix::filum::detail {
 
-CurveEvaluation::CurveEvaluation(ParametricCurve const& curve) noexcept
+CurveEvaluation::CurveEvaluation(curve_evaluator const& curve) noexcept
     : curve_(curve), dim_(curve.dim()), a_(curve.first()), b_(curve.last()) {
   usable_ = (dim_ == 2 || dim_ == 3) && std::isfinite(a_) && std::isfinite(b_) && a_ < b_ &&
             std::isfinite(b_ - a_);

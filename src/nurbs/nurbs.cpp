@@ -13,7 +13,7 @@
 namespace tavix::filum {
 namespace detail {
 
-NurbsView view_of(Nurbs const& curve) {
+NurbsView view_of(nurbs_curve const& curve) {
   return NurbsView{curve.degree,
                    curve.dim,
                    curve.weighted_points.cols(),
@@ -55,7 +55,7 @@ std::size_t find_span(NurbsView const& c, double t, std::size_t hint, bool from_
   return k;
 }
 
-bool nurbs_is_valid(Nurbs const& curve) {
+bool nurbs_is_valid(nurbs_curve const& curve) {
   int const p = curve.degree;
   if (p < 1) return false;
   if (curve.dim != 2 && curve.dim != 3) return false;
@@ -156,7 +156,7 @@ void for_each_inner_knot(NurbsView const& c, Visit&& visit) {
 
 }  // namespace
 
-int NurbsCurveAdaptor::init(Nurbs const& curve) noexcept {
+int NurbsCurveAdaptor::init(nurbs_curve const& curve) noexcept {
   if (!nurbs_is_valid(curve)) return status::bad_argument(1);
   c_ = view_of(curve);
   std::size_t const p = static_cast<std::size_t>(c_.degree);
@@ -211,7 +211,7 @@ int NurbsCurveAdaptor::evaluate(double const* t, std::size_t k, double* points,
   return 0;
 }
 
-std::size_t NurbsCurveAdaptor::breaks(double* out, std::size_t capacity) const noexcept {
+std::size_t NurbsCurveAdaptor::knots(double* out, std::size_t capacity) const noexcept {
   std::size_t count = 0;
   for_each_inner_knot(c_, [&](double u, std::size_t) {
     if (count < capacity) out[count] = u;
@@ -221,7 +221,7 @@ std::size_t NurbsCurveAdaptor::breaks(double* out, std::size_t capacity) const n
   return count;
 }
 
-std::size_t NurbsCurveAdaptor::corners(double* out, std::size_t capacity) const noexcept {
+std::size_t NurbsCurveAdaptor::breaks(double* out, std::size_t capacity) const noexcept {
   std::size_t count = 0;
   for_each_inner_knot(c_, [&](double u, std::size_t m) {
     if (m < static_cast<std::size_t>(c_.degree)) return true;  // C1 or smoother
@@ -283,7 +283,7 @@ bool continuous_across_full_knots(detail::NurbsView const& c, double* work) {
 
 int make_nurbs(int degree, dense1D<double, 8> const& knots,
                dense2D<double> const& control_points, dense1D<double, 8> const& weights,
-               Nurbs& out) {
+               nurbs_curve& out) {
   if (degree < 1) return status::bad_argument(1);
   std::size_t const dim = control_points.rows();
   std::size_t const n = control_points.cols();
@@ -293,7 +293,7 @@ int make_nurbs(int degree, dense1D<double, 8> const& knots,
   if (!knots_usable(knots, degree, n)) return status::bad_argument(2);
   if (!weights_usable(weights, n)) return status::bad_argument(4);
 
-  Nurbs built;
+  nurbs_curve built;
   built.degree = degree;
   built.dim = static_cast<int>(dim);
   if (!built.knots.copy(knots)) return status::out_of_memory;
@@ -319,7 +319,7 @@ int make_nurbs(int degree, dense1D<double, 8> const& knots,
   return status::ok;
 }
 
-int nurbs_points(Nurbs const& curve, dense1D<double, 8> const& params, dense2D<double>& points,
+int nurbs_points(nurbs_curve const& curve, dense1D<double, 8> const& params, dense2D<double>& points,
                  dense2D<double>* derivatives) {
   detail::NurbsCurveAdaptor adaptor;
   int const s = adaptor.init(curve);

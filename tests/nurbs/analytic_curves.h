@@ -17,7 +17,7 @@ using Point = std::vector<double>;
 using CurveFn = std::function<Point(double)>;
 
 /// A caller's curve from two lambdas (point, derivative); counts its calls.
-class LambdaCurve : public tavix::filum::ParametricCurve {
+class LambdaCurve : public tavix::filum::curve_evaluator {
  public:
   LambdaCurve(int dim, double t0, double t1, CurveFn f, CurveFn df, bool closed = false)
       : dim_(dim), t0_(t0), t1_(t1), f_(std::move(f)), df_(std::move(df)), closed_(closed) {}
@@ -75,7 +75,7 @@ inline LambdaCurve sine_curve(double periods) {
 /// The circle of radius R as a rational quadratic NURBS: nine control
 /// points on the square around it, weights 1 and sqrt(2)/2, double knots at
 /// the quarters.
-inline tavix::filum::Nurbs nurbs_circle(double R, double cx = 0, double cy = 0) {
+inline tavix::filum::nurbs_curve nurbs_circle(double R, double cx = 0, double cy = 0) {
   double const w = std::sqrt(0.5);
   double const px[9] = {1, 1, 0, -1, -1, -1, 0, 1, 1};
   double const py[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
@@ -89,7 +89,7 @@ inline tavix::filum::Nurbs nurbs_circle(double R, double cx = 0, double cy = 0) 
   double const u[12] = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
   tavix::dense1D<double, 8> U(12);
   for (int i = 0; i < 12; ++i) U[i] = u[i];
-  tavix::filum::Nurbs c;
+  tavix::filum::nurbs_curve c;
   EXPECT_EQ(tavix::filum::make_nurbs(2, U, P, W, c), 0);
   return c;
 }
@@ -104,7 +104,7 @@ inline tavix::dense1D<double, 8> clamped_knots(int n, int p) {
 }
 
 /// A curve as a function of its parameter, from any curve kind.
-inline CurveFn point_function(tavix::filum::Nurbs const& c) {
+inline CurveFn point_function(tavix::filum::nurbs_curve const& c) {
   return [c](double t) {
     tavix::dense1D<double, 8> T(1, t);
     tavix::dense2D<double> P;
@@ -176,7 +176,7 @@ inline int greedy_least_count(CurveFn const& C, double t0, double t1, double tol
 
 /// Largest true deviation over the edges of a mesh (params ascending; a
 /// closed mesh's last edge runs to t1).
-inline double mesh_deviation(CurveFn const& C, tavix::filum::CurveMesh const& m, double t1) {
+inline double mesh_deviation(CurveFn const& C, tavix::filum::parametric_mesh const& m, double t1) {
   double worst = 0;
   std::size_t const n = m.params.size();
   std::size_t const edges = m.closed ? n : n - 1;

@@ -12,7 +12,7 @@
 using tavix::dense1D;
 using tavix::dense2D;
 using tavix::filum::make_nurbs;
-using tavix::filum::Nurbs;
+using tavix::filum::nurbs_curve;
 using tavix::filum::nurbs_points;
 
 namespace {
@@ -46,7 +46,7 @@ dense1D<double, 8> random_knots(std::mt19937& rng, int n, int p, bool clamped) {
 }
 
 struct RandomCurve {
-  Nurbs curve;
+  nurbs_curve curve;
   dense2D<double> P;
   dense1D<double, 8> U, W;
 };
@@ -74,8 +74,8 @@ RandomCurve random_curve(std::mt19937& rng, int p, int dim, bool rational, bool 
 
 }  // namespace
 
-TEST(Nurbs, RationalQuadraticCircleLiesOnTheCircle) {
-  Nurbs const c = filum_test::nurbs_circle(2.5, 1, -1);
+TEST(nurbs_curve, RationalQuadraticCircleLiesOnTheCircle) {
+  nurbs_curve const c = filum_test::nurbs_circle(2.5, 1, -1);
   EXPECT_TRUE(c.closed);
   dense1D<double, 8> const t = linspace(0, 1, 1001);
   dense2D<double> P, D;
@@ -90,7 +90,7 @@ TEST(Nurbs, RationalQuadraticCircleLiesOnTheCircle) {
 // A spline whose control points sit at the Greville abscissae of its knots
 // reproduces the identity (linear precision): x(t) = t, for any degree and
 // knot vector, clamped or not; and weights that are all equal change nothing.
-TEST(Nurbs, LinearPrecisionAndEqualWeightsForAnyDegreeAndKnots) {
+TEST(nurbs_curve, LinearPrecisionAndEqualWeightsForAnyDegreeAndKnots) {
   std::mt19937 rng(7);
   for (int p = 1; p <= 7; ++p)
     for (bool clamped : {true, false}) {
@@ -103,7 +103,7 @@ TEST(Nurbs, LinearPrecisionAndEqualWeightsForAnyDegreeAndKnots) {
         r.P(0, j) = g / p;
       }
       dense1D<double, 8> W(n, 3.75);
-      Nurbs plain, weighted;
+      nurbs_curve plain, weighted;
       ASSERT_EQ(make_nurbs(p, r.U, r.P, dense1D<double, 8>(), plain), 0);
       ASSERT_EQ(make_nurbs(p, r.U, r.P, W, weighted), 0);
       dense1D<double, 8> const t = linspace(r.U[p], r.U[n], 257);
@@ -121,7 +121,7 @@ TEST(Nurbs, LinearPrecisionAndEqualWeightsForAnyDegreeAndKnots) {
 // The derivative agrees with a difference quotient of the points, inside
 // every span, for rational and plain curves of every degree, in 2D and 3D;
 // and an affine map of the control points maps the curve.
-TEST(Nurbs, DerivativeMatchesDifferencesAndTheCurveFollowsAffineMaps) {
+TEST(nurbs_curve, DerivativeMatchesDifferencesAndTheCurveFollowsAffineMaps) {
   std::mt19937 rng(11);
   for (int p = 1; p <= 6; ++p)
     for (int dim : {2, 3})
@@ -161,7 +161,7 @@ TEST(Nurbs, DerivativeMatchesDifferencesAndTheCurveFollowsAffineMaps) {
           Q(1, j) = 2 * (s * r.P(0, j) + c * r.P(1, j)) - 3;
           if (dim == 3) Q(2, j) = 2 * r.P(2, j) + 0.5;
         }
-        Nurbs moved;
+        nurbs_curve moved;
         ASSERT_EQ(make_nurbs(p, r.U, Q, r.W, moved), 0);
         dense2D<double> M;
         ASSERT_EQ(nurbs_points(moved, t, M, nullptr), 0);
@@ -172,7 +172,7 @@ TEST(Nurbs, DerivativeMatchesDifferencesAndTheCurveFollowsAffineMaps) {
       }
 }
 
-TEST(Nurbs, PeriodicCurveIsClosedAndSmoothAcrossItsSeam) {
+TEST(nurbs_curve, PeriodicCurveIsClosedAndSmoothAcrossItsSeam) {
   // Uniform cubic, unclamped, its first three control points repeated at the
   // end: the curve closes with C2 continuity.
   int const p = 3, base = 6;
@@ -184,7 +184,7 @@ TEST(Nurbs, PeriodicCurveIsClosedAndSmoothAcrossItsSeam) {
   }
   dense1D<double, 8> U(base + 2 * p + 1);
   for (std::size_t i = 0; i < U.size(); ++i) U[i] = static_cast<double>(i);
-  Nurbs c;
+  nurbs_curve c;
   ASSERT_EQ(make_nurbs(p, U, P, dense1D<double, 8>(), c), 0);
   EXPECT_TRUE(c.closed);
   dense2D<double> X, D;
@@ -194,12 +194,12 @@ TEST(Nurbs, PeriodicCurveIsClosedAndSmoothAcrossItsSeam) {
     EXPECT_NEAR(D(i, 0), D(i, 1), 1e-13);
   }
   // Clamped with the same control points: open.
-  Nurbs open;
+  nurbs_curve open;
   ASSERT_EQ(make_nurbs(p, filum_test::clamped_knots(base + p, p), P, dense1D<double, 8>(), open), 0);
   EXPECT_FALSE(open.closed);
 }
 
-TEST(Nurbs, RejectsEachBadArgumentAndLeavesTheCurveAsItWas) {
+TEST(nurbs_curve, RejectsEachBadArgumentAndLeavesTheCurveAsItWas) {
   double const nan = std::numeric_limits<double>::quiet_NaN();
   double const inf = std::numeric_limits<double>::infinity();
   struct Row {
@@ -233,7 +233,7 @@ TEST(Nurbs, RejectsEachBadArgumentAndLeavesTheCurveAsItWas) {
       {"infinite weight", 2, U, pts, 2, {1, inf, 1, 1}, -4},
       {"NaN weight", 2, U, pts, 2, {1, nan, 1, 1}, -4},
   };
-  Nurbs out = filum_test::nurbs_circle(1);
+  nurbs_curve out = filum_test::nurbs_circle(1);
   filum_test::Snapshot<dense1D<double, 8>> knots(out.knots);
   filum_test::Snapshot<dense2D<double>> points(out.weighted_points);
   for (Row const& row : rows) {
@@ -250,13 +250,13 @@ TEST(Nurbs, RejectsEachBadArgumentAndLeavesTheCurveAsItWas) {
   dense2D<double> Pc(2, 4);
   double const c[8] = {0, 0, 1, 0, 1, 0, 1, 1};
   for (int k = 0; k < 8; ++k) Pc.data()[k] = c[k];
-  Nurbs kink;
+  nurbs_curve kink;
   EXPECT_EQ(make_nurbs(1, vec({0, 0, 1, 1, 2, 2}), Pc, dense1D<double, 8>(), kink), 0);
   // Parameters that are not finite are refused.
   dense2D<double> X;
   EXPECT_EQ(nurbs_points(kink, vec({0.5, nan}), X, nullptr), -2);
   EXPECT_EQ(X.cols(), 0u);
-  Nurbs broken = kink;
+  nurbs_curve broken = kink;
   broken.degree = 0;
   EXPECT_EQ(nurbs_points(broken, vec({0.5}), X, nullptr), -1);
 }

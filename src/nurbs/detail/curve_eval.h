@@ -18,14 +18,14 @@ constexpr double kDifferenceStep = 1.0 / 131072;  // 2^-17
 /// a value that is not finite) is sticky and reported as `failed()`.
 class CurveEvaluation {
  public:
-  explicit CurveEvaluation(ParametricCurve const& curve) noexcept;
+  explicit CurveEvaluation(curve_evaluator const& curve) noexcept;
 
   /// True when the curve has dimension 2 or 3 and a finite non-empty interval.
   bool usable() const noexcept { return usable_; }
   int dim() const noexcept { return dim_; }
   double first() const noexcept { return a_; }
   double last() const noexcept { return b_; }
-  ParametricCurve const& curve() const noexcept { return curve_; }
+  curve_evaluator const& curve() const noexcept { return curve_; }
 
   /// Points at t[0 .. k-1] into points (dim x k, packed). Returns 0, the
   /// curve's status (-1) or -199.
@@ -40,7 +40,7 @@ class CurveEvaluation {
  private:
   int call(double const* t, std::size_t k, double* points, double* derivatives) noexcept;
 
-  ParametricCurve const& curve_;
+  curve_evaluator const& curve_;
   int dim_;
   double a_, b_;
   bool usable_;

@@ -28,7 +28,7 @@ struct NurbsView {
 void knot_reciprocals(NurbsView const& c, double* out);
 
 /// The view of a curve built by make_nurbs.
-NurbsView view_of(Nurbs const& curve);
+NurbsView view_of(nurbs_curve const& curve);
 
 /// The parameter domain [U_p, U_n].
 inline double domain_first(NurbsView const& c) { return c.knots[c.degree]; }

@@ -1,5 +1,5 @@
 // A NURBS curve seen through the evaluator interface of the curve meshers:
-// its domain, closure, knots (as breaks) and C0 corners.
+// its domain, closure, knots and C0 corners (its breaks).
 #pragma once
 
 #include <filum_parametric.h>
@@ -10,7 +10,7 @@ namespace tavix::filum::detail {
 
 /// True when the arrays of `curve` have the shapes and values make_nurbs
 /// gives (every check of make_nurbs except the continuity across full knots).
-bool nurbs_is_valid(Nurbs const& curve);
+bool nurbs_is_valid(nurbs_curve const& curve);
 
 /// Largest extent of the control points' bounding box over the coordinates:
 /// the scale of the closure and continuity tests.
@@ -26,10 +26,10 @@ constexpr double kSamePointTolerance = 1e-10;
 /// are no corners.
 constexpr double kCornerSine = 1e-8;
 
-class NurbsCurveAdaptor final : public ParametricCurve {
+class NurbsCurveAdaptor final : public curve_evaluator {
  public:
   /// 0, -1 when `curve` is not valid, -199 when the working storage fails.
-  int init(Nurbs const& curve) noexcept;
+  int init(nurbs_curve const& curve) noexcept;
 
   int dim() const noexcept override { return c_.dim; }
   double first() const noexcept override { return domain_first(c_); }
@@ -37,8 +37,8 @@ class NurbsCurveAdaptor final : public ParametricCurve {
   bool closed() const noexcept override { return closed_; }
   int evaluate(double const* t, std::size_t k, double* points,
                double* derivatives) const noexcept override;
-  std::size_t corners(double* out, std::size_t capacity) const noexcept override;
   std::size_t breaks(double* out, std::size_t capacity) const noexcept override;
+  std::size_t knots(double* out, std::size_t capacity) const noexcept override;
 
  private:
   NurbsView c_{};

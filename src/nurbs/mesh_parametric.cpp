@@ -43,22 +43,22 @@ constexpr double kMeasuredShare = 0.999;
 constexpr int kBalanceRounds = 3;
 constexpr int kBalanceSteps = 2;
 
-/// The curve's cuts (its ends, breaks and corners, ascending and distinct)
-/// and its corners. False when the curve lists a parameter outside its
+/// The curve's cuts (its ends, knots and breaks, ascending and distinct)
+/// and its corners (the breaks, which must be nodes). False when the curve lists a parameter outside its
 /// interval or out of order (its status is then -1) or storage fails (*oom).
-bool collect_cuts(ParametricCurve const& curve, params_t& cuts, params_t& corners, bool& oom) {
+bool collect_cuts(curve_evaluator const& curve, params_t& cuts, params_t& corners, bool& oom) {
   double const a = curve.first();
   double const b = curve.last();
   params_t br, co;
-  std::size_t const nb = curve.breaks(nullptr, 0);
-  std::size_t const nc = curve.corners(nullptr, 0);
+  std::size_t const nb = curve.knots(nullptr, 0);
+  std::size_t const nc = curve.breaks(nullptr, 0);
   oom = true;
   if (!br.resize(nb) || !co.resize(nc)) return false;
-  if (nb > 0 && curve.breaks(br.data(), nb) != nb) {
+  if (nb > 0 && curve.knots(br.data(), nb) != nb) {
     oom = false;
     return false;
   }
-  if (nc > 0 && curve.corners(co.data(), nc) != nc) {
+  if (nc > 0 && curve.breaks(co.data(), nc) != nc) {
     oom = false;
     return false;
   }
@@ -85,14 +85,14 @@ bool collect_cuts(ParametricCurve const& curve, params_t& cuts, params_t& corner
   return true;
 }
 
-bool options_usable(CurveMeshOptions const& o) {
+bool options_usable(parametric_options const& o) {
   auto non_negative = [](double x) { return x >= 0; };  // false for NaN
   return o.size > 0 && o.max_size > 0 && non_negative(o.chordal_error) &&
          non_negative(o.angular_error) && non_negative(o.min_size) && o.nefs_min >= 1 &&
          o.nefs_min <= o.nefs_max;
 }
 
-SampleLimits sample_limits(CurveMeshOptions const& o) {
+SampleLimits sample_limits(parametric_options const& o) {
   SampleLimits l;
   // Samples about as far apart as the nodes are enough to read the
   // curvature that sizes them: an interval is kept at four times the error
@@ -185,7 +185,7 @@ bool sample_curvatures(CurveSamples const& S, dense1D<std::size_t, 8> const& pie
 
 /// The size at a sample of curvature k: the smallest of the caller's size,
 /// the chordal and angular sizes and max_size, raised to min_size.
-double sample_size(double k, CurveMeshOptions const& o, double cap) {
+double sample_size(double k, parametric_options const& o, double cap) {
   double h = std::min(std::min(o.size, o.max_size), cap);
   if (k > 0 && o.chordal_error > 0) {
     // Arc of a circle of radius 1/k whose chord lies e from it: 2 acos(1 - e k) / k.
@@ -200,7 +200,7 @@ double sample_size(double k, CurveMeshOptions const& o, double cap) {
 /// length and appends their parameters (not the piece's first; its last
 /// when `with_end`).
 int place_piece(CurveSamples const& S, params_t const& s, params_t& h, std::size_t i0,
-                std::size_t i1, CurveMeshOptions const& o, bool with_end, params_t& node_t) {
+                std::size_t i1, parametric_options const& o, bool with_end, params_t& node_t) {
   std::size_t const n = i1 - i0 + 1;
   dense2D<double> line(2, n, 0.0);
   dense1D<unsigned, 8> idx(n);
@@ -261,7 +261,7 @@ int measure_all(CurveEvaluation& ev, CurveSamples const& S, CurveNodes const& no
 
 /// Places the nodes of every piece and evaluates them on the curve.
 int place_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc, params_t& h,
-                dense1D<std::size_t, 8> const& ends, CurveMeshOptions const& o,
+                dense1D<std::size_t, 8> const& ends, parametric_options const& o,
                 CurveNodes& nodes) {
   std::size_t const d = static_cast<std::size_t>(ev.dim());
   nodes.t.clear();
@@ -288,7 +288,7 @@ int place_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc,
 /// ones only shrink, so that the passes cannot swing back and forth). True
 /// when some edge was beyond the error.
 bool correct_sizes(CurveSamples const& S, CurveNodes const& nodes, params_t const& dev,
-                   CurveMeshOptions const& o, params_t const& cap, bool may_grow, params_t& h) {
+                   parametric_options const& o, params_t const& cap, bool may_grow, params_t& h) {
   constexpr double kCorrectionTarget = 0.995;
   constexpr double kLeastCorrection = 0.7;
   constexpr double kMostCorrection = 1.25;
@@ -327,7 +327,7 @@ bool correct_sizes(CurveSamples const& S, CurveNodes const& nodes, params_t cons
 /// ends (`fixed` parameters) never move, and nodes moved in one round are
 /// two edges apart at least, so that each step is one batch for all of
 /// them. `dev` and `worst` are kept current.
-int balance_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions const& o,
+int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options const& o,
                   params_t const& fixed, CurveNodes& nodes, params_t& dev, params_t& worst) {
   std::size_t const d = static_cast<std::size_t>(ev.dim());
   std::size_t const m = nodes.t.size();
@@ -425,7 +425,7 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions c
 
 /// The extra elements that bring the worst stray within the error when every
 /// edge shrinks alike (a sag shrinks with the square of the span).
-double extra_elements(CurveNodes const& nodes, params_t const& dev, CurveMeshOptions const& o) {
+double extra_elements(CurveNodes const& nodes, params_t const& dev, parametric_options const& o) {
   double worst = 0;
   for (std::size_t e = 0; e < dev.size(); ++e) worst = std::max(worst, dev[e] / o.chordal_error);
   return worst > 1 ? std::ceil(static_cast<double>(dev.size()) * (std::sqrt(worst) - 1)) : 0;
@@ -435,7 +435,7 @@ double extra_elements(CurveNodes const& nodes, params_t const& dev, CurveMeshOpt
 /// True when the edges still beyond the error are more than the elements
 /// that a uniformly finer placement adds: on a short curve a split costs a
 /// node per stray where one more node shared by all the edges fixes them.
-bool finer_is_cheaper(CurveNodes const& nodes, params_t const& dev, CurveMeshOptions const& o) {
+bool finer_is_cheaper(CurveNodes const& nodes, params_t const& dev, parametric_options const& o) {
   std::size_t strays = 0;
   for (std::size_t e = 0; e < dev.size(); ++e) strays += dev[e] > o.chordal_error;
   double const extra = extra_elements(nodes, dev, o);
@@ -443,7 +443,7 @@ bool finer_is_cheaper(CurveNodes const& nodes, params_t const& dev, CurveMeshOpt
 }
 
 /// The factor on every size that adds those elements.
-double finer_share(CurveNodes const& nodes, params_t const& dev, CurveMeshOptions const& o) {
+double finer_share(CurveNodes const& nodes, params_t const& dev, parametric_options const& o) {
   double const n = static_cast<double>(dev.size());
   return n / (n + extra_elements(nodes, dev, o));
 }
@@ -451,7 +451,7 @@ double finer_share(CurveNodes const& nodes, params_t const& dev, CurveMeshOption
 /// Splits every edge whose deviation exceeds the chordal error at its worst
 /// point, round after round, measuring the halves; `dev` and `worst` hold
 /// the measurements of every edge on entry.
-int split_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions const& o,
+int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options const& o,
                 CurveNodes& nodes, params_t& dev, params_t& worst, double& max_deviation) {
   int const dim = ev.dim();
   std::size_t const d = static_cast<std::size_t>(dim);
@@ -526,12 +526,12 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, CurveMeshOptions con
   return status::ok;
 }
 
-int mesh_curve_steps(ParametricCurve const& curve, CurveMeshOptions const& options,
-                     CurveMesh& out) {
+int mesh_parametric_steps(curve_evaluator const& curve, parametric_options const& options,
+                     parametric_mesh& out) {
   CurveEvaluation ev(curve);
   if (!ev.usable()) return status::bad_argument(1);
   if (!options_usable(options)) return status::bad_argument(2);
-  CurveMeshOptions o = options;
+  parametric_options o = options;
   o.chordal_error *= kMeasuredShare;
   int const dim = ev.dim();
   bool const closed = curve.closed();
@@ -574,7 +574,7 @@ int mesh_curve_steps(ParametricCurve const& curve, CurveMeshOptions const& optio
 
   params_t cap;
   if (!cap.resize(M)) return status::out_of_memory;
-  CurveMeshOptions no_chordal = o;
+  parametric_options no_chordal = o;
   no_chordal.chordal_error = 0;
   for (std::size_t i = 0; i < M; ++i) cap[i] = sample_size(kappa[i], no_chordal, total);
 
@@ -612,7 +612,7 @@ int mesh_curve_steps(ParametricCurve const& curve, CurveMeshOptions const& optio
       if (s != status::ok) return s;
     }
   }
-  CurveMesh result;
+  parametric_mesh result;
   s = split_edges(ev, S, o, nodes, dev, worst, result.max_deviation);
   if (s != status::ok) return s;
 
@@ -631,7 +631,7 @@ int mesh_curve_steps(ParametricCurve const& curve, CurveMeshOptions const& optio
 }  // namespace
 }  // namespace detail
 
-int curve_length(ParametricCurve const& curve, double& length) {
+int curve_length(curve_evaluator const& curve, double& length) {
   detail::CurveEvaluation ev(curve);
   if (!ev.usable()) return status::bad_argument(1);
   dense1D<double, 8> cuts, corners, lengths;
@@ -646,22 +646,22 @@ int curve_length(ParametricCurve const& curve, double& length) {
   return status::ok;
 }
 
-int curve_length(Nurbs const& curve, double& length) {
+int curve_length(nurbs_curve const& curve, double& length) {
   detail::NurbsCurveAdaptor adaptor;
   int const s = adaptor.init(curve);
   if (s != status::ok) return s;
   return curve_length(adaptor, length);
 }
 
-int mesh_curve(ParametricCurve const& curve, CurveMeshOptions const& options, CurveMesh& out) {
-  return detail::mesh_curve_steps(curve, options, out);
+int mesh_parametric(curve_evaluator const& curve, parametric_options const& options, parametric_mesh& out) {
+  return detail::mesh_parametric_steps(curve, options, out);
 }
 
-int mesh_curve(Nurbs const& curve, CurveMeshOptions const& options, CurveMesh& out) {
+int mesh_parametric(nurbs_curve const& curve, parametric_options const& options, parametric_mesh& out) {
   detail::NurbsCurveAdaptor adaptor;
   int const s = adaptor.init(curve);
   if (s != status::ok) return s;
-  return detail::mesh_curve_steps(adaptor, options, out);
+  return detail::mesh_parametric_steps(adaptor, options, out);
 }
 
 }  // namespace tavix::filum

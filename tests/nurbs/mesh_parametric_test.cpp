@@ -17,15 +17,15 @@ using filum_test::LambdaCurve;
 using filum_test::Point;
 using tavix::dense1D;
 using tavix::dense2D;
-using tavix::filum::CurveMesh;
-using tavix::filum::CurveMeshOptions;
+using tavix::filum::parametric_mesh;
+using tavix::filum::parametric_options;
 using tavix::filum::make_nurbs;
-using tavix::filum::mesh_curve;
-using tavix::filum::Nurbs;
+using tavix::filum::mesh_parametric;
+using tavix::filum::nurbs_curve;
 
 namespace {
 
-Nurbs make(int p, std::vector<double> const& U, int dim, std::vector<double> const& pts,
+nurbs_curve make(int p, std::vector<double> const& U, int dim, std::vector<double> const& pts,
            std::vector<double> const& w = {}) {
   std::size_t const n = pts.size() / static_cast<std::size_t>(dim);
   dense2D<double> P(static_cast<std::size_t>(dim), n);
@@ -33,7 +33,7 @@ Nurbs make(int p, std::vector<double> const& U, int dim, std::vector<double> con
   dense1D<double, 8> K(U.size()), W(w.size());
   for (std::size_t i = 0; i < U.size(); ++i) K[i] = U[i];
   for (std::size_t i = 0; i < w.size(); ++i) W[i] = w[i];
-  Nurbs c;
+  nurbs_curve c;
   EXPECT_EQ(make_nurbs(p, K, P, W, c), 0);
   return c;
 }
@@ -44,7 +44,7 @@ std::vector<double> clamped(int n, int p) {
 }
 
 /// A cubic with sharp bends: control points bunched at three hairpins.
-Nurbs sharp_cubic() {
+nurbs_curve sharp_cubic() {
   std::vector<double> const pts = {0, 0, 1, 0, 1.2, 1.5, 1.3, 0, 2.5, 0.1, 3, 2, 2.9, 0.15,
                                    4, 0, 4.05, -1.2, 4.1, 0, 5, 0.5};
   return make(3, clamped(11, 3), 2, pts);
@@ -52,7 +52,7 @@ Nurbs sharp_cubic() {
 
 /// A cubic through control points on a helix of radius 1 and pitch 0.6 pi,
 /// eight per turn over three turns.
-Nurbs helix_cubic() {
+nurbs_curve helix_cubic() {
   std::vector<double> pts;
   int const n = 25;
   for (int j = 0; j < n; ++j) {
@@ -64,7 +64,7 @@ Nurbs helix_cubic() {
 
 /// Every node on the curve, parameters increasing, and the largest true
 /// deviation of the curve from an edge.
-double check_mesh(CurveFn const& C, CurveMesh const& m, double t0, double t1) {
+double check_mesh(CurveFn const& C, parametric_mesh const& m, double t0, double t1) {
   std::size_t const n = m.params.size();
   EXPECT_EQ(m.points.cols(), n);
   EXPECT_EQ(m.params[0], t0);
@@ -87,14 +87,14 @@ double check_mesh(CurveFn const& C, CurveMesh const& m, double t0, double t1) {
 // With only a chordal tolerance: every edge within it of the curve (measured
 // independently) and a node count within 5 % of the least count that meets
 // it, found by greedy farthest reach on the exact curve.
-TEST(MeshCurve, ChordalToleranceHoldsWithCountsNearTheLeast) {
+TEST(MeshParametric, ChordalToleranceHoldsWithCountsNearTheLeast) {
   LambdaCurve const sine = filum_test::sine_curve(10);
-  Nurbs const circle = filum_test::nurbs_circle(1);
-  Nurbs const cubic = sharp_cubic();
-  Nurbs const helix = helix_cubic();
-  using Mesher = std::function<int(CurveMeshOptions const&, CurveMesh&)>;
+  nurbs_curve const circle = filum_test::nurbs_circle(1);
+  nurbs_curve const cubic = sharp_cubic();
+  nurbs_curve const helix = helix_cubic();
+  using Mesher = std::function<int(parametric_options const&, parametric_mesh&)>;
   auto mesher = [](auto const& curve) {
-    return Mesher([&curve](CurveMeshOptions const& o, CurveMesh& m) { return mesh_curve(curve, o, m); });
+    return Mesher([&curve](parametric_options const& o, parametric_mesh& m) { return mesh_parametric(curve, o, m); });
   };
   struct Row {
     char const* name;
@@ -115,9 +115,9 @@ TEST(MeshCurve, ChordalToleranceHoldsWithCountsNearTheLeast) {
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(::testing::Message() << row.name << " at " << row.tol);
-    CurveMeshOptions o;
+    parametric_options o;
     o.chordal_error = row.tol;
-    CurveMesh m;
+    parametric_mesh m;
     ASSERT_EQ(row.mesh(o, m), 0);
     EXPECT_EQ(m.closed, row.closed);
     double const dev = check_mesh(row.C, m, row.t0, row.t1);
@@ -132,7 +132,7 @@ TEST(MeshCurve, ChordalToleranceHoldsWithCountsNearTheLeast) {
 
 // Under a constant size the element count is that of the exact arc length
 // (rounded at the geometric mean of its neighbours), and sizes are continuous.
-TEST(MeshCurve, ConstantSizeCountFollowsTheExactArcLength) {
+TEST(MeshParametric, ConstantSizeCountFollowsTheExactArcLength) {
   struct Row {
     char const* name;
     LambdaCurve curve;
@@ -146,52 +146,52 @@ TEST(MeshCurve, ConstantSizeCountFollowsTheExactArcLength) {
   for (Row const& row : rows)
     for (double n : {7.3, 51.6, 480.49, 480.51, 2001.2}) {
       SCOPED_TRACE(::testing::Message() << row.name << " " << n);
-      CurveMeshOptions o;
+      parametric_options o;
       o.size = row.exact / n;
-      CurveMesh m;
-      ASSERT_EQ(mesh_curve(row.curve, o, m), 0);
+      parametric_mesh m;
+      ASSERT_EQ(mesh_parametric(row.curve, o, m), 0);
       double const lo = std::floor(n);
       unsigned const expected = static_cast<unsigned>(n * n > lo * (lo + 1) ? lo + 1 : lo);
       EXPECT_EQ(m.elements, expected);
       check_mesh(filum_test::point_function(row.curve), m, row.curve.first(), row.curve.last());
     }
-  Nurbs const circle = filum_test::nurbs_circle(2);
-  CurveMeshOptions o;
+  nurbs_curve const circle = filum_test::nurbs_circle(2);
+  parametric_options o;
   o.size = 4 * M_PI / 100.4;
-  CurveMesh m;
-  ASSERT_EQ(mesh_curve(circle, o, m), 0);
+  parametric_mesh m;
+  ASSERT_EQ(mesh_parametric(circle, o, m), 0);
   EXPECT_EQ(m.elements, 100u);
 }
 
 // C0 corners of a NURBS are nodes; a closed curve has one seam node; the
 // rational circle's double knots are no corners.
-TEST(MeshCurve, KeepsCornersAndOneSeamNode) {
+TEST(MeshParametric, KeepsCornersAndOneSeamNode) {
   // A closed square as a degree-1 NURBS, and a quadratic with a kink.
-  Nurbs const square = make(1, {0, 0, 1, 2, 3, 4, 4}, 2, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0});
-  Nurbs const kink = make(2, {0, 0, 0, 1, 1, 2, 2, 2}, 3, {0, 0, 0, 1, 1, 0, 2, 0, 1, 2, 1, 0.5, 3, 2, 1});
+  nurbs_curve const square = make(1, {0, 0, 1, 2, 3, 4, 4}, 2, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0});
+  nurbs_curve const kink = make(2, {0, 0, 0, 1, 1, 2, 2, 2}, 3, {0, 0, 0, 1, 1, 0, 2, 0, 1, 2, 1, 0.5, 3, 2, 1});
   for (double size : {0.3, 0.07}) {
-    CurveMeshOptions o;
+    parametric_options o;
     o.size = size;
-    CurveMesh m;
-    ASSERT_EQ(mesh_curve(square, o, m), 0);
+    parametric_mesh m;
+    ASSERT_EQ(mesh_parametric(square, o, m), 0);
     EXPECT_TRUE(m.closed);
     for (double corner : {1.0, 2.0, 3.0})
       EXPECT_NE(std::find(m.params.begin(), m.params.end(), corner), m.params.end()) << corner;
     EXPECT_EQ(m.params[m.params.size() - 1] < 4, true);  // no copy of the seam node
     EXPECT_LE(m.max_deviation, 1e-15);
-    ASSERT_EQ(mesh_curve(kink, o, m), 0);
+    ASSERT_EQ(mesh_parametric(kink, o, m), 0);
     EXPECT_NE(std::find(m.params.begin(), m.params.end(), 1.0), m.params.end());
   }
-  CurveMeshOptions o;
+  parametric_options o;
   o.size = 2 * M_PI / 10.5;  // eleven edges: a node at every quarter would need a multiple of 4
-  CurveMesh m;
-  ASSERT_EQ(mesh_curve(filum_test::nurbs_circle(1), o, m), 0);
+  parametric_mesh m;
+  ASSERT_EQ(mesh_parametric(filum_test::nurbs_circle(1), o, m), 0);
   EXPECT_EQ(m.elements, 11u);
 }
 
 // A Python-like caller meshed to 10^4 elements is called a bounded number of
 // times, with and without derivatives.
-TEST(MeshCurve, TenThousandElementsInFewEvaluatorCalls) {
+TEST(MeshParametric, TenThousandElementsInFewEvaluatorCalls) {
   for (bool with_derivative : {true, false}) {
     LambdaCurve const base = filum_test::sine_curve(10);
     LambdaCurve const curve(2, base.first(), base.last(),
@@ -200,10 +200,10 @@ TEST(MeshCurve, TenThousandElementsInFewEvaluatorCalls) {
                                             : CurveFn());
     for (bool tolerance : {false, true}) {
       SCOPED_TRACE(::testing::Message() << with_derivative << tolerance);
-      CurveMeshOptions o;
+      parametric_options o;
       if (tolerance) o.chordal_error = 2.5e-6; else o.size = 76.4 / 1e4;
-      CurveMesh m;
-      ASSERT_EQ(mesh_curve(curve, o, m), 0);
+      parametric_mesh m;
+      ASSERT_EQ(mesh_parametric(curve, o, m), 0);
       EXPECT_GT(m.elements, 9000u);
       EXPECT_LT(curve.calls, 100u);
       std::printf("elements %u calls %zu\n", m.elements, curve.calls);
@@ -212,7 +212,7 @@ TEST(MeshCurve, TenThousandElementsInFewEvaluatorCalls) {
   }
 }
 
-TEST(MeshCurve, RejectsBadCurvesAndOptionsAndWritesNothing) {
+TEST(MeshParametric, RejectsBadCurvesAndOptionsAndWritesNothing) {
   double const nan = std::numeric_limits<double>::quiet_NaN();
   auto circle = [](double t) { return Point{std::cos(t), std::sin(t)}; };
   auto dcircle = [](double t) { return Point{-std::sin(t), std::cos(t)}; };
@@ -230,8 +230,8 @@ TEST(MeshCurve, RejectsBadCurvesAndOptionsAndWritesNothing) {
       {"infinite interval", LambdaCurve(2, 0, HUGE_VAL, circle, dcircle), -1},
       {"a point", LambdaCurve(2, 0, 1, [](double) { return Point{1, 2}; }, [](double) { return Point{0, 0}; }), -1},
   };
-  CurveMesh out;
-  ASSERT_EQ(mesh_curve(filum_test::nurbs_circle(1), CurveMeshOptions(), out), 0);
+  parametric_mesh out;
+  ASSERT_EQ(mesh_parametric(filum_test::nurbs_circle(1), parametric_options(), out), 0);
   filum_test::Snapshot<dense2D<double>> points(out.points);
   filum_test::Snapshot<dense1D<double, 8>> params(out.params);
   auto unchanged = [&] {
@@ -240,7 +240,7 @@ TEST(MeshCurve, RejectsBadCurvesAndOptionsAndWritesNothing) {
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(mesh_curve(row.curve, CurveMeshOptions(), out), row.expected);
+    EXPECT_EQ(mesh_parametric(row.curve, parametric_options(), out), row.expected);
     unchanged();
   }
   // A failing evaluator.
@@ -249,32 +249,32 @@ TEST(MeshCurve, RejectsBadCurvesAndOptionsAndWritesNothing) {
     Failing() : LambdaCurve(filum_test::circle_curve(1)) {}
     int evaluate(double const*, std::size_t, double*, double*) const noexcept override { return 5; }
   } failing;
-  EXPECT_EQ(mesh_curve(failing, CurveMeshOptions(), out), -1);
+  EXPECT_EQ(mesh_parametric(failing, parametric_options(), out), -1);
   unchanged();
 
   LambdaCurve const good = filum_test::circle_curve(1);
   struct OptionRow {
     char const* name;
-    void (*mutate)(CurveMeshOptions&);
+    void (*mutate)(parametric_options&);
     int expected;
   };
   OptionRow const options[] = {
-      {"size 0", [](CurveMeshOptions& o) { o.size = 0; }, -2},
-      {"size NaN", [](CurveMeshOptions& o) { o.size = std::nan(""); }, -2},
-      {"negative chordal", [](CurveMeshOptions& o) { o.chordal_error = -1e-3; }, -2},
-      {"NaN angular", [](CurveMeshOptions& o) { o.angular_error = std::nan(""); }, -2},
-      {"negative min size", [](CurveMeshOptions& o) { o.min_size = -1; }, -2},
-      {"max size 0", [](CurveMeshOptions& o) { o.max_size = 0; }, -2},
-      {"nefs_min 0", [](CurveMeshOptions& o) { o.nefs_min = 0; }, -2},
-      {"nefs_min above nefs_max", [](CurveMeshOptions& o) { o.nefs_min = 9, o.nefs_max = 8; }, -2},
-      {"tolerance beyond storage", [](CurveMeshOptions& o) { o.chordal_error = 1e-300; }, -199},
-      {"size beyond storage", [](CurveMeshOptions& o) { o.size = 1e-300; }, -199},
+      {"size 0", [](parametric_options& o) { o.size = 0; }, -2},
+      {"size NaN", [](parametric_options& o) { o.size = std::nan(""); }, -2},
+      {"negative chordal", [](parametric_options& o) { o.chordal_error = -1e-3; }, -2},
+      {"NaN angular", [](parametric_options& o) { o.angular_error = std::nan(""); }, -2},
+      {"negative min size", [](parametric_options& o) { o.min_size = -1; }, -2},
+      {"max size 0", [](parametric_options& o) { o.max_size = 0; }, -2},
+      {"nefs_min 0", [](parametric_options& o) { o.nefs_min = 0; }, -2},
+      {"nefs_min above nefs_max", [](parametric_options& o) { o.nefs_min = 9, o.nefs_max = 8; }, -2},
+      {"tolerance beyond storage", [](parametric_options& o) { o.chordal_error = 1e-300; }, -199},
+      {"size beyond storage", [](parametric_options& o) { o.size = 1e-300; }, -199},
   };
   for (OptionRow const& row : options) {
     SCOPED_TRACE(row.name);
-    CurveMeshOptions o;
+    parametric_options o;
     row.mutate(o);
-    EXPECT_EQ(mesh_curve(good, o, out), row.expected);
+    EXPECT_EQ(mesh_parametric(good, o, out), row.expected);
     unchanged();
   }
 }
@@ -284,7 +284,7 @@ TEST(MeshCurve, RejectsBadCurvesAndOptionsAndWritesNothing) {
 // spiral and a wave with a spike, meshed under chordal and angular
 // tolerances: every edge within the chordal error of the curve by an
 // independent measurement, every corner a node.
-TEST(MeshCurve, TolerancesHoldOnGeneratedHardCurves) {
+TEST(MeshParametric, TolerancesHoldOnGeneratedHardCurves) {
   std::mt19937 rng(2024);
   std::uniform_real_distribution<double> coord(-1, 1), weight(0.4, 2.5);
   for (int trial = 0; trial < 12; ++trial) {
@@ -305,14 +305,14 @@ TEST(MeshCurve, TolerancesHoldOnGeneratedHardCurves) {
     std::vector<double> w;
     if (trial % 2 == 1)
       for (int j = 0; j < n; ++j) w.push_back(weight(rng));
-    Nurbs const c = make(p, U, dim, pts, w);
+    nurbs_curve const c = make(p, U, dim, pts, w);
     for (double tol : {3e-3, 2e-4}) {
       SCOPED_TRACE(::testing::Message() << "trial " << trial << " degree " << p << " tol " << tol);
-      CurveMeshOptions o;
+      parametric_options o;
       o.chordal_error = tol;
       o.angular_error = trial % 4 == 2 ? 0.2 : 0;
-      CurveMesh m;
-      ASSERT_EQ(mesh_curve(c, o, m), 0);
+      parametric_mesh m;
+      ASSERT_EQ(mesh_parametric(c, o, m), 0);
       double const dev = check_mesh(filum_test::point_function(c), m, 0, 1);
       EXPECT_LE(dev, tol * (1 + 1e-9));
       if (corner > 0) {
@@ -336,10 +336,10 @@ TEST(MeshCurve, TolerancesHoldOnGeneratedHardCurves) {
   for (LambdaCurve const* curve : {&trefoil, &spiral, &spike})
     for (double tol : {1e-2, 1e-4}) {
       SCOPED_TRACE(::testing::Message() << "analytic curve, tol " << tol);
-      CurveMeshOptions o;
+      parametric_options o;
       o.chordal_error = tol;
-      CurveMesh m;
-      ASSERT_EQ(mesh_curve(*curve, o, m), 0);
+      parametric_mesh m;
+      ASSERT_EQ(mesh_parametric(*curve, o, m), 0);
       double const dev =
           check_mesh(filum_test::point_function(*curve), m, curve->first(), curve->last());
       EXPECT_LE(dev, tol * (1 + 1e-9));
