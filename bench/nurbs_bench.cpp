@@ -10,9 +10,9 @@
 namespace filum_bench {
 namespace {
 
+using tavix::filum::nurbs_curve;
 using tavix::filum::parametric_mesh;
 using tavix::filum::parametric_options;
-using tavix::filum::nurbs_curve;
 
 /// A clamped cubic through 40 control points that zig-zag with hairpins.
 nurbs_curve bent_cubic() {
@@ -93,9 +93,20 @@ void BM_circle_chordal(benchmark::State& state) {
   run(state, c, o);
 }
 
-BENCHMARK(BM_nurbs_chordal)->Name("mesh_parametric/nurbs_cubic_chordal")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_nurbs_size)->Name("mesh_parametric/nurbs_cubic_size")->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_circle_chordal)->Name("mesh_parametric/nurbs_circle_chordal")->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_nurbs_chordal)
+    ->Name("mesh_parametric/nurbs_cubic_chordal")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_nurbs_size)
+    ->Name("mesh_parametric/nurbs_cubic_size")
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_circle_chordal)
+    ->Name("mesh_parametric/nurbs_circle_chordal")
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace filum_bench

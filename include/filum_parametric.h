@@ -58,16 +58,12 @@ class curve_evaluator {
   /// where the tangent may turn abruptly (C0 corners). Returns the number
   /// written; `out` has room for `capacity` entries, and a call with
   /// capacity 0 asks for the count. Default: none.
-  virtual std::size_t breaks(double* /*out*/, std::size_t /*capacity*/) const noexcept {
-    return 0;
-  }
+  virtual std::size_t breaks(double* /*out*/, std::size_t /*capacity*/) const noexcept { return 0; }
   /// Parameters strictly inside the interval, ascending, across which the
   /// curve may be less smooth (knots): sampling and quadrature start from
   /// them, and they need not be nodes. Same protocol as `breaks`. Default:
   /// none.
-  virtual std::size_t knots(double* /*out*/, std::size_t /*capacity*/) const noexcept {
-    return 0;
-  }
+  virtual std::size_t knots(double* /*out*/, std::size_t /*capacity*/) const noexcept { return 0; }
 };
 
 // ---------------------------------------------------------------------------
@@ -111,8 +107,8 @@ struct nurbs_curve {
 /// Checks run in the order -1, -3, -2, -4 (the knot count needs n). On any
 /// negative status `out` is left as it was.
 FILUM_API int make_nurbs(int degree, dense1D<double, 8> const& knots,
-                         dense2D<double> const& control_points,
-                         dense1D<double, 8> const& weights, nurbs_curve& out);
+                         dense2D<double> const& control_points, dense1D<double, 8> const& weights,
+                         nurbs_curve& out);
 
 /// Points (and first derivatives) of a NURBS curve at parameters, by de
 /// Boor's algorithm on the weighted control points. A parameter outside
@@ -211,9 +207,10 @@ struct parametric_mesh {
 ///               int numbers
 /// On any negative status `out` is left as it was.
 FILUM_API int mesh_parametric(curve_evaluator const& curve, parametric_options const& options,
-                         parametric_mesh& out);
+                              parametric_mesh& out);
 /// \overload
 /// @retval -1    `curve` is not a valid NURBS
-FILUM_API int mesh_parametric(nurbs_curve const& curve, parametric_options const& options, parametric_mesh& out);
+FILUM_API int mesh_parametric(nurbs_curve const& curve, parametric_options const& options,
+                              parametric_mesh& out);
 
 }  // namespace tavix::filum

@@ -15,16 +15,19 @@ namespace {
 // Abscissae of the 15-point Kronrod rule on [-1, 1] (the positive half and
 // the centre), its weights, and the weights of the embedded 7-point Gauss
 // rule at the odd abscissae.
-constexpr double kXgk[8] = {0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
-                            0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
-                            0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
-                            0.207784955007898467600689403773245, 0.0};
-constexpr double kWgk[8] = {0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
-                            0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
-                            0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
-                            0.204432940075298892414161999234649, 0.209482141084727828012999174891714};
+constexpr double kXgk[8] = {
+    0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
+    0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
+    0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
+    0.207784955007898467600689403773245, 0.0};
+constexpr double kWgk[8] = {
+    0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
+    0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
+    0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
+    0.204432940075298892414161999234649, 0.209482141084727828012999174891714};
 constexpr double kWg[4] = {0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
-                           0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
+                           0.381830050505118944950369775488975,
+                           0.417959183673469387755102040816327};
 constexpr std::size_t kNodes = 15;
 
 /// Node q (0 .. 14) of the rule on [lo, hi].
@@ -97,8 +100,8 @@ int piece_lengths(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts
   std::size_t refined = pieces;
   while (!lo.empty()) {
     std::size_t const k = lo.size();
-    if (!t.resize(k * kNodes) || !pts.resize(k * kNodes * dim) ||
-        !der.resize(k * kNodes * dim) || !speeds.resize(k * kNodes))
+    if (!t.resize(k * kNodes) || !pts.resize(k * kNodes * dim) || !der.resize(k * kNodes * dim) ||
+        !speeds.resize(k * kNodes))
       return status::out_of_memory;
     for (std::size_t i = 0; i < k; ++i)
       for (std::size_t q = 0; q < kNodes; ++q) t[i * kNodes + q] = node(lo[i], hi[i], q);
@@ -125,9 +128,8 @@ int piece_lengths(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts
         continue;
       }
       double const mid = 0.5 * (lo[i] + hi[i]);
-      if (!next_lo.push_back(lo[i]) || !next_hi.push_back(mid) ||
-          !next_piece.push_back(piece[i]) || !next_lo.push_back(mid) ||
-          !next_hi.push_back(hi[i]) || !next_piece.push_back(piece[i]))
+      if (!next_lo.push_back(lo[i]) || !next_hi.push_back(mid) || !next_piece.push_back(piece[i]) ||
+          !next_lo.push_back(mid) || !next_hi.push_back(hi[i]) || !next_piece.push_back(piece[i]))
         return status::out_of_memory;
       refined += 2;
     }

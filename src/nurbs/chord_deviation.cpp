@@ -30,7 +30,6 @@ struct Probe {
   double t, d;
 };
 
-
 /// Follows a stream of probes in parameter order and keeps the largest one
 /// with its neighbours in the stream, for a parabolic refinement.
 class PeakTracker {
@@ -62,10 +61,16 @@ class PeakTracker {
   void refine(Probe p) {
     if (!(p.t > before_.t && p.t < after_.t) || p.t == best_.t) return;
     if (p.d > best_.d) {
-      if (p.t < best_.t) after_ = best_; else before_ = best_;
+      if (p.t < best_.t)
+        after_ = best_;
+      else
+        before_ = best_;
       best_ = p;
     } else {
-      if (p.t < best_.t) before_ = p; else after_ = p;
+      if (p.t < best_.t)
+        before_ = p;
+      else
+        after_ = p;
     }
   }
   /// The parameter of the vertex of the parabola through the peak and its

@@ -9,8 +9,8 @@
 #include <limits>
 
 #include "frame/status.h"
-#include "line/detail/placement.h"
 #include "kernel/distribution.h"
+#include "line/detail/placement.h"
 #include "nurbs/detail/arc_length.h"
 #include "nurbs/detail/chord_deviation.h"
 #include "nurbs/detail/curve_eval.h"
@@ -44,8 +44,8 @@ constexpr int kBalanceRounds = 3;
 constexpr int kBalanceSteps = 2;
 
 /// The curve's cuts (its ends, knots and breaks, ascending and distinct)
-/// and its corners (the breaks, which must be nodes). False when the curve lists a parameter outside its
-/// interval or out of order (its status is then -1) or storage fails (*oom).
+/// and its corners (the breaks, which must be nodes). False when the curve lists a parameter
+/// outside its interval or out of order (its status is then -1) or storage fails (*oom).
 bool collect_cuts(curve_evaluator const& curve, params_t& cuts, params_t& corners, bool& oom) {
   double const a = curve.first();
   double const b = curve.last();
@@ -154,8 +154,8 @@ double circle_curvature(double const* p, double const* q, double const* r, int d
 /// without a corner reads across the seam. A sample where the curvature
 /// dips between two larger neighbours (an inflection) takes the smaller of
 /// them: the chord over an inflection strays by the curvature around it.
-bool sample_curvatures(CurveSamples const& S, dense1D<std::size_t, 8> const& piece_ends,
-                       bool wrap, int dim, params_t& k) {
+bool sample_curvatures(CurveSamples const& S, dense1D<std::size_t, 8> const& piece_ends, bool wrap,
+                       int dim, params_t& k) {
   std::size_t const M = S.t.size();
   params_t raw;
   if (!raw.resize(M) || !k.resize(M)) return false;
@@ -228,8 +228,8 @@ int place_piece(CurveSamples const& S, params_t const& s, params_t& h, std::size
   dense2D<double> new_pos;
   params_t new_sizes, new_t;
   int st = placement_ok;
-  place_line_nodes<2>(line, idx, t, sizes, false, o.nefs_min, o.nefs_max, new_pos, new_sizes,
-                      new_t, st);
+  place_line_nodes<2>(line, idx, t, sizes, false, o.nefs_min, o.nefs_max, new_pos, new_sizes, new_t,
+                      st);
   if (st != placement_ok) return status::out_of_memory;
   if (!node_t.reserve(node_t.size() + new_t.size() + 1)) return status::out_of_memory;
   for (std::size_t q = 0; q < new_t.size(); ++q) (void)node_t.push_back(new_t[q]);
@@ -249,12 +249,11 @@ double size_at(CurveSamples const& S, params_t const& h, double u, std::size_t& 
 
 /// Measures every edge of `nodes` into `dev` and `worst` (with `steps`
 /// parabolic refinements).
-int measure_all(CurveEvaluation& ev, CurveSamples const& S, CurveNodes const& nodes,
-                params_t& dev, params_t& worst, int steps) {
+int measure_all(CurveEvaluation& ev, CurveSamples const& S, CurveNodes const& nodes, params_t& dev,
+                params_t& worst, int steps) {
   std::size_t const ne = nodes.closed ? nodes.t.size() : nodes.t.size() - 1;
   dense1D<std::size_t, 8> all(ne);
-  if ((ne > 0 && all.empty()) || !dev.resize(ne) || !worst.resize(ne))
-    return status::out_of_memory;
+  if ((ne > 0 && all.empty()) || !dev.resize(ne) || !worst.resize(ne)) return status::out_of_memory;
   for (std::size_t e = 0; e < ne; ++e) all[e] = e;
   return measure_edges(ev, S, nodes, all, dev, worst, steps);
 }
@@ -362,8 +361,8 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
     }
     std::size_t const k = movers.size();
     if (k == 0) break;
-    if (!lo.resize(k) || !hi.resize(k) || !best_t.resize(k) || !best_d.resize(k) ||
-        !tq.resize(k) || !pq.resize(d, k) || !edges.resize(2 * k))
+    if (!lo.resize(k) || !hi.resize(k) || !best_t.resize(k) || !best_d.resize(k) || !tq.resize(k) ||
+        !pq.resize(d, k) || !edges.resize(2 * k))
       return status::out_of_memory;
     for (std::size_t q = 0; q < k; ++q) {
       std::size_t const j = movers[q];
@@ -527,7 +526,7 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
 }
 
 int mesh_parametric_steps(curve_evaluator const& curve, parametric_options const& options,
-                     parametric_mesh& out) {
+                          parametric_mesh& out) {
   CurveEvaluation ev(curve);
   if (!ev.usable()) return status::bad_argument(1);
   if (!options_usable(options)) return status::bad_argument(2);
@@ -605,7 +604,8 @@ int mesh_parametric_steps(curve_evaluator const& curve, parametric_options const
     s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
     if (s != status::ok) return s;
     if (finer_is_cheaper(nodes, dev, o)) {
-      for (std::size_t i = 0; i < M; ++i) h[i] = std::max(h[i] * finer_share(nodes, dev, o), o.min_size);
+      for (std::size_t i = 0; i < M; ++i)
+        h[i] = std::max(h[i] * finer_share(nodes, dev, o), o.min_size);
       s = place_nodes(ev, S, arc, h, ends, o, nodes);
       if (s == status::ok) s = measure_all(ev, S, nodes, dev, worst, kVerifyingSteps);
       if (s == status::ok) s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
@@ -653,11 +653,13 @@ int curve_length(nurbs_curve const& curve, double& length) {
   return curve_length(adaptor, length);
 }
 
-int mesh_parametric(curve_evaluator const& curve, parametric_options const& options, parametric_mesh& out) {
+int mesh_parametric(curve_evaluator const& curve, parametric_options const& options,
+                    parametric_mesh& out) {
   return detail::mesh_parametric_steps(curve, options, out);
 }
 
-int mesh_parametric(nurbs_curve const& curve, parametric_options const& options, parametric_mesh& out) {
+int mesh_parametric(nurbs_curve const& curve, parametric_options const& options,
+                    parametric_mesh& out) {
   detail::NurbsCurveAdaptor adaptor;
   int const s = adaptor.init(curve);
   if (s != status::ok) return s;

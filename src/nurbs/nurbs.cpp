@@ -36,8 +36,8 @@ std::size_t find_span(NurbsView const& c, double t, std::size_t hint, bool from_
   double const* U = c.knots;
   std::size_t const p = static_cast<std::size_t>(c.degree);
   if (hint >= p && hint < c.n) {
-    bool const inside = from_left ? (U[hint] < t && t <= U[hint + 1])
-                                  : (U[hint] <= t && t < U[hint + 1]);
+    bool const inside =
+        from_left ? (U[hint] < t && t <= U[hint + 1]) : (U[hint] <= t && t < U[hint + 1]);
     if (inside) return hint;
   }
   if (!from_left && t < U[c.n]) {
@@ -200,13 +200,27 @@ int NurbsCurveAdaptor::evaluate(double const* t, std::size_t k, double* points,
   double* const w = work_.data();
   int const key = 10 * c_.degree + c_.dim;
   switch (key) {
-    case 12: evaluate_batch<1, 2>(c_, t, k, w, points, derivatives); break;
-    case 13: evaluate_batch<1, 3>(c_, t, k, w, points, derivatives); break;
-    case 22: evaluate_batch<2, 2>(c_, t, k, w, points, derivatives); break;
-    case 23: evaluate_batch<2, 3>(c_, t, k, w, points, derivatives); break;
-    case 32: evaluate_batch<3, 2>(c_, t, k, w, points, derivatives); break;
-    case 33: evaluate_batch<3, 3>(c_, t, k, w, points, derivatives); break;
-    default: evaluate_batch<0, 0>(c_, t, k, w, points, derivatives); break;
+    case 12:
+      evaluate_batch<1, 2>(c_, t, k, w, points, derivatives);
+      break;
+    case 13:
+      evaluate_batch<1, 3>(c_, t, k, w, points, derivatives);
+      break;
+    case 22:
+      evaluate_batch<2, 2>(c_, t, k, w, points, derivatives);
+      break;
+    case 23:
+      evaluate_batch<2, 3>(c_, t, k, w, points, derivatives);
+      break;
+    case 32:
+      evaluate_batch<3, 2>(c_, t, k, w, points, derivatives);
+      break;
+    case 33:
+      evaluate_batch<3, 3>(c_, t, k, w, points, derivatives);
+      break;
+    default:
+      evaluate_batch<0, 0>(c_, t, k, w, points, derivatives);
+      break;
   }
   return 0;
 }
@@ -281,9 +295,8 @@ bool continuous_across_full_knots(detail::NurbsView const& c, double* work) {
 
 }  // namespace
 
-int make_nurbs(int degree, dense1D<double, 8> const& knots,
-               dense2D<double> const& control_points, dense1D<double, 8> const& weights,
-               nurbs_curve& out) {
+int make_nurbs(int degree, dense1D<double, 8> const& knots, dense2D<double> const& control_points,
+               dense1D<double, 8> const& weights, nurbs_curve& out) {
   if (degree < 1) return status::bad_argument(1);
   std::size_t const dim = control_points.rows();
   std::size_t const n = control_points.cols();
@@ -319,8 +332,8 @@ int make_nurbs(int degree, dense1D<double, 8> const& knots,
   return status::ok;
 }
 
-int nurbs_points(nurbs_curve const& curve, dense1D<double, 8> const& params, dense2D<double>& points,
-                 dense2D<double>* derivatives) {
+int nurbs_points(nurbs_curve const& curve, dense1D<double, 8> const& params,
+                 dense2D<double>& points, dense2D<double>* derivatives) {
   detail::NurbsCurveAdaptor adaptor;
   int const s = adaptor.init(curve);
   if (s != status::ok) return s;

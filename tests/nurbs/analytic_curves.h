@@ -50,26 +50,46 @@ class LambdaCurve : public tavix::filum::curve_evaluator {
 
 inline LambdaCurve circle_curve(double R) {
   return LambdaCurve(
-      2, 0, 2 * M_PI, [R](double t) { return Point{R * std::cos(t), R * std::sin(t)}; },
-      [R](double t) { return Point{-R * std::sin(t), R * std::cos(t)}; }, true);
+      2, 0, 2 * M_PI,
+      [R](double t) {
+        return Point{R * std::cos(t), R * std::sin(t)};
+      },
+      [R](double t) {
+        return Point{-R * std::sin(t), R * std::cos(t)};
+      },
+      true);
 }
 /// Helix of radius r and pitch 2 pi c over `turns` turns: length 2 pi turns sqrt(r^2 + c^2).
 inline LambdaCurve helix_curve(double r, double c, double turns) {
   return LambdaCurve(
       3, 0, 2 * M_PI * turns,
-      [r, c](double t) { return Point{r * std::cos(t), r * std::sin(t), c * t}; },
-      [r, c](double t) { return Point{-r * std::sin(t), r * std::cos(t), c}; });
+      [r, c](double t) {
+        return Point{r * std::cos(t), r * std::sin(t), c * t};
+      },
+      [r, c](double t) {
+        return Point{-r * std::sin(t), r * std::cos(t), c};
+      });
 }
 /// Catenary y = a cosh(x / a) over [-X, X]: length 2 a sinh(X / a).
 inline LambdaCurve catenary_curve(double a, double X) {
   return LambdaCurve(
-      2, -X, X, [a](double t) { return Point{t, a * std::cosh(t / a)}; },
-      [a](double t) { return Point{1, std::sinh(t / a)}; });
+      2, -X, X,
+      [a](double t) {
+        return Point{t, a * std::cosh(t / a)};
+      },
+      [a](double t) {
+        return Point{1, std::sinh(t / a)};
+      });
 }
 inline LambdaCurve sine_curve(double periods) {
   return LambdaCurve(
-      2, 0, 2 * M_PI * periods, [](double t) { return Point{t, std::sin(t)}; },
-      [](double t) { return Point{1, std::cos(t)}; });
+      2, 0, 2 * M_PI * periods,
+      [](double t) {
+        return Point{t, std::sin(t)};
+      },
+      [](double t) {
+        return Point{1, std::cos(t)};
+      });
 }
 
 /// The circle of radius R as a rational quadratic NURBS: nine control
@@ -150,7 +170,10 @@ inline double true_deviation(CurveFn const& C, double ta, double tb) {
   double const g = (std::sqrt(5.0) - 1) / 2;
   for (int it = 0; it < 60; ++it) {
     double const x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-    if (dist(x1) > dist(x2)) hi = x2; else lo = x1;
+    if (dist(x1) > dist(x2))
+      hi = x2;
+    else
+      lo = x1;
   }
   return std::max(dmax, dist(0.5 * (lo + hi)));
 }
@@ -167,7 +190,10 @@ inline int greedy_least_count(CurveFn const& C, double t0, double t1, double tol
     double lo = t, hi = t1;
     for (int it = 0; it < 50; ++it) {
       double const mid = 0.5 * (lo + hi);
-      if (true_deviation(C, t, mid) <= tol) lo = mid; else hi = mid;
+      if (true_deviation(C, t, mid) <= tol)
+        lo = mid;
+      else
+        hi = mid;
     }
     t = lo;
   }

@@ -17,16 +17,16 @@ using filum_test::LambdaCurve;
 using filum_test::Point;
 using tavix::dense1D;
 using tavix::dense2D;
-using tavix::filum::parametric_mesh;
-using tavix::filum::parametric_options;
 using tavix::filum::make_nurbs;
 using tavix::filum::mesh_parametric;
 using tavix::filum::nurbs_curve;
+using tavix::filum::parametric_mesh;
+using tavix::filum::parametric_options;
 
 namespace {
 
 nurbs_curve make(int p, std::vector<double> const& U, int dim, std::vector<double> const& pts,
-           std::vector<double> const& w = {}) {
+                 std::vector<double> const& w = {}) {
   std::size_t const n = pts.size() / static_cast<std::size_t>(dim);
   dense2D<double> P(static_cast<std::size_t>(dim), n);
   for (std::size_t k = 0; k < pts.size(); ++k) P.data()[k] = pts[k];
@@ -45,8 +45,8 @@ std::vector<double> clamped(int n, int p) {
 
 /// A cubic with sharp bends: control points bunched at three hairpins.
 nurbs_curve sharp_cubic() {
-  std::vector<double> const pts = {0, 0, 1, 0, 1.2, 1.5, 1.3, 0, 2.5, 0.1, 3, 2, 2.9, 0.15,
-                                   4, 0, 4.05, -1.2, 4.1, 0, 5, 0.5};
+  std::vector<double> const pts = {0, 0,   1,    0, 1.2, 1.5,  1.3,  0,   2.5, 0.1, 3,
+                                   2, 2.9, 0.15, 4, 0,   4.05, -1.2, 4.1, 0,   5,   0.5};
   return make(3, clamped(11, 3), 2, pts);
 }
 
@@ -94,7 +94,9 @@ TEST(MeshParametric, ChordalToleranceHoldsWithCountsNearTheLeast) {
   nurbs_curve const helix = helix_cubic();
   using Mesher = std::function<int(parametric_options const&, parametric_mesh&)>;
   auto mesher = [](auto const& curve) {
-    return Mesher([&curve](parametric_options const& o, parametric_mesh& m) { return mesh_parametric(curve, o, m); });
+    return Mesher([&curve](parametric_options const& o, parametric_mesh& m) {
+      return mesh_parametric(curve, o, m);
+    });
   };
   struct Row {
     char const* name;
@@ -110,8 +112,10 @@ TEST(MeshParametric, ChordalToleranceHoldsWithCountsNearTheLeast) {
       {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 2e-4, false},
       {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 2e-5, false},
       {"helix cubic", mesher(helix), filum_test::point_function(helix), 0, 1, 1e-3, false},
-      {"sine, ten periods", mesher(sine), filum_test::point_function(sine), 0, 20 * M_PI, 1e-3, false},
-      {"sine, ten periods", mesher(sine), filum_test::point_function(sine), 0, 20 * M_PI, 3e-5, false},
+      {"sine, ten periods", mesher(sine), filum_test::point_function(sine), 0, 20 * M_PI, 1e-3,
+       false},
+      {"sine, ten periods", mesher(sine), filum_test::point_function(sine), 0, 20 * M_PI, 3e-5,
+       false},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(::testing::Message() << row.name << " at " << row.tol);
@@ -168,7 +172,8 @@ TEST(MeshParametric, ConstantSizeCountFollowsTheExactArcLength) {
 TEST(MeshParametric, KeepsCornersAndOneSeamNode) {
   // A closed square as a degree-1 NURBS, and a quadratic with a kink.
   nurbs_curve const square = make(1, {0, 0, 1, 2, 3, 4, 4}, 2, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0});
-  nurbs_curve const kink = make(2, {0, 0, 0, 1, 1, 2, 2, 2}, 3, {0, 0, 0, 1, 1, 0, 2, 0, 1, 2, 1, 0.5, 3, 2, 1});
+  nurbs_curve const kink =
+      make(2, {0, 0, 0, 1, 1, 2, 2, 2}, 3, {0, 0, 0, 1, 1, 0, 2, 0, 1, 2, 1, 0.5, 3, 2, 1});
   for (double size : {0.3, 0.07}) {
     parametric_options o;
     o.size = size;
@@ -194,14 +199,22 @@ TEST(MeshParametric, KeepsCornersAndOneSeamNode) {
 TEST(MeshParametric, TenThousandElementsInFewEvaluatorCalls) {
   for (bool with_derivative : {true, false}) {
     LambdaCurve const base = filum_test::sine_curve(10);
-    LambdaCurve const curve(2, base.first(), base.last(),
-                            [](double t) { return Point{t, std::sin(t)}; },
-                            with_derivative ? CurveFn([](double t) { return Point{1, std::cos(t)}; })
-                                            : CurveFn());
+    LambdaCurve const curve(
+        2, base.first(), base.last(),
+        [](double t) {
+          return Point{t, std::sin(t)};
+        },
+        with_derivative ? CurveFn([](double t) {
+          return Point{1, std::cos(t)};
+        })
+                        : CurveFn());
     for (bool tolerance : {false, true}) {
       SCOPED_TRACE(::testing::Message() << with_derivative << tolerance);
       parametric_options o;
-      if (tolerance) o.chordal_error = 2.5e-6; else o.size = 76.4 / 1e4;
+      if (tolerance)
+        o.chordal_error = 2.5e-6;
+      else
+        o.size = 76.4 / 1e4;
       parametric_mesh m;
       ASSERT_EQ(mesh_parametric(curve, o, m), 0);
       EXPECT_GT(m.elements, 9000u);
@@ -222,13 +235,41 @@ TEST(MeshParametric, RejectsBadCurvesAndOptionsAndWritesNothing) {
     int expected;
   };
   Row const rows[] = {
-      {"NaN point", LambdaCurve(2, 0, 1, [&](double t) { return t > 0.7 ? Point{nan, 0} : circle(t); }, dcircle), -1},
-      {"infinite derivative", LambdaCurve(2, 0, 1, circle, [](double) { return Point{HUGE_VAL, 0}; }), -1},
-      {"dimension 4", LambdaCurve(4, 0, 1, [](double) { return Point{0, 0, 0, 0}; }, nullptr), -1},
+      {"NaN point",
+       LambdaCurve(
+           2, 0, 1,
+           [&](double t) {
+             return t > 0.7 ? Point{nan, 0} : circle(t);
+           },
+           dcircle),
+       -1},
+      {"infinite derivative",
+       LambdaCurve(2, 0, 1, circle,
+                   [](double) {
+                     return Point{HUGE_VAL, 0};
+                   }),
+       -1},
+      {"dimension 4",
+       LambdaCurve(
+           4, 0, 1,
+           [](double) {
+             return Point{0, 0, 0, 0};
+           },
+           nullptr),
+       -1},
       {"empty interval", LambdaCurve(2, 1, 1, circle, dcircle), -1},
       {"reversed interval", LambdaCurve(2, 1, 0, circle, dcircle), -1},
       {"infinite interval", LambdaCurve(2, 0, HUGE_VAL, circle, dcircle), -1},
-      {"a point", LambdaCurve(2, 0, 1, [](double) { return Point{1, 2}; }, [](double) { return Point{0, 0}; }), -1},
+      {"a point",
+       LambdaCurve(
+           2, 0, 1,
+           [](double) {
+             return Point{1, 2};
+           },
+           [](double) {
+             return Point{0, 0};
+           }),
+       -1},
   };
   parametric_mesh out;
   ASSERT_EQ(mesh_parametric(filum_test::nurbs_circle(1), parametric_options(), out), 0);
@@ -266,7 +307,8 @@ TEST(MeshParametric, RejectsBadCurvesAndOptionsAndWritesNothing) {
       {"negative min size", [](parametric_options& o) { o.min_size = -1; }, -2},
       {"max size 0", [](parametric_options& o) { o.max_size = 0; }, -2},
       {"nefs_min 0", [](parametric_options& o) { o.nefs_min = 0; }, -2},
-      {"nefs_min above nefs_max", [](parametric_options& o) { o.nefs_min = 9, o.nefs_max = 8; }, -2},
+      {"nefs_min above nefs_max", [](parametric_options& o) { o.nefs_min = 9, o.nefs_max = 8; },
+       -2},
       {"tolerance beyond storage", [](parametric_options& o) { o.chordal_error = 1e-300; }, -199},
       {"size beyond storage", [](parametric_options& o) { o.size = 1e-300; }, -199},
   };
@@ -328,10 +370,16 @@ TEST(MeshParametric, TolerancesHoldOnGeneratedHardCurves) {
       },
       nullptr, true);
   LambdaCurve const spiral(
-      2, 0.05, 30, [](double t) { return Point{t * std::cos(t), t * std::sin(t)}; }, nullptr);
+      2, 0.05, 30,
+      [](double t) {
+        return Point{t * std::cos(t), t * std::sin(t)};
+      },
+      nullptr);
   LambdaCurve const spike(
       2, -3, 3,
-      [](double t) { return Point{t, 0.05 * std::sin(40 * t) + 1 / (1 + 2500 * t * t)}; },
+      [](double t) {
+        return Point{t, 0.05 * std::sin(40 * t) + 1 / (1 + 2500 * t * t)};
+      },
       nullptr);
   for (LambdaCurve const* curve : {&trefoil, &spiral, &spike})
     for (double tol : {1e-2, 1e-4}) {

@@ -126,8 +126,8 @@ TEST(nurbs_curve, DerivativeMatchesDifferencesAndTheCurveFollowsAffineMaps) {
   for (int p = 1; p <= 6; ++p)
     for (int dim : {2, 3})
       for (bool rational : {false, true}) {
-        SCOPED_TRACE(::testing::Message() << "degree " << p << " dim " << dim
-                                          << (rational ? " rational" : ""));
+        SCOPED_TRACE(::testing::Message()
+                     << "degree " << p << " dim " << dim << (rational ? " rational" : ""));
         RandomCurve r = random_curve(rng, p, dim, rational, p % 2 == 0);
         std::size_t const n = r.P.cols();
         double const a = r.U[p], b = r.U[n];
@@ -195,7 +195,8 @@ TEST(nurbs_curve, PeriodicCurveIsClosedAndSmoothAcrossItsSeam) {
   }
   // Clamped with the same control points: open.
   nurbs_curve open;
-  ASSERT_EQ(make_nurbs(p, filum_test::clamped_knots(base + p, p), P, dense1D<double, 8>(), open), 0);
+  ASSERT_EQ(make_nurbs(p, filum_test::clamped_knots(base + p, p), P, dense1D<double, 8>(), open),
+            0);
   EXPECT_FALSE(open.closed);
 }
 

@@ -46,8 +46,8 @@ struct SampleLimits {
 };
 
 struct CurveSamples {
-  dense1D<double, 8> t;     // M increasing parameters, every cut among them
-  dense2D<double> points;   // dim x M
+  dense1D<double, 8> t;    // M increasing parameters, every cut among them
+  dense2D<double> points;  // dim x M
 };
 
 /// Samples the curve between the ascending `cuts` (the first and last are

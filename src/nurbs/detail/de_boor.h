@@ -13,9 +13,9 @@ namespace tavix::filum::detail {
 struct NurbsView {
   int degree;
   int dim;
-  std::size_t n;             // control points
-  double const* knots;       // n + degree + 1
-  double const* weighted;    // column i at weighted + ld * i: (w P_i, w_i)
+  std::size_t n;           // control points
+  double const* knots;     // n + degree + 1
+  double const* weighted;  // column i at weighted + ld * i: (w P_i, w_i)
   std::size_t ld;
   /// nullptr, or 1 / (U_i+l - U_i) at reciprocals[p i + l - 1] for l = 1 .. p
   /// (0 where the knots are equal): de Boor's triangle then multiplies
@@ -70,11 +70,10 @@ inline void de_boor(NurbsView const& c, std::size_t k, double t, double* work, d
     for (int j = p; j >= r; --j) {
       std::size_t const i0 = first + static_cast<std::size_t>(j);
       double const lo = U[i0];
-      double const a =
-          c.reciprocals != nullptr
-              ? (t - lo) * c.reciprocals[static_cast<std::size_t>(p) * i0 +
-                                         static_cast<std::size_t>(p - r)]
-              : (t - lo) / (U[k + 1 + static_cast<std::size_t>(j - r)] - lo);
+      double const a = c.reciprocals != nullptr
+                           ? (t - lo) * c.reciprocals[static_cast<std::size_t>(p) * i0 +
+                                                      static_cast<std::size_t>(p - r)]
+                           : (t - lo) / (U[k + 1 + static_cast<std::size_t>(j - r)] - lo);
       for (int i = 0; i < h; ++i) w[h * j + i] = (1 - a) * w[h * (j - 1) + i] + a * w[h * j + i];
     }
   }
