@@ -1,5 +1,6 @@
 // The Python module filum.
 #include "binding.h"
+#include "parametric.h"
 
 namespace filum_python {
 namespace {
@@ -46,6 +47,7 @@ PYBIND11_MODULE(filum, m) {
   register_spline(m);
   register_extrude(m);
   register_metric(m);
+  register_parametric(m);
   register_testing(m);
   // NumPy is looked up once here, under the import of this module, rather
   // than by the first call, which two threads could make at once. Without
