@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 base=${FILUM_BUILD_DIR:-build}
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # The tests ask for impossible amounts of storage on purpose: the allocator
 # must report them as failures rather than abort.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace filum_python {
 namespace {
@@ -64,6 +65,39 @@ std::string copy_result(py::handle r, char const* name, std::size_t k, int dim, 
     if (!std::isfinite(v[i])) return std::string(name) + " returned a value that is not finite";
   std::memcpy(out, v, n * sizeof(double));
   return {};
+}
+
+/// The arguments of a constructor by name, from its positional and keyword
+/// arguments: a keyword it does not take, too many positional arguments or
+/// a missing one raise a TypeError that names them (never the values).
+/// `required` is the number of leading names without a default; the others
+/// are None when not given.
+std::vector<py::object> arguments(char const* fn, std::vector<char const*> const& names,
+                                  std::size_t required, py::args const& args,
+                                  py::kwargs const& kwargs) {
+  std::string const f = fn;
+  if (args.size() > names.size())
+    throw py::type_error(f + "() takes at most " + std::to_string(names.size()) +
+                         " arguments (" + std::to_string(args.size()) + " given)");
+  std::vector<py::object> out(names.size(), py::none());
+  std::vector<bool> given(names.size(), false);
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    out[k] = py::reinterpret_borrow<py::object>(args[k]);
+    given[k] = true;
+  }
+  for (auto const& item : kwargs) {
+    std::string const key = py::str(item.first);
+    std::size_t k = 0;
+    while (k < names.size() && key != names[k]) ++k;
+    if (k == names.size())
+      throw py::type_error(f + "() got an unexpected keyword argument '" + key + "'");
+    if (given[k]) throw py::type_error(f + "() got multiple values for argument '" + key + "'");
+    out[k] = py::reinterpret_borrow<py::object>(item.second);
+    given[k] = true;
+  }
+  for (std::size_t k = 0; k < required; ++k)
+    if (!given[k]) throw py::type_error(f + "() missing required argument '" + names[k] + "'");
+  return out;
 }
 
 py::array_t<double> parameters(double const* t, std::size_t k) {
@@ -185,12 +219,12 @@ knots are checked after the control points (their count needs n).
 
 void register_parametric(py::module_& m) {
   py::class_<PyParametric>(m, "Parametric", kParametricDoc)
-      .def(py::init([](py::object f, py::handle t0, py::handle t1, py::object df, bool closed) {
-             return new PyParametric(std::move(f), as_real(t0, "t0"), as_real(t1, "t1"),
-                                     std::move(df), closed);
-           }),
-           py::arg("f"), py::arg("t0"), py::arg("t1"), py::arg("df") = py::none(),
-           py::arg("closed") = false)
+      .def(py::init([](py::args const& args, py::kwargs const& kwargs) {
+        auto const a =
+            arguments("Parametric", {"f", "t0", "t1", "df", "closed"}, 3, args, kwargs);
+        bool const closed = !a[4].is_none() && py::cast<bool>(a[4]);
+        return new PyParametric(a[0], as_real(a[1], "t0"), as_real(a[2], "t1"), a[3], closed);
+      }))
       .def_property_readonly("f", &PyParametric::f)
       .def_property_readonly("df", &PyParametric::df)
       .def_property_readonly("t0", &PyParametric::t0)
@@ -212,8 +246,10 @@ void register_parametric(py::module_& m) {
           "length() -> float\n\nArc length, by adaptive Gauss-Kronrod quadrature of |C'(t)|.");
 
   py::class_<PyNurbs>(m, "Nurbs", kNurbsDoc)
-      .def(py::init([](py::handle degree, py::handle knots, py::handle control_points,
-                       py::handle weights) {
+      .def(py::init([](py::args const& args, py::kwargs const& kwargs) {
+             auto const a = arguments("Nurbs", {"degree", "knots", "control_points", "weights"},
+                                      3, args, kwargs);
+             py::handle const degree = a[0], knots = a[1], control_points = a[2], weights = a[3];
              int const p = static_cast<int>(as_real(degree, "degree"));
              if (as_real(degree, "degree") != p)
                throw py::type_error("Nurbs: degree must be an integer");
@@ -231,9 +267,7 @@ void register_parametric(py::module_& m) {
              out->control_points = P.owner;
              out->weights = weights.is_none() ? py::array() : W.owner;
              return out;
-           }),
-           py::arg("degree"), py::arg("knots"), py::arg("control_points"),
-           py::arg("weights") = py::none())
+           }))
       .def_property_readonly("degree", [](PyNurbs const& c) { return c.curve.degree; })
       .def_property_readonly("dim", [](PyNurbs const& c) { return c.curve.dim; })
       .def_property_readonly("closed", [](PyNurbs const& c) { return c.curve.closed; })

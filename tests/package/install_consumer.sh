@@ -35,9 +35,11 @@ echo "== every exported function"
 # declared function: it links only if every one is defined and exported with
 # the signature the header gives.
 includedir=$(pkg-config --variable=includedir filum)
-cmake -DHEADER="$includedir/filum.h" -DOUTPUT="$work/every_function.cpp" \
-  -P "$(dirname "$0")/every_function.cmake"
-# shellcheck disable=SC2046,SC2086
-"$cxx" -std=c++17 -Wall -Wextra -Wpedantic -Werror "$work/every_function.cpp" \
-  $(pkg-config --cflags --libs filum) -Wl,-rpath,"$libdir" $link_flags -o "$work/every_function"
-"$work/every_function"
+for header in filum.h filum_curves.h; do
+  cmake -DHEADER="$includedir/$header" -DOUTPUT="$work/every_function.cpp" \
+    -P "$(dirname "$0")/every_function.cmake"
+  # shellcheck disable=SC2046,SC2086
+  "$cxx" -std=c++17 -Wall -Wextra -Wpedantic -Werror "$work/every_function.cpp" \
+    $(pkg-config --cflags --libs filum) -Wl,-rpath,"$libdir" $link_flags -o "$work/every_function"
+  "$work/every_function"
+done

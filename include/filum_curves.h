@@ -1,0 +1,214 @@
+// filum curves: meshing of whole curves as a user has them.
+//
+// A curve is a polyline or a spline through columns of the caller's
+// coordinates `pos`, open or closed. mesh_curve meshes it under a size field
+// and the limits asked for (least and largest size, relative sag, chordal
+// and angular tolerance, gradation, element counts, kept features), puts
+// every node on the curve, checks every tolerance edge by edge on the result
+// and reports what the mesh achieved.
+//
+// The conventions are those of filum.h: free functions of tavix::filum,
+// stateless and thread-safe, an int status (0 success, -k the k-th argument,
+// -199 storage), every output untouched on a negative status, no exception
+// thrown by the library's own code. Angles are in radians.
+#pragma once
+
+#include <filum.h>
+
+#include <cfloat>
+#include <functional>
+
+namespace tavix::filum {
+
+/// The kind of curve through the points.
+enum class curve_kind : int {
+  /// The straight segments between consecutive points.
+  polyline = 0,
+  /// The chord-tangent cubic of mesh_spline: at each point the tangent is
+  /// the chord between its neighbours; C1 at the points.
+  spline_c1 = 1,
+  /// The interpolating cubic spline with continuous second derivative,
+  /// parametrised by chord length: natural ends (free) or clamped ends
+  /// (tangent) when open, periodic when closed.
+  spline_c2 = 2,
+};
+
+/// How an open spline ends.
+enum class spline_ends : int {
+  /// The spline starts at the first point and ends at the last.
+  free = 0,
+  /// The first and last points only steer the end tangents (as the chain
+  /// ends of mesh_spline do): the spline runs from the second point to the
+  /// last but one.
+  tangent = 1,
+};
+
+/// A curve through columns of the caller's `pos`.
+struct curve {
+  curve_kind kind = curve_kind::polyline;
+  /// Its points in order, columns of `pos`. For a closed curve a last
+  /// point equal to the first (the same column, or the same coordinates)
+  /// is the seam given twice and is read once.
+  dense1D<unsigned int, 8> indices;
+  /// The last point joins the first. A closed spline wraps its neighbours
+  /// around, so the seam is as smooth as any other point.
+  bool closed = false;
+  /// Open splines only.
+  spline_ends ends = spline_ends::free;
+};
+
+/// A size at any point: `points` holds k points as columns (dim x k);
+/// `sizes` arrives with k entries and receives the target edge length at
+/// each. A non-zero return rejects the call (status -304), and so does a
+/// size that is not a positive number. Called a few times per mesh_curve,
+/// each time with many points.
+using size_function =
+    std::function<int(dense2D<double> const& points, dense1D<double, 8>& sizes)>;
+
+/// How nodes are spread along the curve.
+enum class law_kind : int {
+  /// The linear size law of mesh_line over the size field and its limits.
+  sizes = 0,
+};
+
+/// A grading law along the curve. Only `sizes` exists so far; the other
+/// members are reserved for laws that take a count, end sizes or a ratio.
+struct distribution_law {
+  law_kind kind = law_kind::sizes;
+  unsigned int count = 0;
+  double first = 0;
+  double last = 0;
+  double ratio = 0;
+  double max_size = DBL_MAX;
+  double coefficient = 0;
+};
+
+/// What mesh_curve is asked for. The defaults mesh a curve in as few
+/// elements as nefs_min, with no limit: set at least one size or tolerance.
+/// Members are checked in this order; the k-th rejects with -300 - k.
+struct curve_options {
+  /// Size field: the target edge length is the smallest of every source
+  /// given. A constant length (DBL_MAX: none).
+  double size = DBL_MAX;
+  /// One size per entry of curve.indices (empty: none), linear between
+  /// neighbouring points along the curve.
+  dense1D<double, 8> sizes;
+  /// One packed metric per entry of curve.indices (3 rows in 2D, 6 in 3D;
+  /// empty: none): the size it prescribes along the curve's tangent.
+  dense2D<double> metrics;
+  /// The size at any point (empty: none).
+  size_function size_at;
+  /// Least size the curvature limits may impose (>= 0).
+  double min_size = 0;
+  /// Largest size (> 0).
+  double max_size = DBL_MAX;
+  /// Relative sag s >= 0 (0: none): sizes lowered to R sqrt(8 s), R the
+  /// local radius of curvature, never below min_size.
+  double relative_sag = 0;
+  /// Absolute chordal tolerance >= 0 (0: none): on return every edge lies
+  /// within it of the curve it replaces (for a polyline every input point
+  /// within it of the new line). Edges are refined below min_size and past
+  /// nefs_max when that is needed.
+  double chordal_error = 0;
+  /// Angular tolerance in radians >= 0 (0: none): on return the tangent of
+  /// the curve turns by at most this over each edge (for a polyline: the
+  /// sum of the turning angles at the input points inside the edge).
+  double angular_error = 0;
+  /// Gradation g >= 0 (DBL_MAX: none): the target sizes satisfy
+  /// |h(x) - h(y)| <= g d(x, y), d the length along the curve.
+  double gradation = DBL_MAX;
+  /// Polyline points where the line turns by more than this angle (radians,
+  /// in (0, pi]; DBL_MAX: none) are kept as nodes.
+  double feature_angle = DBL_MAX;
+  /// Positions in curve.indices kept as nodes.
+  dense1D<unsigned int, 8> keep;
+  /// Element count bounds (the tolerances may exceed nefs_max). A closed
+  /// curve gets at least 3 elements.
+  unsigned int nefs_min = 1;
+  unsigned int nefs_max = 4294967295u;
+  /// An even element count on every piece between kept nodes, so an even
+  /// total.
+  bool even = false;
+  distribution_law law;
+};
+
+/// What the mesh achieved, measured on the result.
+struct curve_report {
+  /// Number of edges.
+  unsigned int elements = 0;
+  /// Largest distance between the curve and the edge that replaces it
+  /// (polyline: of the input points; spline: of dense spline samples).
+  double max_deviation = 0;
+  /// Largest turning of the curve's tangent over one edge, in radians.
+  double max_turning = 0;
+  /// Least and largest edge length / target size at the edge (the mean of
+  /// the sizes of its two nodes).
+  double min_size_ratio = 0;
+  double max_size_ratio = 0;
+  /// Largest ratio of the lengths of two neighbouring edges (across the
+  /// seam of a closed curve too); 1 for a single edge.
+  double neighbour_ratio = 1;
+  /// 2D: number of pairs of non-neighbouring edges that touch or cross;
+  /// 3D: -1 (not measured).
+  int self_intersections = -1;
+};
+
+/// The mesh of one curve.
+struct curve_mesh {
+  /// Appended: the nodes in order along the curve, columns of `pos`. The
+  /// ends of an open curve and kept points are the caller's own columns;
+  /// every other node is new. A closed curve's last entry is its first
+  /// node, never a copy of it.
+  dense1D<unsigned int, 8> nodes;
+  /// Appended: one curve parameter per entry of `nodes`: the chord length
+  /// along the curve's points, 0 at the first (for a closed curve the seam
+  /// is 0 first and the closed length last).
+  dense1D<double, 8> params;
+  /// Appended: the target size at each entry of `nodes`.
+  dense1D<double, 8> sizes;
+  /// Appended: one column (start, end) per edge.
+  dense2D<unsigned int> edges;
+  /// Set on success.
+  bool closed = false;
+  /// Set on success.
+  curve_report report;
+};
+
+/// Statuses of mesh_curve beyond -1, -2, -4 and -199: option k of
+/// curve_options rejects with curve_option_status(k), k counted from 1.
+constexpr int curve_option_status(int k) { return -300 - k; }
+
+/// Meshes the curve `c` under `options`.
+/// @param[in,out] pos  dim x p coordinates (dim 2 or 3); the new nodes are
+///                     appended as columns p, p+1, ... in order along the curve.
+/// @param[in] c        the curve, its points columns of `pos`.
+/// @param[in] options  size field, limits, features and counts.
+/// @param[in,out] result  nodes, params, sizes and edges appended to (their
+///                     entries kept); closed and report set.
+/// @retval 0     success
+/// @retval -1    `pos` has not 2 or 3 rows
+/// @retval -2    the curve: an index that is not a column of `pos`, a point
+///               with a NaN or infinite coordinate, fewer than 2 points (2
+///               distinct ones), a closed curve of fewer than 3 distinct
+///               points, a spline with tangent ends of fewer than 4 points,
+///               or a curve too long to measure
+/// @retval -301 .. -316  the k-th member of `options` (see
+///               curve_status_name): a size not > 0, sizes or metrics not one
+///               valid entry per point, a size function that fails or gives
+///               a size that is not > 0 (-304), a negative or NaN limit or
+///               tolerance, an angle out of range, a kept position beyond
+///               the curve, nefs_min 0 or above nefs_max (-313), a law
+///               other than `sizes`
+/// @retval -4    `result.edges` has columns and not 2 rows
+/// @retval -199  storage could not be had, or the element count cannot be
+///               represented
+/// On any negative status `pos` and `result` hold what they held on entry.
+FILUM_API int mesh_curve(dense2D<double>& pos, curve const& c, curve_options const& options,
+                         curve_mesh& result);
+
+/// The name of what a status of mesh_curve rejects ("pos", "curve", an
+/// option's member name such as "chordal_error", "result", "storage"); ""
+/// for 0 and for codes mesh_curve does not return.
+FILUM_API char const* curve_status_name(int status);
+
+}  // namespace tavix::filum

@@ -1,0 +1,108 @@
+// The steps of mesh_curve, each a function with one job:
+//   sample   -> curve_source::sample          (the curve kind's own file)
+//   size     -> size_samples                  (size_field.cpp)
+//   limit    -> limit_sizes, grade_sizes      (size_limits.cpp)
+//   place    -> place_nodes                   (place_nodes.cpp)
+//   evaluate -> evaluate_nodes                (place_nodes.cpp)
+//   verify   -> verify_edges, refine_...      (verify_edges.cpp)
+//   report   -> report_mesh                   (report_mesh.cpp)
+#pragma once
+
+#include <filum_curves.h>
+
+#include <cstddef>
+#include <limits>
+#include <memory>
+
+#include "curves/detail/curve_source.h"
+
+namespace tavix::filum::detail {
+
+/// Marks a node of a curve_line that is not one of the caller's columns.
+constexpr unsigned int kNewNode = std::numeric_limits<unsigned int>::max();
+
+/// The line being built: its nodes in order along the curve, the last one
+/// of a closed curve being the seam again.
+struct curve_line {
+  dense1D<double, 8> params;
+  dense1D<double, 8> sizes;
+  dense2D<double> points;               // dim x m
+  dense1D<unsigned int, 8> columns;     // caller's column, or kNewNode
+};
+
+/// Per-edge measures of a line and the outcome of checking them.
+struct edge_measures {
+  dense1D<double, 8> deviation;
+  dense1D<double, 8> turning;
+};
+
+/// The curve kind of `c`, reading the caller's `pos`; checks the curve.
+/// Returns 0, -2 (the curve is rejected) or -199.
+int make_curve_source(dense2D<double> const& pos, curve const& c,
+                      std::unique_ptr<curve_source>& source);
+int make_polyline_source(dense2D<double> const& pos, curve const& c,
+                         std::unique_ptr<curve_source>& source);
+int make_spline_source(dense2D<double> const& pos, curve const& c,
+                       std::unique_ptr<curve_source>& source);
+
+/// The members of `options` that can be judged without the curve's
+/// samples (`entries` the length of curve.indices); 0 or
+/// curve_option_status(k).
+int check_options(curve_options const& options, curve_source const& source, std::size_t entries);
+
+/// The caller's size field at every sample into `sizes`: 0, -304 (the size
+/// function failed or gave a size that is not > 0) or -199.
+int size_samples(curve_source const& source, curve_samples const& samples,
+                 curve_options const& options, dense1D<double, 8>& sizes);
+
+/// Lowers `sizes` to max_size and to the curvature limits of relative sag,
+/// chordal and angular tolerance (never below min_size), then grades them.
+void limit_sizes(curve_samples const& samples, curve_options const& options, bool closed,
+                 dense1D<double, 8>& sizes);
+/// Lowers `sizes` so that |h(x) - h(y)| <= g d(x, y) along the samples
+/// (around the seam of a closed curve too); g = DBL_MAX does nothing.
+void grade_sizes(curve_samples const& samples, double g, bool closed, dense1D<double, 8>& sizes);
+
+/// Curve points that must be nodes, ascending point indices: the ends (the
+/// seam, as 0 and as the last entry of point_sample), the points turning by
+/// more than the feature angle, and the caller's `keep`.
+bool kept_samples(curve_source const& source, curve_samples const& samples,
+                  curve_options const& options, dense1D<std::size_t, 8>& kept);
+
+/// Places the nodes of every piece between kept samples by the linear size
+/// law over `sizes`, with the element count bounds of `options` over the
+/// whole curve. `line` receives every node. 0 or -199.
+int place_nodes(curve_source const& source, curve_samples const& samples,
+                dense1D<double, 8> const& sizes, dense1D<std::size_t, 8> const& kept,
+                curve_options const& options, curve_line& line);
+
+/// Puts the new nodes of `line` on the curve at their parameters.
+bool evaluate_nodes(curve_source const& source, curve_line& line);
+
+/// True when an edge breaks a tolerance of `options`; `exact` when the
+/// measures are exact (a polyline's), else they must pass with a margin.
+bool edge_fails(curve_options const& options, edge_measures const& m, std::size_t e, bool exact);
+
+/// Lowers the sizes of the samples under each failing edge towards a share
+/// of that edge's length, then grades again. True when an edge failed.
+bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& line,
+                             edge_measures const& m, curve_options const& options, bool closed,
+                             bool exact, dense1D<double, 8>& sizes);
+
+/// Splits every failing edge once: at its worst curve point for a curve
+/// whose samples are the curve (a polyline), else at its middle parameter.
+/// 0, or -199. `split` tells whether any edge was split.
+int split_failing_edges(curve_source const& source, curve_samples const& samples,
+                        curve_line& line, edge_measures const& m,
+                        curve_options const& options, bool exact, bool& split);
+
+/// The report of `line`, measured on it.
+bool report_mesh(int dim, bool closed, curve_line const& line, edge_measures const& m,
+                 curve_report& report);
+
+/// Number of pairs of non-neighbouring edges of the 2D line `points`
+/// (consecutive columns, closed: the last joins the first) that touch or
+/// cross; -1 when storage could not be had.
+long count_self_intersections(dense2D<double> const& points, bool closed);
+
+}  // namespace tavix::filum::detail

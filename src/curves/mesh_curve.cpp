@@ -1,0 +1,138 @@
+// mesh_curve: the curve front end's driver. It reads as its steps: sample
+// the curve, size the samples, limit the sizes, place the nodes, put them
+// on the curve, verify the tolerances edge by edge (mending what fails),
+// report, and only then write the caller's outputs.
+#include <cstdint>
+#include <limits>
+
+#include "curves/detail/pipeline.h"
+
+namespace tavix::filum {
+namespace {
+
+using detail::curve_line;
+using detail::curve_samples;
+using detail::curve_source;
+using detail::edge_measures;
+
+// Rounds of smaller sizes under failing edges before edges are split
+// directly: each round mends most failures while keeping the sizes
+// smooth; what is left after a few rounds is rare and local.
+constexpr int kResizeRounds = 4;
+// Splits of a smooth curve's failing edges: each halves an edge's
+// parameter span, and 64 halvings take any span below rounding. A
+// polyline's splits put an input point into the line each time, so they
+// end after at most as many rounds as it has points.
+constexpr int kSmoothSplitRounds = 64;
+
+bool has_tolerance(curve_options const& o) { return o.chordal_error > 0 || o.angular_error > 0; }
+
+bool measure(curve_source const& source, curve_line const& line, edge_measures& m) {
+  return source.measure_edges(line.points, line.params, m.deviation, m.turning);
+}
+
+// Places the nodes, puts them on the curve and mends every edge that
+// breaks a tolerance: first by smaller sizes under it, then by splits.
+int place_and_verify(curve_source const& source, curve_samples const& samples,
+                     dense1D<double, 8>& sizes, dense1D<std::size_t, 8> const& kept,
+                     curve_options const& options, curve_line& line, edge_measures& m) {
+  bool const closed = source.closed();
+  bool const exact = source.samples_are_curve();
+  for (int round = 0;; ++round) {
+    int const status = detail::place_nodes(source, samples, sizes, kept, options, line);
+    if (status != 0) return status;
+    if (!detail::evaluate_nodes(source, line) || !measure(source, line, m)) return -199;
+    if (!has_tolerance(options) || round == kResizeRounds) break;
+    if (!detail::lower_sizes_at_failures(samples, line, m, options, closed, exact, sizes)) break;
+  }
+  if (!has_tolerance(options)) return 0;
+  for (int round = 0; exact || round < kSmoothSplitRounds; ++round) {
+    bool split = false;
+    int const status = detail::split_failing_edges(source, samples, line, m, options, exact, split);
+    if (status != 0) return status;
+    if (!split) break;
+    if (!measure(source, line, m)) return -199;
+  }
+  return 0;
+}
+
+// Writes the line into the caller's outputs: room for everything first, so
+// that a failure leaves every output as it was.
+int commit(dense2D<double>& pos, curve_line const& line, bool closed, curve_report const& report,
+           curve_mesh& result) {
+  std::size_t const m = line.params.size();
+  std::size_t const rows = pos.rows();
+  std::size_t const p = pos.cols();
+  std::size_t fresh = 0;
+  for (std::size_t j = 0; j < m; ++j) fresh += line.columns[j] == detail::kNewNode ? 1 : 0;
+  if (fresh > std::numeric_limits<unsigned int>::max() - p) return -199;
+  std::size_t const edges = m - 1;
+  std::size_t const e0 = result.edges.cols();
+  if (!pos.reserve(rows, p + fresh) || !result.nodes.reserve(result.nodes.size() + m) ||
+      !result.params.reserve(result.params.size() + m) ||
+      !result.sizes.reserve(result.sizes.size() + m) || !result.edges.reserve(2, e0 + edges))
+    return -199;
+  (void)pos.resize(rows, p + fresh);
+  (void)result.edges.resize(2, e0 + edges);
+  std::size_t next = p;
+  std::size_t const n0 = result.nodes.size();
+  for (std::size_t j = 0; j < m; ++j) {
+    unsigned int column = line.columns[j];
+    if (column == detail::kNewNode) {
+      column = static_cast<unsigned int>(next++);
+      for (std::size_t i = 0; i < rows; ++i) pos(i, column) = line.points(i, j);
+    }
+    (void)result.nodes.push_back(column);
+    (void)result.params.push_back(line.params[j]);
+    (void)result.sizes.push_back(line.sizes[j]);
+  }
+  for (std::size_t e = 0; e < edges; ++e) {
+    result.edges(0, e0 + e) = result.nodes[n0 + e];
+    result.edges(1, e0 + e) = result.nodes[n0 + e + 1];
+  }
+  result.closed = closed;
+  result.report = report;
+  return 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+int make_curve_source(dense2D<double> const& pos, curve const& c,
+                      std::unique_ptr<curve_source>& source) {
+  return c.kind == curve_kind::polyline ? make_polyline_source(pos, c, source)
+                                        : make_spline_source(pos, c, source);
+}
+
+}  // namespace detail
+
+int mesh_curve(dense2D<double>& pos, curve const& c, curve_options const& options,
+               curve_mesh& result) {
+  if (pos.rows() != 2 && pos.rows() != 3) return -1;
+  std::unique_ptr<curve_source> source;
+  int status = detail::make_curve_source(pos, c, source);
+  if (status != 0) return status;
+  status = detail::check_options(options, *source, c.indices.size());
+  if (status != 0) return status;
+  if (result.edges.cols() > 0 && result.edges.rows() != 2) return -4;
+
+  curve_samples samples;
+  if (!source->sample(samples)) return -199;
+  dense1D<double, 8> sizes;
+  status = detail::size_samples(*source, samples, options, sizes);
+  if (status != 0) return status;
+  detail::limit_sizes(samples, options, source->closed(), sizes);
+  dense1D<std::size_t, 8> kept;
+  if (!detail::kept_samples(*source, samples, options, kept)) return -199;
+
+  curve_line line;
+  edge_measures m;
+  status = place_and_verify(*source, samples, sizes, kept, options, line, m);
+  if (status != 0) return status;
+  curve_report report;
+  if (!detail::report_mesh(source->dim(), source->closed(), line, m, report)) return -199;
+  return commit(pos, line, source->closed(), report, result);
+}
+
+}  // namespace tavix::filum

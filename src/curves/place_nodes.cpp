@@ -1,0 +1,208 @@
+// Steps "place" and "evaluate": the nodes of every piece between kept
+// points, placed by the line mesher's placement core over the sizes of the
+// samples, then put on the curve at their parameters.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "curves/detail/pipeline.h"
+#include "line/detail/placement.h"
+
+namespace tavix::filum::detail {
+namespace {
+
+constexpr unsigned kAnyCount = std::numeric_limits<unsigned>::max();
+// A closed curve of fewer elements folds onto itself.
+constexpr unsigned kClosedLeastElements = 3;
+
+// One placement of a piece: its measured length and its new nodes.
+struct piece_nodes {
+  dense2D<double> pos;
+  dense1D<double, 8> sizes;
+  dense1D<double, 8> params;
+};
+
+int place_piece(curve_samples const& s, dense1D<double, 8> const& sizes, std::size_t a,
+                std::size_t b, bool even, unsigned lo, unsigned hi, piece_nodes& out,
+                double& measure) {
+  std::size_t const n = b - a + 1;
+  dense1D<unsigned int, 8> const chain = s.chain.sub_vector(a, n);
+  dense1D<double, 8> const params = s.params.sub_vector(a, n);
+  dense1D<double, 8> const h = sizes.sub_vector(a, n);
+  int status = placement_ok;
+  measure = s.pos.rows() == 2
+                ? place_line_nodes<2>(s.pos, chain, params, h, even, lo, hi, out.pos, out.sizes,
+                                      out.params, status)
+                : place_line_nodes<3>(s.pos, chain, params, h, even, lo, hi, out.pos, out.sizes,
+                                      out.params, status);
+  return status == placement_ok ? 0 : -199;
+}
+
+// Shares `total` elements among pieces in proportion to their measured
+// lengths (at least `unit` each, multiples of `unit`), by largest
+// remainders. `counts` and `order` have one entry per piece.
+void share_count(dense1D<double, 8> const& measures, std::uint64_t total, unsigned unit,
+                 dense1D<std::uint64_t, 8>& counts, dense1D<std::size_t, 8>& order) {
+  std::size_t const p = measures.size();
+  double sum = 0;
+  for (std::size_t i = 0; i < p; ++i) sum += measures[i];
+  auto ideal = [&](std::size_t i) {
+    return sum > 0 ? static_cast<double>(total) * measures[i] / sum
+                   : static_cast<double>(total) / static_cast<double>(p);
+  };
+  std::uint64_t given = 0;
+  for (std::size_t i = 0; i < p; ++i) {
+    auto const units = static_cast<std::uint64_t>(std::floor(ideal(i) / unit));
+    counts[i] = std::max<std::uint64_t>(unit, units * unit);
+    given += counts[i];
+    order[i] = i;
+  }
+  auto remainder = [&](std::size_t i) { return ideal(i) - static_cast<double>(counts[i]); };
+  // Most deserving first: the largest remainder gains, the smallest loses.
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t x, std::size_t y) { return remainder(x) > remainder(y); });
+  // Flooring loses less than one unit per piece, so one round gives back
+  // what is missing; the least of one unit per piece is taken back from
+  // the pieces above it, round after round, until none is left to give.
+  for (std::size_t r = 0; given < total; r = (r + 1) % p) {
+    counts[order[r]] += unit;
+    given += unit;
+  }
+  for (bool lowered = true; given > total && lowered;) {
+    lowered = false;
+    for (std::size_t r = p; r-- > 0 && given > total;) {
+      if (counts[order[r]] <= unit) continue;
+      counts[order[r]] -= unit;
+      given -= unit;
+      lowered = true;
+    }
+  }
+}
+
+// Room for `needed` nodes in every array of the line, at least doubling
+// what it holds, so that gathering piece after piece copies each node a
+// bounded number of times.
+bool reserve_nodes(curve_line& line, std::size_t needed, int dim) {
+  std::size_t const have = line.points.capacity_cols();
+  if (needed <= have && needed <= line.params.capacity()) return true;
+  std::size_t const room = std::max(needed, 2 * line.params.size());
+  return line.params.reserve(room) && line.sizes.reserve(room) && line.columns.reserve(room) &&
+         line.points.reserve(static_cast<std::size_t>(dim), room);
+}
+
+bool append_node(curve_line& line, double t, double h, double const* p, int dim,
+                 unsigned int column) {
+  std::size_t const j = line.points.cols();
+  if (!line.params.push_back(t) || !line.sizes.push_back(h) || !line.columns.push_back(column) ||
+      !line.points.resize(static_cast<std::size_t>(dim), j + 1))
+    return false;
+  for (int i = 0; i < dim; ++i) line.points(i, j) = p[i];
+  return true;
+}
+
+}  // namespace
+
+bool kept_samples(curve_source const& source, curve_samples const& samples,
+                  curve_options const& options, dense1D<std::size_t, 8>& kept) {
+  std::size_t const points = source.point_count();
+  std::size_t const last = samples.point_sample.size() - 1;  // the end, or the seam again
+  kept.clear();
+  if (!kept.push_back(0)) return false;
+  // A point where the curve turns by more than the angular tolerance must
+  // be a node, since every edge across it would break the tolerance.
+  double const corner = options.angular_error > 0
+                            ? std::fmin(options.feature_angle, options.angular_error)
+                            : options.feature_angle;
+  if (corner < DBL_MAX) {
+    for (std::size_t k = 1; k < points; ++k)
+      if (source.point_turning(k) > corner && !kept.push_back(k)) return false;
+  }
+  std::size_t const first_position = source.point_position(0);
+  for (std::size_t i = 0; i < options.keep.size(); ++i) {
+    // In range (checked with the options); the seam given twice is point 0.
+    std::size_t const k = options.keep[i] - first_position;
+    if (!kept.push_back(source.closed() ? k % points : k)) return false;
+  }
+  if (!kept.push_back(last)) return false;
+  std::sort(kept.begin(), kept.end());
+  auto const unique = static_cast<std::size_t>(std::unique(kept.begin(), kept.end()) - kept.begin());
+  (void)kept.resize(unique);
+  return true;
+}
+
+int place_nodes(curve_source const& source, curve_samples const& samples,
+                dense1D<double, 8> const& sizes, dense1D<std::size_t, 8> const& kept,
+                curve_options const& options, curve_line& line) {
+  std::size_t const pieces = kept.size() - 1;
+  std::size_t const points = source.point_count();
+  int const dim = source.dim();
+  unsigned const unit = options.even ? 2 : 1;
+  unsigned nefs_min = options.nefs_min;
+  if (source.closed() && nefs_min < kClosedLeastElements) nefs_min = kClosedLeastElements;
+  dense1D<double, 8> measures(pieces);
+  if (measures.size() != pieces) return -199;
+  piece_nodes placed;
+
+  // Places every piece, with a count each when `counts` is given, and
+  // gathers the line: each kept point (a caller's column) and the new
+  // nodes after it.
+  auto place_all = [&](dense1D<std::uint64_t, 8> const* counts, std::uint64_t& total) {
+    line.params.clear();
+    line.sizes.clear();
+    line.columns.clear();
+    line.points.clear();
+    total = 0;
+    for (std::size_t i = 0; i <= pieces; ++i) {
+      std::size_t const a = samples.point_sample[kept[i]];
+      if (!append_node(line, samples.params[a], sizes[a], samples.pos.col(samples.chain[a]), dim,
+                       source.point_column(kept[i] % points)))
+        return -199;
+      if (i == pieces) break;
+      std::size_t const b = samples.point_sample[kept[i + 1]];
+      bool even = options.even;
+      unsigned lo = pieces == 1 ? nefs_min : 1;
+      unsigned hi = pieces == 1 ? options.nefs_max : kAnyCount;
+      if (counts) {
+        if ((*counts)[i] > kAnyCount) return -199;
+        lo = hi = static_cast<unsigned>((*counts)[i]);
+        even = false;
+      }
+      int const status = place_piece(samples, sizes, a, b, even, lo, hi, placed, measures[i]);
+      if (status != 0) return status;
+      total += placed.pos.cols() + 1;
+      if (!reserve_nodes(line, line.params.size() + placed.pos.cols() + 1, dim)) return -199;
+      for (std::size_t j = 0; j < placed.pos.cols(); ++j)
+        if (!append_node(line, placed.params[j], placed.sizes[j], placed.pos.col(j), dim, kNewNode))
+          return -199;
+    }
+    return 0;
+  };
+
+  std::uint64_t total = 0;
+  int status = place_all(nullptr, total);
+  if (status != 0 || pieces == 1) return status;
+  std::uint64_t wanted = std::min<std::uint64_t>(std::max<std::uint64_t>(total, nefs_min),
+                                                 options.nefs_max);
+  if (options.even && wanted % 2 == 1) ++wanted;
+  if (wanted == total) return 0;
+  dense1D<std::uint64_t, 8> counts(pieces);
+  dense1D<std::size_t, 8> order(pieces);
+  if (counts.size() != pieces || order.size() != pieces) return -199;
+  share_count(measures, wanted, unit, counts, order);
+  return place_all(&counts, total);
+}
+bool evaluate_nodes(curve_source const& source, curve_line& line) {
+  if (source.samples_are_curve()) return true;
+  std::size_t const m = line.params.size();
+  dense2D<double> at(line.points.rows(), m);
+  if (at.cols() != m) return false;
+  source.evaluate(line.params, at);
+  for (std::size_t j = 0; j < m; ++j)
+    if (line.columns[j] == kNewNode)
+      for (std::size_t i = 0; i < at.rows(); ++i) line.points(i, j) = at(i, j);
+  return true;
+}
+
+}  // namespace tavix::filum::detail

@@ -1,0 +1,144 @@
+// Step "verify": the tolerances checked edge by edge on the placed line,
+// and the two ways of mending an edge that breaks one: smaller sizes under
+// it (the line is then placed again), or a split of the edge itself.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "curves/detail/curve_geometry.h"
+#include "curves/detail/pipeline.h"
+#include "kernel/size_laws.h"
+
+namespace tavix::filum::detail {
+namespace {
+
+// Deviations and turnings measured on samples of a smooth curve can miss
+// the true largest value by a fraction of a percent: such edges must pass
+// with this share of the tolerance. A polyline is measured exactly.
+constexpr double kSampledShare = 0.99;
+// New size under a failing edge, as a share of its length: the sag of a
+// chord grows as its length squared, the turning as its length; aiming a
+// little below the need, and never cutting by more than kLeastFactor at
+// once, since the measure of one edge is a poor guide far below it.
+constexpr double kAimShare = 0.9;
+constexpr double kLeastFactor = 0.2;
+
+}  // namespace
+
+bool edge_fails(curve_options const& options, edge_measures const& m, std::size_t e,
+                bool exact) {
+  double const s = exact ? 1.0 : kSampledShare;
+  return (options.chordal_error > 0 && m.deviation[e] > s * options.chordal_error) ||
+         (options.angular_error > 0 && m.turning[e] > s * options.angular_error);
+}
+
+bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& line,
+                             edge_measures const& m, curve_options const& options, bool closed,
+                             bool exact, dense1D<double, 8>& sizes) {
+  std::size_t const edges = m.deviation.size();
+  std::size_t const n = samples.params.size();
+  int const dim = static_cast<int>(line.points.rows());
+  bool failed = false;
+  std::size_t j = 0;
+  for (std::size_t e = 0; e < edges; ++e) {
+    if (!edge_fails(options, m, e, exact)) continue;
+    failed = true;
+    double factor = kAimShare;
+    if (options.chordal_error > 0 && m.deviation[e] > 0)
+      factor = std::fmin(factor, kAimShare * std::sqrt(options.chordal_error / m.deviation[e]));
+    if (options.angular_error > 0 && m.turning[e] > 0)
+      factor = std::fmin(factor, kAimShare * options.angular_error / m.turning[e]);
+    factor = std::fmax(factor, kLeastFactor);
+    double const target =
+        factor * point_distance(dim, line.points.col(e), line.points.col(e + 1));
+    double const ta = line.params[e], tb = line.params[e + 1];
+    // The samples under the edge and the one on either side of it.
+    while (j + 1 < n && samples.params[j + 1] <= ta) ++j;
+    for (std::size_t k = j; k < n; ++k) {
+      sizes[k] = std::fmin(sizes[k], target);
+      if (samples.params[k] >= tb) break;
+    }
+  }
+  if (!failed) return false;
+  if (closed) sizes[0] = sizes[n - 1] = std::fmin(sizes[0], sizes[n - 1]);
+  grade_sizes(samples, options.gradation, closed, sizes);
+  return true;
+}
+
+int split_failing_edges(curve_source const& source, curve_samples const& samples,
+                        curve_line& line, edge_measures const& m, curve_options const& options,
+                        bool exact, bool& split) {
+  std::size_t const edges = m.deviation.size();
+  std::size_t const n = samples.params.size();
+  int const dim = source.dim();
+  curve_line out;
+  std::size_t failing = 0;
+  for (std::size_t e = 0; e < edges; ++e) failing += edge_fails(options, m, e, exact) ? 1 : 0;
+  split = false;
+  if (failing == 0) return 0;
+  std::size_t const nodes = line.params.size() + failing;
+  if (!out.params.reserve(nodes) || !out.sizes.reserve(nodes) || !out.columns.reserve(nodes) ||
+      !out.points.resize(static_cast<std::size_t>(dim), nodes))
+    return -199;
+  dense1D<double, 8> mid_params;
+  dense1D<std::size_t, 8> mid_nodes;
+  std::size_t j = 0, col = 0;
+  auto copy_node = [&](double const* p, double t, double h, unsigned int column) {
+    (void)out.params.push_back(t);
+    (void)out.sizes.push_back(h);
+    (void)out.columns.push_back(column);
+    for (int i = 0; i < dim; ++i) out.points(i, col) = p[i];
+    ++col;
+  };
+  for (std::size_t e = 0; e < edges; ++e) {
+    copy_node(line.points.col(e), line.params[e], line.sizes[e], line.columns[e]);
+    if (!edge_fails(options, m, e, exact)) continue;
+    double const ta = line.params[e], tb = line.params[e + 1];
+    double t = 0.5 * (ta + tb);
+    unsigned int column = kNewNode;
+    double const* p = nullptr;
+    if (source.samples_are_curve()) {
+      // A polyline's edge breaks a tolerance only over its inner points:
+      // split at the worst of them, which then is a node of the line.
+      while (j + 1 < n && !(samples.params[j] > ta)) ++j;
+      double worst = -1;
+      for (std::size_t k = j; k + 1 < n && samples.params[k] < tb; ++k) {
+        double const* q = samples.pos.col(samples.chain[k]);
+        double const badness =
+            options.chordal_error > 0 && m.deviation[e] > options.chordal_error
+                ? point_segment_distance(dim, q, line.points.col(e), line.points.col(e + 1))
+                : source.point_turning(k % source.point_count());
+        if (badness > worst) {
+          worst = badness;
+          t = samples.params[k];
+          column = samples.chain[k];
+          p = q;
+        }
+      }
+    }
+    // An edge whose parameters no longer differ is as fine as it can be.
+    if (!(t > ta && t < tb)) continue;
+    double const w = (t - ta) / (tb - ta);
+    double const h = interpolate_size(line.sizes[e], line.sizes[e + 1], w);
+    if (p == nullptr) {
+      if (!mid_params.push_back(t) || !mid_nodes.push_back(col)) return -199;
+      p = line.points.col(e);  // put on the curve below
+    }
+    copy_node(p, t, h, column);
+  }
+  copy_node(line.points.col(edges), line.params[edges], line.sizes[edges], line.columns[edges]);
+  (void)out.points.resize(static_cast<std::size_t>(dim), col);  // shrinks: no storage needed
+  split = col > line.params.size();
+  if (!split) return 0;
+  if (!mid_params.empty()) {
+    dense2D<double> at(static_cast<std::size_t>(dim), mid_params.size());
+    if (at.cols() != mid_params.size()) return -199;
+    source.evaluate(mid_params, at);
+    for (std::size_t q = 0; q < mid_nodes.size(); ++q)
+      for (int i = 0; i < dim; ++i) out.points(i, mid_nodes[q]) = at(i, q);
+  }
+  line = out;
+  return 0;
+}
+
+}  // namespace tavix::filum::detail

@@ -1,0 +1,495 @@
+// Properties of mesh_curve over generated hard curves, each measured
+// independently of the library: nodes on the curve, tolerances, features,
+// the seam, gradation, counts and the report; and the rejection contract.
+#include <filum_curves.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+
+#include "common/snapshot.h"
+#include "curves/curve_cases.h"
+
+namespace {
+
+using namespace filum_test;
+using tavix::filum::curve;
+using tavix::filum::curve_kind;
+using tavix::filum::curve_mesh;
+using tavix::filum::curve_options;
+using tavix::filum::mesh_curve;
+
+struct Meshed {
+  tavix::dense2D<double> pos;
+  curve c;
+  curve_mesh mesh;
+  int status = 1;
+  std::vector<double> node(std::size_t j) const { return column(pos, mesh.nodes[j]); }
+  std::size_t count() const { return mesh.nodes.size(); }
+};
+
+Meshed run(CurveCase const& cc, curve_kind kind, curve_options const& o) {
+  Meshed r;
+  r.pos = to_pos(cc.points);
+  r.c.kind = kind;
+  r.c.closed = cc.closed;
+  r.c.indices = iota(cc.points.size());
+  r.status = mesh_curve(r.pos, r.c, o, r.mesh);
+  return r;
+}
+
+double extent(CurveCase const& cc) {
+  double lo = DBL_MAX, hi = -DBL_MAX;
+  for (auto const& p : cc.points)
+    for (double x : p) {
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+    }
+  return hi - lo;
+}
+
+/// The curve a result claims to lie on, evaluated at a parameter by the
+/// test's own means: the polyline by interpolation, the C1 spline by the
+/// specified spline_point, the C2 spline by C2Spline.
+class Truth {
+ public:
+  Truth(CurveCase const& cc, curve_kind kind) : cc_(cc), kind_(kind), c2_(cc.points, cc.closed) {
+    n_ = cc.points.size();
+    std::size_t const segs = cc.closed ? n_ : n_ - 1;
+    t_.assign(segs + 1, 0);
+    for (std::size_t k = 0; k < segs; ++k)
+      t_[k + 1] = t_[k] + dist(cc.points[k], cc.points[(k + 1) % n_]);
+    pos_ = to_pos(cc.points);
+  }
+  std::vector<double> at(double t) const { return eval(t, false); }
+  /// A tangent of the spline at t: analytic for C2, a central difference
+  /// of the segment's own polynomial for C1.
+  std::vector<double> tangent(double t) const { return eval(t, true); }
+  double length() const { return t_.back(); }
+  /// Parameters of the input points.
+  std::vector<double> const& point_params() const { return t_; }
+
+ private:
+  std::vector<double> eval(double t, bool tangent) const {
+    if (kind_ == curve_kind::spline_c2) return tangent ? c2_.derivative(t) : c2_.at(t);
+    std::size_t k = 0;
+    while (k + 2 < t_.size() && t > t_[k + 1]) ++k;
+    double const u = t_[k + 1] > t_[k] ? (t - t_[k]) / (t_[k + 1] - t_[k]) : 0;
+    std::size_t const a = k, b = (k + 1) % n_;
+    if (kind_ == curve_kind::polyline) {
+      std::vector<double> r(cc_.points[a].size());
+      for (std::size_t i = 0; i < r.size(); ++i)
+        r[i] = cc_.points[a][i] + u * (cc_.points[b][i] - cc_.points[a][i]);
+      return r;
+    }
+    auto wrap = [&](long i) { return static_cast<unsigned>((i + static_cast<long>(n_)) % static_cast<long>(n_)); };
+    unsigned const i1 = static_cast<unsigned>(a), i2 = static_cast<unsigned>(b);
+    unsigned i0 = cc_.closed ? wrap(static_cast<long>(a) - 1) : (a == 0 ? 0 : i1 - 1);
+    unsigned i3 = cc_.closed ? wrap(static_cast<long>(a) + 2) : (b + 1 >= n_ ? i2 : i2 + 1);
+    auto point = [&](double v) {
+      std::vector<double> r(pos_.rows());
+      if (pos_.rows() == 2) {
+        tavix::vector_fixed<double, 2> p;
+        tavix::filum::spline_point(pos_, i0, i1, i2, i3, v, p);
+        r = {p[0], p[1]};
+      } else {
+        tavix::vector_fixed<double, 3> p;
+        tavix::filum::spline_point(pos_, i0, i1, i2, i3, v, p);
+        r = {p[0], p[1], p[2]};
+      }
+      return r;
+    };
+    if (!tangent) return point(u);
+    return minus(point(u + 1e-6), point(u - 1e-6));
+  }
+
+  CurveCase cc_;
+  curve_kind kind_;
+  C2Spline c2_;
+  std::size_t n_;
+  std::vector<double> t_;
+  tavix::dense2D<double> pos_;
+};
+
+// Largest distance of the true curve between nodes j and j+1 from their
+// edge: the input points inside the edge for a polyline (its farthest
+// points), dense samples for a spline.
+double edge_deviation(Truth const& truth, Meshed const& r, std::size_t j, curve_kind kind) {
+  double const ta = r.mesh.params[j], tb = r.mesh.params[j + 1];
+  auto const a = r.node(j), b = r.node(j + 1);
+  double worst = 0;
+  if (kind == curve_kind::polyline) {
+    auto const& tp = truth.point_params();
+    for (std::size_t k = 0; k < tp.size(); ++k)
+      if (tp[k] > ta && tp[k] < tb) worst = std::max(worst, to_segment(truth.at(tp[k]), a, b));
+    return worst;
+  }
+  int const q = 200;
+  for (int i = 1; i < q; ++i) worst = std::max(worst, to_segment(truth.at(ta + (tb - ta) * i / q), a, b));
+  return worst;
+}
+
+double edge_turning(Truth const& truth, Meshed const& r, std::size_t j, curve_kind kind) {
+  double const ta = r.mesh.params[j], tb = r.mesh.params[j + 1];
+  if (kind == curve_kind::polyline) {
+    // Sum of the turning angles at the input points strictly inside.
+    auto const& tp = truth.point_params();
+    double sum = 0;
+    for (std::size_t k = 1; k + 1 < tp.size(); ++k)
+      if (tp[k] > ta && tp[k] < tb)
+        sum += angle(minus(truth.at(tp[k]), truth.at(tp[k - 1])),
+                     minus(truth.at(tp[k + 1]), truth.at(tp[k])));
+    return sum;
+  }
+  int const q = 400;
+  double sum = 0;
+  double const dt = (tb - ta) / q;
+  auto tangent = [&](double t) { return truth.tangent(t); };
+  auto prev = tangent(ta + 0.5 * dt);
+  for (int i = 1; i < q; ++i) {
+    auto const d = tangent(ta + (i + 0.5) * dt);
+    sum += angle(prev, d);
+    prev = d;
+  }
+  return sum;
+}
+
+curve_kind const kKinds[] = {curve_kind::polyline, curve_kind::spline_c1, curve_kind::spline_c2};
+
+char const* kind_name(curve_kind k) {
+  return k == curve_kind::polyline ? "polyline" : (k == curve_kind::spline_c1 ? "c1" : "c2");
+}
+
+TEST(MeshCurve, NodesLieOnTheCurveAndTheSeamIsOneNode) {
+  for (auto const& cc : hard_cases())
+    for (curve_kind kind : kKinds) {
+      SCOPED_TRACE(cc.name + " " + kind_name(kind));
+      curve_options o;
+      o.size = extent(cc) / 37;
+      Meshed const r = run(cc, kind, o);
+      ASSERT_EQ(r.status, 0);
+      Truth const truth(cc, kind);
+      double const scale = extent(cc);
+      for (std::size_t j = 0; j < r.count(); ++j)
+        EXPECT_LE(dist(r.node(j), truth.at(r.mesh.params[j])), 1e-12 * scale) << "node " << j;
+      EXPECT_EQ(r.mesh.closed, cc.closed);
+      EXPECT_EQ(r.mesh.nodes[0], 0u);
+      if (cc.closed) {
+        EXPECT_EQ(r.mesh.nodes[r.count() - 1], r.mesh.nodes[0]);
+        EXPECT_NEAR(r.mesh.params[r.count() - 1], truth.length(), 1e-9 * scale);
+        EXPECT_EQ(r.mesh.sizes[r.count() - 1], r.mesh.sizes[0]);
+        for (std::size_t j = 1; j + 1 < r.count(); ++j)
+          EXPECT_GT(dist(r.node(j), r.node(0)), 0.0) << "a copy of the seam at " << j;
+      } else {
+        EXPECT_EQ(r.mesh.nodes[r.count() - 1], cc.points.size() - 1);
+      }
+      ASSERT_EQ(r.mesh.edges.cols(), r.count() - 1);
+      for (std::size_t e = 0; e < r.mesh.edges.cols(); ++e) {
+        EXPECT_EQ(r.mesh.edges(0, e), r.mesh.nodes[e]);
+        EXPECT_EQ(r.mesh.edges(1, e), r.mesh.nodes[e + 1]);
+      }
+    }
+}
+
+TEST(MeshCurve, ChordalAndAngularTolerancesHoldOnEveryEdge) {
+  struct Row {
+    double chordal_share;  // of the extent
+    double angular;        // radians
+  };
+  Row const rows[] = {{0.01, 0}, {0.001, 0}, {0, 0.3}, {0.003, 0.2}};
+  for (auto const& cc : hard_cases())
+    for (curve_kind kind : kKinds)
+      for (Row const& row : rows) {
+        SCOPED_TRACE(cc.name + " " + kind_name(kind) + " chordal " +
+                     std::to_string(row.chordal_share) + " angular " + std::to_string(row.angular));
+        curve_options o;
+        o.chordal_error = row.chordal_share * extent(cc);
+        o.angular_error = row.angular;
+        o.size = extent(cc) / 5;
+        Meshed const r = run(cc, kind, o);
+        ASSERT_EQ(r.status, 0);
+        Truth const truth(cc, kind);
+        double worst_dev = 0, worst_turn = 0;
+        for (std::size_t e = 0; e + 1 < r.count(); ++e) {
+          if (o.chordal_error > 0) worst_dev = std::max(worst_dev, edge_deviation(truth, r, e, kind));
+          if (o.angular_error > 0) worst_turn = std::max(worst_turn, edge_turning(truth, r, e, kind));
+        }
+        if (o.chordal_error > 0) {
+        EXPECT_LE(worst_dev, o.chordal_error);
+      }
+        if (o.angular_error > 0) {
+        EXPECT_LE(worst_turn, o.angular_error * (1 + 1e-9));
+      }
+        if (o.chordal_error > 0) {
+          EXPECT_LE(r.mesh.report.max_deviation, o.chordal_error);
+        }
+      }
+}
+
+TEST(MeshCurve, FeaturesAndKeptPointsAreNodes) {
+  for (auto const& cc : {square(), airfoil(), coast(4)}) {
+    SCOPED_TRACE(cc.name);
+    curve_options o;
+    o.size = extent(cc) / 7;
+    o.feature_angle = 30 * kPi / 180;
+    o.keep.push_back(3);
+    Meshed const r = run(cc, curve_kind::polyline, o);
+    ASSERT_EQ(r.status, 0);
+    std::size_t const n = cc.points.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      auto const before = cc.points[(k + n - 1) % n], here = cc.points[k], after = cc.points[(k + 1) % n];
+      bool const feature = angle(minus(here, before), minus(after, here)) > o.feature_angle;
+      if (!feature && k != 3) continue;
+      bool found = false;
+      for (std::size_t j = 0; j < r.count(); ++j) found = found || r.mesh.nodes[j] == k;
+      EXPECT_TRUE(found) << "point " << k << " is not a node";
+    }
+  }
+}
+
+TEST(MeshCurve, GradationBoundsTheSizesAlongTheCurve) {
+  for (auto const& cc : {airfoil(), spiral(), trefoil()})
+    for (curve_kind kind : kKinds)
+      for (double g : {0.1, 0.5}) {
+        SCOPED_TRACE(cc.name + " " + kind_name(kind) + " g " + std::to_string(g));
+        // Sizes jumping by a factor 25 between neighbouring points.
+        curve_options o;
+        for (std::size_t k = 0; k < cc.points.size(); ++k)
+          o.sizes.push_back(k % 10 == 0 ? extent(cc) / 400 : extent(cc) / 16);
+        o.gradation = g;
+        Meshed const r = run(cc, kind, o);
+        ASSERT_EQ(r.status, 0);
+        Truth const truth(cc, kind);
+        for (std::size_t j = 0; j + 1 < r.count(); ++j) {
+          // Length along the curve between the two nodes: the parameter
+          // difference on a polyline (its arc length), densely summed
+          // chords on a spline.
+          double const ta = r.mesh.params[j], tb = r.mesh.params[j + 1];
+          double along = kind == curve_kind::polyline ? tb - ta : 0;
+          auto prev = truth.at(ta);
+          for (int i = 1; kind != curve_kind::polyline && i <= 256; ++i) {
+            auto const p = truth.at(ta + (tb - ta) * i / 256);
+            along += dist(prev, p);
+            prev = p;
+          }
+          EXPECT_LE(std::fabs(r.mesh.sizes[j + 1] - r.mesh.sizes[j]), g * along * (1 + 1e-6) + 1e-15)
+              << "nodes " << j << ", " << j + 1;
+        }
+      }
+}
+
+TEST(MeshCurve, CountBoundsAndEvenCountsHold) {
+  struct Row {
+    unsigned lo, hi;
+    bool even;
+    double size_share;
+    double feature_deg;
+  };
+  Row const rows[] = {{1, 7, false, 0.001, 360}, {50, 4294967295u, false, 1, 360}, {1, 9, true, 0.001, 360},
+                      {20, 20, false, 0.05, 30},  {1, 4294967295u, true, 0.07, 30}, {11, 11, true, 0.05, 30}};
+  for (auto const& cc : {square(), coast(5), spiral(), helix()})
+    for (Row const& row : rows) {
+      SCOPED_TRACE(cc.name + " [" + std::to_string(row.lo) + ", " + std::to_string(row.hi) + "]");
+      curve_options o;
+      o.size = row.size_share * extent(cc);
+      o.nefs_min = row.lo;
+      o.nefs_max = row.hi;
+      o.even = row.even;
+      if (row.feature_deg < 360) o.feature_angle = row.feature_deg * kPi / 180;
+      Meshed const r = run(cc, curve_kind::polyline, o);
+      ASSERT_EQ(r.status, 0);
+      unsigned const elements = static_cast<unsigned>(r.count() - 1);
+      EXPECT_EQ(r.mesh.report.elements, elements);
+      if (row.even) {
+        EXPECT_EQ(elements % 2, 0u);
+      }
+      unsigned const hi = row.even && row.hi % 2 == 1 ? row.hi + 1 : row.hi;
+      // A closed curve gets at least 3; kept features at least one each.
+      EXPECT_GE(elements, std::max(row.lo, cc.closed ? 3u : 1u));
+      if (row.feature_deg == 360) {
+        EXPECT_LE(elements, std::max(hi, cc.closed ? 3u + (row.even ? 1 : 0) : 1u));
+      }
+    }
+}
+
+TEST(MeshCurve, ReportEqualsAnIndependentRecomputation) {
+  for (auto const& cc : hard_cases())
+    for (curve_kind kind : kKinds) {
+      SCOPED_TRACE(cc.name + " " + kind_name(kind));
+      curve_options o;
+      o.size = extent(cc) / 9;  // coarse: the narrow inlets cross
+      Meshed const r = run(cc, kind, o);
+      ASSERT_EQ(r.status, 0);
+      Truth const truth(cc, kind);
+      std::size_t const m = r.count() - 1;
+      double dev = 0, lo = DBL_MAX, hi = 0, neighbour = 1;
+      std::vector<double> len(m);
+      for (std::size_t e = 0; e < m; ++e) {
+        dev = std::max(dev, edge_deviation(truth, r, e, kind));
+        len[e] = dist(r.node(e), r.node(e + 1));
+        double const ratio = len[e] / (0.5 * (r.mesh.sizes[e] + r.mesh.sizes[e + 1]));
+        lo = std::min(lo, ratio);
+        hi = std::max(hi, ratio);
+        if (e > 0) neighbour = std::max({neighbour, len[e] / len[e - 1], len[e - 1] / len[e]});
+      }
+      if (cc.closed) neighbour = std::max({neighbour, len[0] / len[m - 1], len[m - 1] / len[0]});
+      auto const& rep = r.mesh.report;
+      EXPECT_EQ(rep.elements, m);
+      if (kind == curve_kind::polyline)
+        EXPECT_DOUBLE_EQ(rep.max_deviation, dev);
+      else
+        EXPECT_NEAR(rep.max_deviation, dev, 0.01 * dev + 1e-12 * extent(cc));
+      EXPECT_NEAR(rep.min_size_ratio, lo, 1e-12 * lo);
+      EXPECT_NEAR(rep.max_size_ratio, hi, 1e-12 * hi);
+      EXPECT_NEAR(rep.neighbour_ratio, neighbour, 1e-12 * neighbour);
+      if (cc.points[0].size() == 3) {
+        EXPECT_EQ(rep.self_intersections, -1);
+        continue;
+      }
+      // Brute force over every pair of edges that share no node.
+      int crossings = 0;
+      auto cross = [](std::vector<double> const& o, std::vector<double> const& a, std::vector<double> const& b) {
+        return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+      };
+      for (std::size_t e = 0; e < m; ++e)
+        for (std::size_t f = e + 2; f < m; ++f) {
+          if (cc.closed && e == 0 && f == m - 1) continue;
+          auto const a = r.node(e), b = r.node(e + 1), c = r.node(f), d = r.node(f + 1);
+          double const d1 = cross(a, b, c), d2 = cross(a, b, d), d3 = cross(c, d, a), d4 = cross(c, d, b);
+          if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0)
+            ++crossings;
+        }
+      EXPECT_EQ(rep.self_intersections, crossings);
+    }
+}
+
+TEST(MeshCurve, AClosedSplineIsSmoothAcrossItsSeam) {
+  // The turning at the seam node is like that at any other node: no kink.
+  for (auto const& cc : {noisy_circle(6, 40), trefoil(), airfoil()})
+    for (curve_kind kind : {curve_kind::spline_c1, curve_kind::spline_c2}) {
+      if (cc.name == "airfoil") continue;  // its trailing edge is a corner of the points
+      SCOPED_TRACE(cc.name + " " + kind_name(kind));
+      curve_options o;
+      o.size = extent(cc) / 50;
+      Meshed const r = run(cc, kind, o);
+      ASSERT_EQ(r.status, 0);
+      Truth const truth(cc, kind);
+      double const L = truth.length(), eps = 1e-6 * L;
+      auto const before = minus(truth.at(L - eps), truth.at(L - 2 * eps));
+      auto const after = minus(truth.at(2 * eps), truth.at(eps));
+      // Both sides of the seam evaluated by the test agree with the
+      // library's nodes there, and their tangents agree.
+      EXPECT_LT(angle(before, after), 1e-4);
+      EXPECT_LE(dist(r.node(1), truth.at(r.mesh.params[1])), 1e-12 * extent(cc));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rejections: nothing written, the status names the argument.
+// ---------------------------------------------------------------------------
+
+TEST(MeshCurve, BadInputIsRejectedAndNothingIsWritten) {
+  struct Row {
+    char const* name;
+    std::function<void(Points&, curve&, curve_options&, curve_mesh&)> mutate;
+    int status;
+    char const* argument;
+  };
+  double const nan = std::nan("");
+  Row const rows[] = {
+      {"NaN point", [&](Points& p, curve&, curve_options&, curve_mesh&) { p[2][1] = nan; }, -2, "curve"},
+      {"one point", [](Points&, curve& c, curve_options&, curve_mesh&) { c.indices = iota(1); }, -2, "curve"},
+      {"index beyond pos", [](Points&, curve& c, curve_options&, curve_mesh&) { c.indices[1] = 99; }, -2, "curve"},
+      {"closed on two points", [](Points& p, curve& c, curve_options&, curve_mesh&) {
+         p = {{0, 0}, {1, 0}, {0, 0}, {1, 0}};
+         c.closed = true;
+       }, -2, "curve"},
+      {"all points equal", [](Points& p, curve&, curve_options&, curve_mesh&) {
+         for (auto& q : p) q = {1, 1};
+       }, -2, "curve"},
+      {"size 0", [](Points&, curve&, curve_options& o, curve_mesh&) { o.size = 0; }, -301, "size"},
+      {"size NaN", [&](Points&, curve&, curve_options& o, curve_mesh&) { o.size = nan; }, -301, "size"},
+      {"a negative size", [](Points&, curve&, curve_options& o, curve_mesh&) {
+         o.sizes = tavix::dense1D<double, 8>(6, 0.1);
+         o.sizes[3] = -1;
+       }, -302, "sizes"},
+      {"too few sizes", [](Points&, curve&, curve_options& o, curve_mesh&) {
+         o.sizes = tavix::dense1D<double, 8>(2, 0.1);
+       }, -302, "sizes"},
+      {"metrics of 6 rows in 2D", [](Points&, curve&, curve_options& o, curve_mesh&) {
+         o.metrics = tavix::dense2D<double>(6, 6, 1.0);
+       }, -303, "metrics"},
+      {"size function gives NaN", [&](Points&, curve&, curve_options& o, curve_mesh&) {
+         o.size_at = [&](tavix::dense2D<double> const&, tavix::dense1D<double, 8>& h) {
+           for (std::size_t k = 0; k < h.size(); ++k) h[k] = k == 3 ? nan : 0.1;
+           return 0;
+         };
+       }, -304, "size_at"},
+      {"size function gives 0", [](Points&, curve&, curve_options& o, curve_mesh&) {
+         o.size_at = [](tavix::dense2D<double> const&, tavix::dense1D<double, 8>& h) {
+           for (std::size_t k = 0; k < h.size(); ++k) h[k] = 0;
+           return 0;
+         };
+       }, -304, "size_at"},
+      {"size function fails", [](Points&, curve&, curve_options& o, curve_mesh&) {
+         o.size_at = [](tavix::dense2D<double> const&, tavix::dense1D<double, 8>&) { return 1; };
+       }, -304, "size_at"},
+      {"min_size NaN", [&](Points&, curve&, curve_options& o, curve_mesh&) { o.min_size = nan; }, -305, "min_size"},
+      {"max_size 0", [](Points&, curve&, curve_options& o, curve_mesh&) { o.max_size = 0; }, -306, "max_size"},
+      {"negative sag", [](Points&, curve&, curve_options& o, curve_mesh&) { o.relative_sag = -0.1; }, -307, "relative_sag"},
+      {"negative chordal error", [](Points&, curve&, curve_options& o, curve_mesh&) { o.chordal_error = -1e-3; }, -308, "chordal_error"},
+      {"negative angular error", [](Points&, curve&, curve_options& o, curve_mesh&) { o.angular_error = -1; }, -309, "angular_error"},
+      {"NaN gradation", [&](Points&, curve&, curve_options& o, curve_mesh&) { o.gradation = nan; }, -310, "gradation"},
+      {"feature angle above pi", [](Points&, curve&, curve_options& o, curve_mesh&) { o.feature_angle = 4; }, -311, "feature_angle"},
+      {"kept position beyond the curve", [](Points&, curve&, curve_options& o, curve_mesh&) { o.keep.push_back(6); }, -312, "keep"},
+      {"nefs_min 0", [](Points&, curve&, curve_options& o, curve_mesh&) { o.nefs_min = 0; }, -313, "nefs_min"},
+      {"nefs_min above nefs_max", [](Points&, curve&, curve_options& o, curve_mesh&) {
+         o.nefs_min = 5;
+         o.nefs_max = 4;
+       }, -313, "nefs_min"},
+      {"another law", [](Points&, curve&, curve_options& o, curve_mesh&) {
+         o.law.kind = static_cast<tavix::filum::law_kind>(7);
+       }, -316, "law"},
+      {"edges of 3 rows", [](Points&, curve&, curve_options&, curve_mesh& m) {
+         m.edges = tavix::dense2D<unsigned int>(3, 1, 0u);
+       }, -4, "result"},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    Points p = {{0, 0}, {1, 0}, {1, 1}, {0.5, 1.5}, {0, 1}, {-0.2, 0.4}};
+    curve c;
+    c.indices = iota(p.size());
+    curve_options o;
+    o.size = 0.1;
+    curve_mesh m;
+    m.nodes.push_back(7);
+    m.params.push_back(0.5);
+    m.sizes.push_back(0.25);
+    row.mutate(p, c, o, m);
+    tavix::dense2D<double> pos = to_pos(p);
+    Snapshot<tavix::dense2D<double>> const pos_before(pos);
+    Snapshot<tavix::dense1D<unsigned int, 8>> const nodes_before(m.nodes);
+    Snapshot<tavix::dense1D<double, 8>> const params_before(m.params);
+    Snapshot<tavix::dense1D<double, 8>> const sizes_before(m.sizes);
+    Snapshot<tavix::dense2D<unsigned int>> const edges_before(m.edges);
+    int const status = mesh_curve(pos, c, o, m);
+    EXPECT_EQ(status, row.status);
+    EXPECT_STREQ(tavix::filum::curve_status_name(status), row.argument);
+    EXPECT_TRUE(pos_before.unchanged());
+    EXPECT_TRUE(nodes_before.unchanged());
+    EXPECT_TRUE(params_before.unchanged());
+    EXPECT_TRUE(sizes_before.unchanged());
+    EXPECT_TRUE(edges_before.unchanged());
+    EXPECT_EQ(m.report.elements, 0u);
+  }
+  tavix::dense2D<double> pos4(4, 3, 0.0);
+  curve c;
+  c.indices = iota(3);
+  curve_mesh m;
+  EXPECT_EQ(mesh_curve(pos4, c, curve_options(), m), -1);
+  EXPECT_STREQ(tavix::filum::curve_status_name(-1), "pos");
+}
+
+}  // namespace
