@@ -6,6 +6,7 @@
 // they were on any failure, no exception from the library's own code.
 #pragma once
 
+#include <filum_curves.h>
 #include <filum_export.h>
 #include <tavix/dense.h>
 
@@ -149,7 +150,33 @@ FILUM_API int curve_length(curve_evaluator const& curve, double& length);
 /// @retval -1    `curve` is not a valid NURBS
 FILUM_API int curve_length(nurbs_curve const& curve, double& length);
 
-/// What a curve is meshed under. Every limit is optional; with none of them
+/// Meshes a curve read through its evaluator with the curve front end (see
+/// mesh_curve of filum_curves.h): the same size field, limits, tolerances
+/// verified edge by edge, counts and report, with every node evaluated on
+/// the curve and placed along its integrated arc length. The curve's points
+/// are its ends and its breaks, all kept as nodes; `options.sizes` and
+/// `options.metrics` give one entry per point (the start, each break, the
+/// end: a closed curve's seam twice) and `options.keep` names points by
+/// their position in that list. Parameters are the curve's own.
+/// @param[in,out] pos  dim x p coordinates, dim the curve's; the nodes are
+///                     appended as columns p, p+1, ... (all of them new).
+/// @retval 0     success
+/// @retval -1    `pos` has not 2 or 3 rows, or (checked after the curve) not
+///               the curve's dimension
+/// @retval -2    the curve: a dimension that is not 2 or 3, an interval
+///               that is not finite or empty, knots or breaks out of order
+///               or outside it, no length (a point), or an evaluation that
+///               failed or gave a value that is not finite
+/// @retval -301 .. -316, -4, -199  as mesh_curve of filum_curves.h
+/// On any negative status `pos` and `result` hold what they held on entry.
+FILUM_API int mesh_curve(dense2D<double>& pos, curve_evaluator const& curve,
+                         curve_options const& options, curve_mesh& result);
+/// \overload
+/// @retval -2    also: `curve` is not a valid NURBS (see make_nurbs)
+FILUM_API int mesh_curve(dense2D<double>& pos, nurbs_curve const& curve,
+                         curve_options const& options, curve_mesh& result);
+
+/// What a curve is meshed under by mesh_parametric. Every limit is optional; with none of them
 /// the curve gets `nefs_min` elements.
 struct parametric_options {
   /// Target edge length along the curve; DBL_MAX: none.
