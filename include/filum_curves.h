@@ -108,7 +108,8 @@ struct curve_options {
   /// Absolute chordal tolerance >= 0 (0: none): on return every edge lies
   /// within it of the curve it replaces (for a polyline every input point
   /// within it of the new line). Edges are refined below min_size and past
-  /// nefs_max when that is needed.
+  /// nefs_max when that is needed. A tolerance below 64 units in the last
+  /// place of the largest coordinate cannot be resolved and is refused.
   double chordal_error = 0;
   /// Angular tolerance in radians >= 0 (0: none): on return the tangent of
   /// the curve turns by at most this over each edge (for a polyline: the
@@ -117,8 +118,11 @@ struct curve_options {
   /// Gradation g >= 0 (DBL_MAX: none): the target sizes satisfy
   /// |h(x) - h(y)| <= g d(x, y), d the length along the curve.
   double gradation = DBL_MAX;
-  /// Polyline points where the line turns by more than this angle (radians,
-  /// in (0, pi]; DBL_MAX: none) are kept as nodes.
+  /// Curve points where the curve turns by more than this angle (radians,
+  /// in [0, pi]; DBL_MAX: none) are kept as nodes: a polyline's corners, and
+  /// a C1 spline's where the chord-tangent rule frees one side of a point.
+  /// With an angular tolerance, every point turning by more than it is kept
+  /// too, since no edge across it could keep the tolerance.
   double feature_angle = DBL_MAX;
   /// Positions in curve.indices kept as nodes.
   dense1D<unsigned int, 8> keep;

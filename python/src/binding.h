@@ -217,6 +217,7 @@ void register_curve(py::module_& m);
 void register_spline(py::module_& m);
 void register_extrude(py::module_& m);
 void register_metric(py::module_& m);
+void register_curves(py::module_& m);
 void register_testing(py::module_& m);
 
 }  // namespace filum_python

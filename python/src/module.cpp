@@ -47,6 +47,7 @@ PYBIND11_MODULE(filum, m) {
   register_spline(m);
   register_extrude(m);
   register_metric(m);
+  register_curves(m);
   register_parametric(m);
   register_testing(m);
   // NumPy is looked up once here, under the import of this module, rather

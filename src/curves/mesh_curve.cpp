@@ -2,6 +2,8 @@
 // the curve, size the samples, limit the sizes, place the nodes, put them
 // on the curve, verify the tolerances edge by edge (mending what fails),
 // report, and only then write the caller's outputs.
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -25,7 +27,22 @@ constexpr int kResizeRounds = 4;
 // end after at most as many rounds as it has points.
 constexpr int kSmoothSplitRounds = 64;
 
+// A chordal tolerance below the rounding of the coordinates cannot be
+// verified, and chasing it would split edges until storage ran out: such a
+// tolerance is refused. 64 units in the last place of the largest
+// coordinate leave room for the rounding of every measure.
+constexpr double kResolvableShare = 64 * DBL_EPSILON;
+
 bool has_tolerance(curve_options const& o) { return o.chordal_error > 0 || o.angular_error > 0; }
+
+bool resolvable(curve_samples const& s, double chordal_error) {
+  if (!(chordal_error > 0)) return true;
+  double largest = 0;
+  for (std::size_t j = 0; j < s.chain.size(); ++j)
+    for (std::size_t i = 0; i < s.pos.rows(); ++i)
+      largest = std::fmax(largest, std::fabs(s.pos(i, s.chain[j])));
+  return chordal_error >= kResolvableShare * largest;
+}
 
 bool measure(curve_source const& source, curve_line const& line, edge_measures& m) {
   return source.measure_edges(line.points, line.params, m.deviation, m.turning);
@@ -131,6 +148,7 @@ int mesh_curve_source(dense2D<double>& pos, curve_source const& source, std::siz
   curve_samples samples;
   if (!source.sample(samples)) return source.failure() != 0 ? source.failure() : -199;
   if (source.failure() != 0) return source.failure();
+  if (!resolvable(samples, options.chordal_error)) return curve_option_status(8);
   dense1D<double, 8> sizes;
   status = size_samples(source, samples, options, sizes);
   if (status != 0) return status;

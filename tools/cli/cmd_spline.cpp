@@ -1,4 +1,5 @@
-// filum spline: mesh the smooth spline through the points with mesh_spline.
+// filum spline: mesh the smooth spline through the points with the curve
+// front end, or with mesh_spline when a background size is asked for.
 #include <algorithm>
 #include <cmath>
 
@@ -30,6 +31,10 @@ std::string explain_storage(CountOptions const& o, double length, std::string co
 }  // namespace
 
 int run_spline(Command const& command, Arguments const& args) {
+  if (!args.has("background-size"))
+    return run_curve(command, args,
+                     args.has("c2") ? tavix::filum::curve_kind::spline_c2
+                                    : tavix::filum::curve_kind::spline_c1);
   char const* name = command.name;
   std::string error;
   CountOptions o;

@@ -4,17 +4,28 @@
 namespace filum_cli {
 
 Command line_command() {
+  std::vector<OptionSpec> line_options = curve_options();
+  line_options.push_back({"gradation", 0, "G",
+                          "largest change of the size per unit length along the curve, e.g. "
+                          "0.2 (default: none)",
+                          Value::non_negative, nullptr});
   return {"line", "filum line [options] POINTS -o OUT.msh",
-          "remesh a polyline under sizes or metrics (mesh_line)",
+          "remesh a polyline under sizes or metrics, open or a ring (mesh_curve)",
           "Remeshes the polyline through the points of POINTS, in file order. Each point\n"
           "carries a target size (a size column, or --size for all) or an anisotropic\n"
           "metric (columns m11 m12 m22 in 2D, m11 m12 m22 m13 m23 m33 in 3D). The first\n"
-          "and last points are kept; every node between them is new.\n"
+          "and last points are kept; every node between them is new, except the points\n"
+          "kept by --feature-angle. When the first point equals the last the polyline is\n"
+          "a ring, meshed closed with one seam node (--open meshes it open). Every run\n"
+          "reports the elements, the largest deviation from the polyline, the range of\n"
+          "edge length / size, the largest ratio of neighbouring edges and, in 2D, the\n"
+          "crossings of the new line.\n"
           "\n"
           "POINTS holds one point per line, values separated by commas or spaces; lines\n"
           "starting with '#' are skipped. Example:\n"
           "    x,y,size\n    0,0,0.1\n    1,0,0.3\n",
-          join_options({input_options(), count_options(), limit_options(), output_options()})};
+          join_options({input_options(), count_options(), line_options, limit_options(),
+                        output_options()})};
 }
 
 Command straight_command() {
@@ -43,18 +54,28 @@ Command spline_command() {
        "(default: both ends free, every point is on the curve)",
        Value::flag, nullptr},
       {"gradation", 0, "G",
-       "largest growth of the size between neighbouring samples, e.g. 0.2 (default: none)",
+       "largest change of the size per unit length along the curve, e.g. 0.2 (default: none)",
        Value::non_negative, nullptr},
-      {"background-size", 0, "H", "size along the curve between the points, before grading",
+      {"background-size", 0, "H",
+       "size along the curve between the points, before grading (meshes with mesh_spline, "
+       "open, without the options of the curve front end)",
        Value::positive, "gradation"},
+      {"c2", 0, nullptr,
+       "the interpolating cubic with continuous curvature (natural ends, periodic for a "
+       "ring) instead of the chord-tangent spline",
+       Value::flag, nullptr},
   };
+  for (OptionSpec const& o : curve_options()) spline_options.push_back(o);
   return {"spline", "filum spline [options] POINTS -o OUT.msh",
-          "mesh the smooth spline through the points (mesh_spline)",
+          "mesh the smooth spline through the points, open or a ring (mesh_curve)",
           "Meshes the smooth curve that passes through the points of POINTS, in order,\n"
           "under a size or metric per point (read as by 'filum line'). The first and\n"
           "last points end the curve; the interior points are on it but are not kept:\n"
-          "every node between the ends is new. A negative --chordal-error bounds the\n"
-          "sag relative to the radius of curvature, e.g. -0.001.\n",
+          "every node between the ends is new, and every node lies on the spline. A\n"
+          "ring (first point equal to the last) is meshed closed and periodic, as smooth\n"
+          "at its seam as anywhere. A positive --chordal-error holds on every edge; a\n"
+          "negative one bounds the sag relative to the radius of curvature, e.g.\n"
+          "-0.001. Every run reports what the mesh achieved, as 'filum line' does.\n",
           join_options({input_options(), count_options(), spline_options, limit_options(),
                         output_options()})};
 }

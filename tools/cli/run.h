@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filum.h>
+#include <filum_curves.h>
 
 #include <string>
 #include <vector>
@@ -130,6 +131,12 @@ double bounded_count(CountEstimate const& e, CountOptions const& o);
 /// Parameters from 0 to 1 by chord length along a chain mesh, for the calls
 /// that return none.
 void chord_params(filum_tool::LineMesh& mesh);
+
+/// The options of the curve front end shared by line and spline: --open,
+/// --feature-angle, --angular-error, --max-size.
+std::vector<OptionSpec> curve_options();
+/// Meshes the input as a curve of `kind` with mesh_curve and writes it.
+int run_curve(Command const& command, Arguments const& args, tavix::filum::curve_kind kind);
 
 int run_line(Command const& command, Arguments const& args);
 int run_spline(Command const& command, Arguments const& args);

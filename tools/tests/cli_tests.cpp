@@ -152,7 +152,7 @@ TEST(Cli, SplineMeshesAndExplainsRejectedArguments) {
   check_cases({
       {"spline " + data("spline_points.txt") + " --chordal-error -0.01 --gradation 0.3 -o " + svg,
        0,
-       {"spline: ", "(target size 0.2 .. 0.2)", "spline departs up to"}},
+       {"spline: ", "(target size 0.2 .. 0.2)", "report: "}},
       // A metric input writes its metrics back.
       {"spline " + data("helix_metrics.txt") + " --nefs-max 20 -q",
        0,
@@ -185,8 +185,8 @@ TEST(Cli, LineMeshesFilesAndWritesEveryFormat) {
   check_cases({
       {"line " + data("circle.csv") + " --size 0.3 --chordal-error 0.01 -o " + msh,
        0,
-       {"line: ", " elements", "(target size 0.3 .. 0.3)", "wrote " + msh}},
-      {"line " + data("graded.csv") + " -o " + csv, 0, {"(target size 0.1 .. 0.2652)"}},
+       {"line: ", " elements", "(target size 0.249 .. 0.2545)", "wrote " + msh}},
+      {"line " + data("graded.csv") + " -o " + csv, 0, {"(target size 0.1 .. 0.2715)"}},
       {"line " + data("helix_metrics.txt") + " --nefs-max 20 -o " + svg,
        0,
        {"line: 20 elements, 21 nodes"}},
@@ -359,11 +359,11 @@ TEST(Cli, UsageErrorsExitTwoInputErrorsExitOne) {
         "coordinates up to 2e+160"}},
       {"spline " + data("far_apart.csv") + " --size 1", 1, {"squared distance", "overflows"}},
       {"straight " + data("far_apart.csv") + " --size 1", 1, {"squared distance", "overflows"}},
-      // The sample cap of a too tight spline tolerance, and what to change.
+      // A spline tolerance below what the coordinates resolve, and what to
+      // change.
       {"spline " + data("spline_points.txt") + " --chordal-error 1e-300",
        1,
-       {"more than 16777216 samples to follow --chordal-error 1e-300",
-        "loosen --chordal-error, or give a --min-size of at least"}},
+       {"--chordal-error must be >= 0 and not below what the coordinates resolve"}},
       // Runaway runs are refused before meshing, with the estimate.
       {"line " + g + " --size 1e-7",
        1,

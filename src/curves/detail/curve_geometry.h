@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
-#include "frame/detail/geometry.h"
+#include "kernel/geometry.h"
 
 namespace tavix::filum::detail {
 
@@ -50,7 +51,7 @@ inline double angle_between(int dim, double const* u, double const* v) {
 /// Euclidean distance between two points of dim coordinates, by the
 /// library's one distance formula.
 inline double point_distance(int dim, double const* a, double const* b) {
-  return dim == 2 ? distance<2>(a, b) : distance<3>(a, b);
+  return distance(a, b, static_cast<std::size_t>(dim));
 }
 
 }  // namespace tavix::filum::detail

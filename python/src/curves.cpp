@@ -1,0 +1,469 @@
+// The curve front end: filum.Polyline, filum.Spline, filum.mesh and its
+// result filum.CurveMesh with its report, over tavix::filum::mesh_curve.
+#include <filum_curves.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "binding.h"
+
+namespace filum_python {
+namespace {
+
+namespace lib = tavix::filum;
+
+constexpr double kDegree = 3.14159265358979323846 / 180;
+
+// A curve as Python holds it: its points, (n, dim) float64, and its kind.
+struct CurveSpec {
+  py::array points;
+  lib::curve_kind kind = lib::curve_kind::polyline;
+  bool closed = false;
+  lib::spline_ends ends = lib::spline_ends::free;
+};
+
+struct Report {
+  lib::curve_report r;
+};
+
+struct CurveMesh {
+  py::array points, params, sizes, edges;
+  bool closed = false;
+  Report report;
+};
+
+py::array checked_points(py::handle obj) {
+  Arg<RealTable> t = real_table(obj, "points", "(n, dim)");
+  if (t.value.rows() != 2 && t.value.rows() != 3) {
+    PyErr_SetString(PyExc_ValueError,
+                    ("points: expected an (n, 2) or (n, 3) array, got " +
+                     std::to_string(t.value.rows()) + " columns")
+                        .c_str());
+    throw py::error_already_set();
+  }
+  return t.owner;
+}
+
+bool same_ends(py::array const& points) {
+  Arg<RealTable> t = real_table(points, "points", "(n, dim)");
+  std::size_t const n = t.value.cols();
+  if (n < 2) return false;
+  for (std::size_t i = 0; i < t.value.rows(); ++i)
+    if (t.value(i, 0) != t.value(i, n - 1)) return false;
+  return true;
+}
+
+// What the Python caller called each rejected argument, and why.
+struct Rejection {
+  int status;
+  char const* argument;
+  char const* reason;
+};
+Rejection const kRejections[] = {
+    {-1, "points", "has neither 2 nor 3 columns"},
+    {-2, "curve",
+     "fewer than 2 distinct points (3 when closed, 4 for a spline with tangent ends), a NaN or "
+     "infinite coordinate, coincident neighbours in a C2 spline, or a length that overflows"},
+    {-301, "size", "a size must be a number > 0"},
+    {-302, "size", "one size > 0 per point is needed"},
+    {-303, "metrics", "one valid metric per point is needed, (n, 3) in 2D or (n, 6) in 3D"},
+    {-304, "size", "the size function gave a value that is not > 0 (or NaN), or not one per point"},
+    {-305, "min_size", "must be a finite number >= 0"},
+    {-306, "max_size", "must be a number > 0"},
+    {-307, "relative_sag", "must be a finite number >= 0"},
+    {-308, "chordal_error", "must be a finite number >= 0"},
+    {-309, "angular_error", "must be a finite number of degrees >= 0"},
+    {-310, "gradation", "must be a number >= 0, or None"},
+    {-311, "feature_angle", "must be in [0, 180] degrees, or None"},
+    {-312, "keep", "a kept index is not a point of the curve"},
+    {-313, "nefs_min", "must be at least 1 and not above nefs_max"},
+};
+
+[[noreturn]] void raise_status(int status) {
+  if (status == -199) {
+    PyErr_SetString(PyExc_MemoryError, "mesh: storage could not be had (status -199)");
+    throw py::error_already_set();
+  }
+  std::string message = "mesh: ";
+  bool found = false;
+  for (Rejection const& r : kRejections)
+    if (r.status == status) {
+      message += std::string(r.argument) + ": " + r.reason;
+      found = true;
+    }
+  if (!found) message += std::string(lib::curve_status_name(status)) + ": rejected";
+  message += " (status " + std::to_string(status) + ")";
+  py::object error = py::module_::import("filum").attr("Error")(message, status);
+  PyErr_SetObject(error.get_type().ptr(), error.ptr());
+  throw py::error_already_set();
+}
+
+double number(py::handle obj, char const* name) { return as_real(obj, name); }
+
+// inf is "no limit", which the library spells as the largest double.
+double limit(double x) { return std::isinf(x) && x > 0 ? DBL_MAX : x; }
+
+// A Python size function called from the library: points arrive as a
+// (k, dim) array (the dim x k columns are that array's memory), sizes
+// leave as k numbers. An exception is kept and raised again once the
+// library has returned.
+struct PythonSizeFunction {
+  py::object f;
+  std::shared_ptr<py::error_already_set> error;
+  std::string wrong;
+
+  int operator()(RealTable const& points, Reals& sizes) {
+    py::gil_scoped_acquire gil;
+    try {
+      std::size_t const k = points.cols(), dim = points.rows();
+      py::array_t<double> p({k, dim});
+      auto w = p.mutable_unchecked<2>();
+      for (std::size_t j = 0; j < k; ++j)
+        for (std::size_t i = 0; i < dim; ++i) w(j, i) = points(i, j);
+      py::object out = f(p);
+      py::array_t<double, py::array::c_style | py::array::forcecast> h =
+          py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(out);
+      if (!h || static_cast<std::size_t>(h.size()) != k || (h.ndim() != 1 && h.size() != 1)) {
+        wrong = "size: the size function must return one size per point (" + std::to_string(k) +
+                ")";
+        return 1;
+      }
+      auto r = h.unchecked();
+      for (std::size_t j = 0; j < k; ++j) sizes[j] = h.ndim() == 1 ? r(j) : h.data()[0];
+      return 0;
+    } catch (py::error_already_set& e) {
+      error = std::make_shared<py::error_already_set>(std::move(e));
+      return 1;
+    }
+  }
+};
+
+CurveMesh mesh(CurveSpec const& spec, py::handle size, py::handle metrics, double chordal_error,
+               double angular_error, double relative_sag, double min_size, double max_size,
+               py::handle gradation, py::handle feature_angle, py::handle keep,
+               unsigned int nefs_min, py::handle nefs_max, bool even) {
+  Arg<RealTable> pts = real_table(spec.points, "points", "(n, dim)");
+  RealTable pos = pts.value;
+  std::size_t const n = pos.cols();
+  lib::curve c;
+  c.kind = spec.kind;
+  c.closed = spec.closed;
+  c.ends = spec.ends;
+  c.indices = Ids(n);
+  for (std::size_t k = 0; k < n; ++k) c.indices[k] = static_cast<unsigned int>(k);
+
+  lib::curve_options o;
+  Arg<Reals> sizes;
+  Arg<RealTable> table;
+  auto function = std::make_shared<PythonSizeFunction>();
+  if (!size.is_none()) {
+    if (PyCallable_Check(size.ptr())) {
+      function->f = py::reinterpret_borrow<py::object>(size);
+      o.size_at = [function](RealTable const& p, Reals& h) { return (*function)(p, h); };
+    } else if (py::isinstance<py::float_>(size) || py::isinstance<py::int_>(size) ||
+               as_array(size, "size").ndim() == 0) {
+      o.size = limit(number(size, "size"));
+    } else {
+      sizes = real_vector(size, "size");
+      o.sizes = sizes.value;
+      if (o.sizes.empty()) raise_status(-302);
+    }
+  }
+  if (!metrics.is_none()) {
+    table = real_table(metrics, "metrics", "(n, 3) or (n, 6)");
+    o.metrics = table.value;
+    if (o.metrics.empty()) raise_status(-303);
+  }
+  o.chordal_error = chordal_error;
+  o.angular_error = angular_error * kDegree;
+  o.relative_sag = relative_sag;
+  o.min_size = min_size;
+  o.max_size = limit(max_size);
+  if (!gradation.is_none()) o.gradation = number(gradation, "gradation");
+  if (!feature_angle.is_none()) o.feature_angle = number(feature_angle, "feature_angle") * kDegree;
+  Arg<Ids> kept;
+  if (!keep.is_none()) {
+    kept = id_vector(keep, "keep");
+    o.keep = kept.value;
+  }
+  o.nefs_min = nefs_min;
+  o.nefs_max = as_count_limit(nefs_max, "nefs_max");
+  o.even = even;
+
+  lib::curve_mesh result;
+  int status;
+  {
+    py::gil_scoped_release release;
+    status = lib::mesh_curve(pos, c, o, result);
+  }
+  if (function->error) throw *function->error;
+  if (!function->wrong.empty()) {
+    py::object error = py::module_::import("filum").attr("Error")(function->wrong, status);
+    PyErr_SetObject(error.get_type().ptr(), error.ptr());
+    throw py::error_already_set();
+  }
+  if (status != 0) raise_status(status);
+
+  // Each node once: a closed curve's seam entry at the end is dropped and
+  // its last edge ends at node 0.
+  std::size_t const entries = result.nodes.size();
+  std::size_t const m = result.closed ? entries - 1 : entries;
+  std::size_t const dim = pos.rows();
+  py::array_t<double> points({m, dim});
+  py::array_t<double> params(m), node_sizes(m);
+  py::array_t<unsigned int> edges({entries - 1, static_cast<std::size_t>(2)});
+  auto P = points.mutable_unchecked<2>();
+  auto T = params.mutable_unchecked<1>();
+  auto H = node_sizes.mutable_unchecked<1>();
+  auto E = edges.mutable_unchecked<2>();
+  for (std::size_t j = 0; j < m; ++j) {
+    for (std::size_t i = 0; i < dim; ++i) P(j, i) = pos(i, result.nodes[j]);
+    T(j) = result.params[j];
+    H(j) = result.sizes[j];
+  }
+  for (std::size_t e = 0; e + 1 < entries; ++e) {
+    E(e, 0) = static_cast<unsigned int>(e);
+    E(e, 1) = static_cast<unsigned int>((e + 1) % m);
+  }
+  CurveMesh out;
+  out.points = points;
+  out.params = params;
+  out.sizes = node_sizes;
+  out.edges = edges;
+  out.closed = result.closed;
+  out.report.r = result.report;
+  return out;
+}
+
+char const* const kPolylineDoc = R"(Polyline(points, closed=None)
+
+The straight segments between consecutive points.
+
+Parameters
+----------
+points : (n, dim) float64 array
+    The points in order, dim 2 or 3.
+closed : bool or None, default None
+    The last point joins the first. None: closed when the first and last
+    points coincide (the seam given twice is read once).
+)";
+
+char const* const kSplineDoc = R"(Spline(points, closed=False, ends="free", kind="c1")
+
+The smooth spline through the points, parametrised by chord length.
+
+Parameters
+----------
+points : (n, dim) float64 array
+    The points in order, dim 2 or 3.
+closed : bool, default False
+    Closed and periodic: the seam is as smooth as any other point.
+ends : "free" or "tangent", default "free"
+    An open spline's ends: "tangent" makes the first and last points tangent
+    controls (the spline runs from the second point to the last but one).
+kind : "c1" or "c2", default "c1"
+    "c1": the chord-tangent cubic of mesh_spline (the tangent at a point is
+    the chord between its neighbours). "c2": the interpolating cubic with a
+    continuous second derivative (natural ends, or clamped to the tangent
+    controls; periodic when closed).
+)";
+
+char const* const kMeshDoc = R"(mesh(curve, size=None, *, metrics=None, chordal_error=0, angular_error=0, relative_sag=0, min_size=0, max_size=inf, gradation=None, feature_angle=None, keep=None, nefs_min=1, nefs_max=None, even=False) -> CurveMesh
+
+Meshes a Polyline or a Spline: every node on the curve, the tolerances
+checked edge by edge on the result, and a report of what was achieved.
+
+Parameters
+----------
+curve : Polyline or Spline
+size : None, float, (n,) float64 array, or callable
+    Target edge length: one for all, one per point (linear between points),
+    or a vectorised function taking a (k, dim) array of points and returning
+    k sizes. The smallest of size and metrics applies.
+metrics : (n, 3) or (n, 6) float64 array, optional
+    One metric per point; the size it prescribes along the curve.
+chordal_error : float, default 0 (none)
+    Every new edge within this distance of the curve (a polyline's input
+    points within it of the new line).
+angular_error : float, default 0 (none)
+    Largest turning of the curve's tangent over one edge, in degrees.
+relative_sag : float, default 0 (none)
+    Sizes lowered where the curve bends, the sag a fraction of the radius.
+min_size : float, default 0
+    Least size the curvature limits may impose.
+max_size : float, default inf
+    Largest size.
+gradation : float or None
+    |h(x) - h(y)| <= gradation * (length along the curve between x and y).
+feature_angle : float or None
+    Points where the curve turns by more than this many degrees are nodes.
+keep : sequence of int, optional
+    Indices of points that are nodes.
+nefs_min, nefs_max : int, int or None
+    Element count bounds (a closed curve gets at least 3; the tolerances may
+    exceed nefs_max).
+even : bool, default False
+    An even element count.
+
+Returns
+-------
+CurveMesh
+    ``points`` (m, dim), ``params``, ``sizes``, ``edges`` (e, 2) uint32,
+    ``closed`` and ``report``.
+
+Raises
+------
+filum.Error
+    A rejected argument, named in the message (``.status`` the library's
+    code): curve, points, size, metrics, min_size, max_size, relative_sag,
+    chordal_error, angular_error, gradation, feature_angle, keep, nefs_min.
+MemoryError
+    Storage could not be had, or the element count cannot be represented.
+Exception
+    An exception raised by a size function propagates unchanged.
+)";
+
+}  // namespace
+
+// A constructor whose arguments are checked as the module's functions check
+// theirs: an unknown keyword or a wrong type is named, never the arrays.
+template <class T, class Make, class... Extra>
+auto checked_init(char const* name, Make&& make, Extra const&... extra) {
+  Parameters p;
+  (collect(p, extra), ...);
+  py::object impl = py::cpp_function(std::forward<Make>(make), py::name(name), extra...);
+  return py::init([impl, p, name](py::args const& args, py::kwargs const& kwargs) {
+    return call_checked(impl, name, p, args, kwargs).template cast<T>();
+  });
+}
+
+// The results are made by filum.mesh only.
+template <class T>
+auto no_init(char const* name) {
+  return py::init([name](py::args const& args, py::kwargs const& kwargs) -> T {
+    std::string message = std::string(name) + " is made by filum.mesh and takes no arguments";
+    if (!kwargs.empty())
+      message += " (got '" + py::str(kwargs.begin()->first).cast<std::string>() + "')";
+    else if (!args.empty())
+      message += " (got " + std::to_string(args.size()) + " positional)";
+    throw py::type_error(message);
+  });
+}
+
+void register_curves(py::module_& m) {
+  py::class_<CurveSpec>(m, "Polyline", kPolylineDoc)
+      .def(checked_init<CurveSpec>(
+          "Polyline",
+          [](py::handle points, py::handle closed) {
+            CurveSpec s;
+            s.points = checked_points(points);
+            s.kind = lib::curve_kind::polyline;
+            s.closed = closed.is_none() ? same_ends(s.points) : closed.cast<bool>();
+            return s;
+          },
+          py::arg("points"), py::arg("closed") = py::none()))
+      .def_readonly("points", &CurveSpec::points)
+      .def_readonly("closed", &CurveSpec::closed)
+      .def("__repr__", [](CurveSpec const& s) {
+        return "Polyline(" + std::to_string(s.points.shape(0)) + " points" +
+               (s.closed ? ", closed" : "") + ")";
+      });
+
+  // Spline is its own class with the same layout, so isinstance tells them
+  // apart.
+  struct SplineSpec : CurveSpec {};
+  py::class_<SplineSpec, CurveSpec>(m, "Spline", kSplineDoc)
+      .def(checked_init<SplineSpec>(
+          "Spline",
+          [](py::handle points, bool closed, std::string const& ends, std::string const& kind) {
+             SplineSpec s;
+             s.points = checked_points(points);
+             s.closed = closed;
+             if (ends != "free" && ends != "tangent")
+               throw py::value_error("ends: expected \"free\" or \"tangent\", got \"" + ends + "\"");
+             if (kind != "c1" && kind != "c2")
+               throw py::value_error("kind: expected \"c1\" or \"c2\", got \"" + kind + "\"");
+             s.ends = ends == "tangent" ? lib::spline_ends::tangent : lib::spline_ends::free;
+             s.kind = kind == "c2" ? lib::curve_kind::spline_c2 : lib::curve_kind::spline_c1;
+             return s;
+          },
+          py::arg("points"), py::arg("closed") = false, py::arg("ends") = "free",
+          py::arg("kind") = "c1"))
+      .def_property_readonly("kind", [](SplineSpec const& s) {
+        return s.kind == lib::curve_kind::spline_c2 ? "c2" : "c1";
+      })
+      .def_property_readonly("ends", [](SplineSpec const& s) {
+        return s.ends == lib::spline_ends::tangent ? "tangent" : "free";
+      })
+      .def("__repr__", [](SplineSpec const& s) {
+        return "Spline(" + std::to_string(s.points.shape(0)) + " points" +
+               (s.closed ? ", closed" : "") + ", kind=\"" +
+               (s.kind == lib::curve_kind::spline_c2 ? "c2" : "c1") + "\")";
+      });
+
+  py::class_<Report>(m, "CurveReport", "What a mesh achieved, measured on it.")
+      .def(no_init<Report>("CurveReport"))
+      .def_property_readonly("elements", [](Report const& r) { return r.r.elements; })
+      .def_property_readonly("max_deviation", [](Report const& r) { return r.r.max_deviation; },
+                             "Largest distance between the curve and its edges.")
+      .def_property_readonly("max_turning",
+                             [](Report const& r) { return r.r.max_turning / kDegree; },
+                             "Largest turning of the tangent over one edge, in degrees.")
+      .def_property_readonly("size_ratio",
+                             [](Report const& r) {
+                               return py::make_tuple(r.r.min_size_ratio, r.r.max_size_ratio);
+                             },
+                             "(least, largest) edge length / target size.")
+      .def_property_readonly("neighbour_ratio", [](Report const& r) { return r.r.neighbour_ratio; },
+                             "Largest ratio of neighbouring edge lengths.")
+      .def_property_readonly("self_intersections",
+                             [](Report const& r) -> py::object {
+                               if (r.r.self_intersections < 0) return py::none();
+                               return py::int_(r.r.self_intersections);
+                             },
+                             "2D: pairs of edges that cross or touch; None in 3D.")
+      .def("__repr__", [](Report const& r) {
+        return "CurveReport(elements=" + std::to_string(r.r.elements) +
+               ", max_deviation=" + py::repr(py::float_(r.r.max_deviation)).cast<std::string>() +
+               ", neighbour_ratio=" +
+               py::repr(py::float_(r.r.neighbour_ratio)).cast<std::string>() +
+               ", self_intersections=" + std::to_string(r.r.self_intersections) + ")";
+      });
+
+  py::class_<CurveMesh>(m, "CurveMesh", "The mesh of one curve, made by filum.mesh.")
+      .def(no_init<CurveMesh>("CurveMesh"))
+      .def_readonly("points", &CurveMesh::points, "(m, dim) nodes in order; each node once.")
+      .def_readonly("params", &CurveMesh::params, "(m,) curve parameter (chord length) of each node.")
+      .def_readonly("sizes", &CurveMesh::sizes, "(m,) target size at each node.")
+      .def_readonly("edges", &CurveMesh::edges,
+                    "(e, 2) uint32 rows of points; a closed curve's last edge ends at 0.")
+      .def_readonly("closed", &CurveMesh::closed)
+      .def_readonly("report", &CurveMesh::report)
+      .def("__repr__", [](CurveMesh const& c) {
+        return "CurveMesh(" + std::to_string(c.points.shape(0)) + " nodes, " +
+               std::to_string(c.edges.shape(0)) + " edges" + (c.closed ? ", closed" : "") + ")";
+      });
+
+  auto const args = std::make_tuple(
+      py::arg("curve"), py::arg("size") = py::none(), py::kw_only(),
+      py::arg("metrics") = py::none(), py::arg("chordal_error") = 0.0,
+      py::arg("angular_error") = 0.0, py::arg("relative_sag") = 0.0, py::arg("min_size") = 0.0,
+      py::arg("max_size") = std::numeric_limits<double>::infinity(),
+      py::arg("gradation") = py::none(), py::arg("feature_angle") = py::none(),
+      py::arg("keep") = py::none(), py::arg("nefs_min") = 1u, py::arg("nefs_max") = py::none(),
+      py::arg("even") = false);
+  std::apply(
+      [&](auto const&... a) {
+        Parameters p;
+        (collect(p, a), ...);
+        py::object impl = py::cpp_function(&mesh, py::name("mesh"), a...);
+        define_checked(m, "mesh", impl, p, kMeshDoc);
+      },
+      args);
+}
+
+}  // namespace filum_python
