@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "binding.h"
+#include "parametric.h"
 
 namespace filum_python {
 namespace {
@@ -142,19 +143,29 @@ struct PythonSizeFunction {
   }
 };
 
-CurveMesh mesh(CurveSpec const& spec, py::handle size, py::handle metrics, double chordal_error,
+CurveMesh mesh(py::handle curve, py::handle size, py::handle metrics, double chordal_error,
                double angular_error, double relative_sag, double min_size, double max_size,
                py::handle gradation, py::handle feature_angle, py::handle keep,
                unsigned int nefs_min, py::handle nefs_max, bool even) {
-  Arg<RealTable> pts = real_table(spec.points, "points", "(n, dim)");
-  RealTable pos = pts.value;
-  std::size_t const n = pos.cols();
+  // A curve read through an evaluator (Parametric, Nurbs) brings its own
+  // call; the others are points in a CurveSpec.
+  EvaluatorCall const evaluator = evaluator_call(curve);
+  if (!evaluator && !py::isinstance<CurveSpec>(curve))
+    throw py::type_error("mesh: curve must be a Polyline, Spline, Parametric or Nurbs");
+  Arg<RealTable> pts;
+  RealTable pos;
   lib::curve c;
-  c.kind = spec.kind;
-  c.closed = spec.closed;
-  c.ends = spec.ends;
-  c.indices = Ids(n);
-  for (std::size_t k = 0; k < n; ++k) c.indices[k] = static_cast<unsigned int>(k);
+  if (!evaluator) {
+    CurveSpec const& spec = py::cast<CurveSpec const&>(curve);
+    pts = real_table(spec.points, "points", "(n, dim)");
+    pos = pts.value;
+    std::size_t const n = pos.cols();
+    c.kind = spec.kind;
+    c.closed = spec.closed;
+    c.ends = spec.ends;
+    c.indices = Ids(n);
+    for (std::size_t k = 0; k < n; ++k) c.indices[k] = static_cast<unsigned int>(k);
+  }
 
   lib::curve_options o;
   Arg<Reals> sizes;
@@ -196,7 +207,9 @@ CurveMesh mesh(CurveSpec const& spec, py::handle size, py::handle metrics, doubl
 
   lib::curve_mesh result;
   int status;
-  {
+  if (evaluator) {
+    status = evaluator(o, pos, result);
+  } else {
     py::gil_scoped_release release;
     status = lib::mesh_curve(pos, c, o, result);
   }
@@ -279,7 +292,10 @@ checked edge by edge on the result, and a report of what was achieved.
 
 Parameters
 ----------
-curve : Polyline or Spline
+curve : Polyline, Spline, Parametric or Nurbs
+    A Parametric or Nurbs curve is meshed on the true curve, its nodes at
+    its own parameters (``params``); its points, for a per-point ``size``,
+    ``metrics`` or ``keep``, are its ends and its corners.
 size : None, float, (n,) float64 array, or callable
     Target edge length: one for all, one per point (linear between points),
     or a vectorised function taking a (k, dim) array of points and returning

@@ -77,8 +77,8 @@ std::vector<py::object> arguments(char const* fn, std::vector<char const*> const
                                   py::kwargs const& kwargs) {
   std::string const f = fn;
   if (args.size() > names.size())
-    throw py::type_error(f + "() takes at most " + std::to_string(names.size()) +
-                         " arguments (" + std::to_string(args.size()) + " given)");
+    throw py::type_error(f + "() takes at most " + std::to_string(names.size()) + " arguments (" +
+                         std::to_string(args.size()) + " given)");
   std::vector<py::object> out(names.size(), py::none());
   std::vector<bool> given(names.size(), false);
   for (std::size_t k = 0; k < args.size(); ++k) {
@@ -217,11 +217,33 @@ knots are checked after the control points (their count needs n).
 
 }  // namespace
 
+EvaluatorCall evaluator_call(py::handle curve) {
+  if (py::isinstance<PyParametric>(curve)) {
+    PyParametric const* c = &py::cast<PyParametric const&>(curve);
+    return [c](lib::curve_options const& o, RealTable& pos, lib::curve_mesh& result) {
+      // The GIL stays held: every evaluation calls back into Python.
+      pos = RealTable(static_cast<std::size_t>(c->dim()), 0);
+      c->reset();
+      int const status = lib::mesh_curve(pos, *c, o, result);
+      c->raise_failure();
+      return status;
+    };
+  }
+  if (py::isinstance<PyNurbs>(curve)) {
+    PyNurbs const* c = &py::cast<PyNurbs const&>(curve);
+    return [c](lib::curve_options const& o, RealTable& pos, lib::curve_mesh& result) {
+      pos = RealTable(static_cast<std::size_t>(c->curve.dim), 0);
+      py::gil_scoped_release release;
+      return lib::mesh_curve(pos, c->curve, o, result);
+    };
+  }
+  return {};
+}
+
 void register_parametric(py::module_& m) {
   py::class_<PyParametric>(m, "Parametric", kParametricDoc)
       .def(py::init([](py::args const& args, py::kwargs const& kwargs) {
-        auto const a =
-            arguments("Parametric", {"f", "t0", "t1", "df", "closed"}, 3, args, kwargs);
+        auto const a = arguments("Parametric", {"f", "t0", "t1", "df", "closed"}, 3, args, kwargs);
         bool const closed = !a[4].is_none() && py::cast<bool>(a[4]);
         return new PyParametric(a[0], as_real(a[1], "t0"), as_real(a[2], "t1"), a[3], closed);
       }))
@@ -247,27 +269,27 @@ void register_parametric(py::module_& m) {
 
   py::class_<PyNurbs>(m, "Nurbs", kNurbsDoc)
       .def(py::init([](py::args const& args, py::kwargs const& kwargs) {
-             auto const a = arguments("Nurbs", {"degree", "knots", "control_points", "weights"},
-                                      3, args, kwargs);
-             py::handle const degree = a[0], knots = a[1], control_points = a[2], weights = a[3];
-             int const p = static_cast<int>(as_real(degree, "degree"));
-             if (as_real(degree, "degree") != p)
-               throw py::type_error("Nurbs: degree must be an integer");
-             auto U = real_vector(knots, "knots");
-             auto P = real_table(control_points, "control_points", "(n, dim)");
-             Arg<Reals> W;
-             if (!weights.is_none()) W = real_vector(weights, "weights");
-             auto* out = new PyNurbs;
-             int const s = lib::make_nurbs(p, U.value, P.value, W.value, out->curve);
-             if (s != 0) {
-               delete out;
-               check(s, kNurbs);
-             }
-             out->knots = U.owner;
-             out->control_points = P.owner;
-             out->weights = weights.is_none() ? py::array() : W.owner;
-             return out;
-           }))
+        auto const a =
+            arguments("Nurbs", {"degree", "knots", "control_points", "weights"}, 3, args, kwargs);
+        py::handle const degree = a[0], knots = a[1], control_points = a[2], weights = a[3];
+        int const p = static_cast<int>(as_real(degree, "degree"));
+        if (as_real(degree, "degree") != p)
+          throw py::type_error("Nurbs: degree must be an integer");
+        auto U = real_vector(knots, "knots");
+        auto P = real_table(control_points, "control_points", "(n, dim)");
+        Arg<Reals> W;
+        if (!weights.is_none()) W = real_vector(weights, "weights");
+        auto* out = new PyNurbs;
+        int const s = lib::make_nurbs(p, U.value, P.value, W.value, out->curve);
+        if (s != 0) {
+          delete out;
+          check(s, kNurbs);
+        }
+        out->knots = U.owner;
+        out->control_points = P.owner;
+        out->weights = weights.is_none() ? py::array() : W.owner;
+        return out;
+      }))
       .def_property_readonly("degree", [](PyNurbs const& c) { return c.curve.degree; })
       .def_property_readonly("dim", [](PyNurbs const& c) { return c.curve.dim; })
       .def_property_readonly("closed", [](PyNurbs const& c) { return c.curve.closed; })

@@ -7,6 +7,7 @@
 
 #include <filum_parametric.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,14 @@ struct PyNurbs {
   tavix::filum::nurbs_curve curve;
   py::array knots, control_points, weights;  // as given, for the attributes
 };
+
+/// The library call that meshes `curve` when it is a filum.Parametric or a
+/// filum.Nurbs: it sets `pos` to the curve's dimension (no columns), meshes
+/// with mesh_curve and raises what the caller's functions raised; empty for
+/// any other object. filum.mesh makes the rest of the call.
+using EvaluatorCall = std::function<int(tavix::filum::curve_options const& options, RealTable& pos,
+                                        tavix::filum::curve_mesh& result)>;
+EvaluatorCall evaluator_call(py::handle curve);
 
 void register_parametric(py::module_& m);
 

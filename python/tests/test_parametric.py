@@ -106,3 +106,63 @@ def test_parametric_rejects_a_degenerate_interval(t0, t1, argument):
         filum.Parametric(lambda t: np.zeros((len(t), 4)), 0, 1)
     with pytest.raises(TypeError):
         filum.Parametric(3, 0, 1)
+
+
+def sine(t):
+    return np.column_stack([t, np.sin(t)])
+
+
+def test_mesh_of_a_nurbs_circle_keeps_the_tolerance_on_the_true_circle():
+    c = nurbs_circle(2.0)
+    m = filum.mesh(c, chordal_error=1e-4)
+    assert m.closed and m.points.shape[0] == m.report.elements
+    np.testing.assert_allclose(np.hypot(*m.points.T), 2.0, rtol=1e-14)
+    # The sag of each chord of a circle, in closed form.
+    a = np.diff(np.append(np.arctan2(m.points[:, 1], m.points[:, 0]),
+                          np.arctan2(m.points[0, 1], m.points[0, 0])))
+    a = np.mod(a, 2 * math.pi)
+    sag = 2.0 * (1 - np.cos(a / 2))
+    assert sag.max() <= 1e-4 and m.report.max_deviation == pytest.approx(sag.max(), rel=1e-3)
+    np.testing.assert_allclose(m.points, c.points(m.params), atol=1e-14)
+
+
+def test_mesh_of_a_parametric_curve_in_few_calls_of_f():
+    for df in (lambda t: np.column_stack([np.ones_like(t), np.cos(t)]), None):
+        c = filum.Parametric(sine, 0, 20 * math.pi, df=df)
+        before = c.calls
+        m = filum.mesh(c, 76.4 / 1e4)
+        assert m.report.elements > 9000
+        np.testing.assert_allclose(m.points[:, 1], np.sin(m.points[:, 0]), atol=1e-12)
+        np.testing.assert_allclose(m.params, m.points[:, 0], atol=1e-12)
+        assert c.calls - before < 100
+        before = c.calls
+        m = filum.mesh(c, chordal_error=2.5e-6)
+        assert 9000 < m.report.elements < 12000
+        assert c.calls - before < 100
+
+
+def test_mesh_raises_the_exception_of_f_and_names_a_bad_curve():
+    state = {"calls": 0}
+
+    def f(t):
+        state["calls"] += 1
+        if state["calls"] > 3:
+            raise Boom("late")
+        return sine(t)
+
+    with pytest.raises(Boom, match="late"):
+        filum.mesh(filum.Parametric(f, 0, 10), 0.1)
+    with pytest.raises(filum.Error, match="curve"):
+        filum.mesh(filum.Parametric(lambda t: np.zeros((len(t), 2)), 0, 1), 0.1)
+    with pytest.raises(MemoryError):
+        filum.mesh(filum.Parametric(sine, 0, 10), 1e-300)
+    with pytest.raises(TypeError, match="curve"):
+        filum.mesh(3.0, 0.1)
+
+
+def test_a_corner_of_a_nurbs_is_a_node_and_sizes_per_point_apply():
+    kink = filum.Nurbs(1, [0, 0, 1, 2, 2], [[0, 0], [1, 0], [1, 1]])
+    m = filum.mesh(kink, 0.3)
+    assert 1.0 in m.params.tolist()
+    m2 = filum.mesh(kink, [0.1, 0.5, 0.1])
+    assert m2.report.elements > m.report.elements
