@@ -20,7 +20,8 @@ python_pkgs=(python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pyt
 # Readers other than our own of the files we write: rsvg-convert renders
 # every SVG picture, Gmsh checks the MSH files for duplicate nodes.
 reader_pkgs=(librsvg2-bin gmsh)
-for pkg in liblapack-dev libgtest-dev "${python_pkgs[@]}" "${reader_pkgs[@]}" \
+# nlohmann-json3-dev: the JSON reader of 'filum nurbs'.
+for pkg in liblapack-dev libgtest-dev nlohmann-json3-dev "${python_pkgs[@]}" "${reader_pkgs[@]}" \
     ${bench_pkgs[@]+"${bench_pkgs[@]}"} ${FILUM_EXTRA_PACKAGES:-}; do
   have_pkg "$pkg" || need+=("$pkg")
 done

@@ -142,10 +142,12 @@ int run_line(Command const& command, Arguments const& args);
 int run_spline(Command const& command, Arguments const& args);
 int run_straight(Command const& command, Arguments const& args);
 int run_extrude(Command const& command, Arguments const& args);
+int run_nurbs(Command const& command, Arguments const& args);
 
 Command line_command();
 Command spline_command();
 Command straight_command();
 Command extrude_command();
+Command nurbs_command();
 
 }  // namespace filum_cli
