@@ -208,6 +208,9 @@ struct parametric_mesh {
   unsigned elements = 0;
   /// The largest distance of the curve from its edges, measured on the result.
   double max_deviation = 0;
+  /// That distance for each edge (edge e from node e to the next; a closed
+  /// curve's last edge back to node 0).
+  dense1D<double, 8> deviations;
 };
 
 /// Meshes a curve on the true curve. The curve is sampled adaptively (dense

@@ -17,6 +17,7 @@
 #include "nurbs/detail/curve_eval.h"
 #include "nurbs/detail/curve_samples.h"
 #include "nurbs/detail/curve_walk.h"
+#include "nurbs/detail/fewest_points.h"
 #include "nurbs/detail/nurbs_curve.h"
 
 namespace tavix::filum::detail {
@@ -77,6 +78,12 @@ class evaluator_source final : public curve_source {
   void evaluate(dense1D<double, 8> const& params, dense2D<double>& points) const override;
   bool measure_edges(dense2D<double> const& points, dense1D<double, 8> const& params,
                      dense1D<double, 8>& deviation, dense1D<double, 8>& turning) const override;
+
+  /// The fewest-points mesh on the samples `s` of sample(); 0, -2 or -199.
+  int fewest_points(curve_samples const& s, parametric_options const& o,
+                    parametric_mesh& out) const;
+  /// Turning of the curve's tangent over each edge of the line.
+  bool turnings(dense1D<double, 8> const& params, dense1D<double, 8>& turning) const;
 
  private:
   /// Records a failed reading of the curve; false when it was storage.
@@ -192,7 +199,6 @@ bool evaluator_source::measure_edges(dense2D<double> const& points,
                                      dense1D<double, 8> const& params,
                                      dense1D<double, 8>& deviation,
                                      dense1D<double, 8>& turning) const {
-  std::size_t const d = static_cast<std::size_t>(dim());
   std::size_t const m = params.size();
   std::size_t const ne = m > 0 ? m - 1 : 0;
   if (!deviation.resize(ne, 0.0) || !turning.resize(ne, 0.0)) return false;
@@ -208,14 +214,33 @@ bool evaluator_source::measure_edges(dense2D<double> const& points,
   dense1D<double, 8> worst(ne);
   if (all.empty() || worst.empty()) return false;
   for (std::size_t e = 0; e < ne; ++e) all[e] = e;
-  int st = detail::measure_edges(ev_, samples_, nodes, all, deviation, worst);
+  int const st = detail::measure_edges(ev_, samples_, nodes, all, deviation, worst);
   if (st != 0) return fail(st);
+  return turnings(params, turning);
+}
 
+int evaluator_source::fewest_points(curve_samples const& s, parametric_options const& o,
+                                    parametric_mesh& out) const {
+  std::size_t const M = s.params.size();
+  double const total = s.arc[M - 1];
+  int const st = fewest_points_steps(ev_, samples_, s.arc, s.curvatures, s.point_sample, total, o,
+                                     closed(), out);
+  if (st == 0) return 0;
+  return fail(st) ? kCurveStatus : -199;
+}
+
+bool evaluator_source::turnings(dense1D<double, 8> const& params,
+                                dense1D<double, 8>& turning) const {
   // Turning over each edge: the angles between the tangents met along it,
   // from its start node (from the right) through the samples inside it to
   // its end node (from the left).
+  std::size_t const d = static_cast<std::size_t>(dim());
+  std::size_t const m = params.size();
+  std::size_t const ne = m > 0 ? m - 1 : 0;
+  if (!turning.resize(ne, 0.0)) return false;
+  if (ne == 0 || failure_ != 0) return true;
   dense2D<double> right, left;
-  st = tangents(params.data(), m, false, right);
+  int st = tangents(params.data(), m, false, right);
   if (st == 0) st = tangents(params.data(), m, true, left);
   if (st != 0) return fail(st);
   CurveSamples const& S = samples_;
@@ -255,14 +280,77 @@ int make_evaluator_source(curve_evaluator const& curve, curve_options const& opt
 
 namespace tavix::filum {
 
+namespace {
+
+/// Only a chordal tolerance, with at most a constant size, least and
+/// largest sizes: the fewest points that keep the tolerance are asked for.
+bool fewest_points_asked(curve_options const& o) {
+  return o.chordal_error > 0 && o.sizes.empty() && o.metrics.empty() && !o.size_at &&
+         o.relative_sag == 0 && o.angular_error == 0 && !(o.gradation < DBL_MAX) &&
+         o.keep.empty() && o.nefs_min == 1 && o.nefs_max == 4294967295u && !o.even &&
+         o.law.kind == law_kind::sizes;
+}
+
+/// The fewest-points mesh of mesh_parametric, written as mesh_curve writes
+/// its results, with the report measured on it by the curve source.
+int mesh_fewest_points(dense2D<double>& pos, curve_evaluator const& curve,
+                       detail::evaluator_source const& source, curve_options const& options,
+                       curve_mesh& result) {
+  detail::curve_samples samples;
+  if (!source.sample(samples)) return source.failure() != 0 ? source.failure() : -199;
+  if (source.failure() != 0) return source.failure();
+  (void)curve;
+  parametric_options po;
+  po.size = options.size;
+  po.chordal_error = options.chordal_error;
+  po.min_size = options.min_size;
+  po.max_size = options.max_size;
+  // A closed curve of fewer elements folds onto itself.
+  if (source.closed()) po.nefs_min = 3;
+  parametric_mesh pm;
+  int const status = source.fewest_points(samples, po, pm);
+  if (status != 0) return status;
+  detail::curve_line line;
+  std::size_t const m = pm.params.size() + (pm.closed ? 1 : 0);
+  std::size_t const d = pm.points.rows();
+  if (!line.params.resize(m) || !line.sizes.resize(m) || !line.columns.resize(m) ||
+      !line.points.resize(d, m))
+    return -199;
+  for (std::size_t j = 0; j < m; ++j) {
+    std::size_t const k = j < pm.params.size() ? j : 0;  // the seam again
+    line.params[j] = j < pm.params.size() ? pm.params[j] : curve.last();
+    line.sizes[j] = pm.sizes[k];
+    line.columns[j] = detail::kNewNode;
+    for (std::size_t i = 0; i < d; ++i) line.points(i, j) = pm.points(i, k);
+  }
+  // The deviations the placement verified, edge by edge, and the turnings.
+  detail::edge_measures measures;
+  if (!measures.deviation.resize(m - 1) || !source.turnings(line.params, measures.turning))
+    return -199;
+  for (std::size_t e = 0; e + 1 < m; ++e) measures.deviation[e] = pm.deviations[e];
+  if (source.failure() != 0) return source.failure();
+  curve_report report;
+  if (!detail::report_mesh(source.dim(), source.closed(), line, measures, report)) return -199;
+  return detail::commit_line(pos, line, source.closed(), report, result);
+}
+
+}  // namespace
+
 int mesh_curve(dense2D<double>& pos, curve_evaluator const& curve, curve_options const& options,
                curve_mesh& result) {
   if (pos.rows() != 2 && pos.rows() != 3) return -1;
-  std::unique_ptr<detail::curve_source> source;
-  int const status = detail::make_evaluator_source(curve, options, source);
+  std::unique_ptr<detail::curve_source> made;
+  int status = detail::make_evaluator_source(curve, options, made);
   if (status != 0) return status;
+  auto const* source = static_cast<detail::evaluator_source const*>(made.get());
   if (static_cast<std::size_t>(source->dim()) != pos.rows()) return -1;
-  return detail::mesh_curve_source(pos, *source, source->point_params().size(), options, result);
+  std::size_t const entries = source->point_params().size();
+  if (!fewest_points_asked(options))
+    return detail::mesh_curve_source(pos, *source, entries, options, result);
+  status = detail::check_options(options, *source, entries);
+  if (status != 0) return status;
+  if (result.edges.cols() > 0 && result.edges.rows() != 2) return -4;
+  return mesh_fewest_points(pos, curve, *source, options, result);
 }
 
 int mesh_curve(dense2D<double>& pos, nurbs_curve const& curve, curve_options const& options,

@@ -139,6 +139,11 @@ int mesh_curve(dense2D<double>& pos, curve const& c, curve_options const& option
 
 namespace detail {
 
+int commit_line(dense2D<double>& pos, curve_line const& line, bool closed,
+                curve_report const& report, curve_mesh& result) {
+  return commit(pos, line, closed, report, result);
+}
+
 int mesh_curve_source(dense2D<double>& pos, curve_source const& source, std::size_t entries,
                       curve_options const& options, curve_mesh& result) {
   int status = check_options(options, source, entries);

@@ -16,6 +16,7 @@
 #include "nurbs/detail/curve_eval.h"
 #include "nurbs/detail/curve_samples.h"
 #include "nurbs/detail/curve_walk.h"
+#include "nurbs/detail/fewest_points.h"
 #include "nurbs/detail/nurbs_curve.h"
 
 namespace tavix::filum {
@@ -405,50 +406,17 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
   return status::ok;
 }
 
-int mesh_parametric_steps(curve_evaluator const& curve, parametric_options const& options,
-                          parametric_mesh& out) {
-  CurveEvaluation ev(curve);
-  if (!ev.usable()) return status::bad_argument(1);
-  if (!options_usable(options)) return status::bad_argument(2);
+}  // namespace
+
+int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc,
+                        params_t const& kappa, dense1D<std::size_t, 8> const& ends, double total,
+                        parametric_options const& options, bool closed, parametric_mesh& out) {
   parametric_options o = options;
   o.chordal_error *= kMeasuredShare;
-  int const dim = ev.dim();
-  bool const closed = curve.closed();
-
-  params_t cuts, corners;
-  bool oom = false;
-  if (!collect_cuts(curve, cuts, corners, oom))
-    return oom ? status::out_of_memory : status::bad_argument(1);
-
-  params_t lengths;
-  int s = piece_lengths(ev, cuts.data(), cuts.size(), lengths);
-  if (s != status::ok) return s;
-  double total = 0;
-  for (std::size_t c = 0; c < lengths.size(); ++c) total += lengths[c];
-  if (!(total > 0) || !std::isfinite(total)) return status::bad_argument(1);
-
-  CurveSamples S;
-  s = sample_curve(ev, cuts.data(), cuts.size(), sample_limits(o), S);
-  if (s != status::ok) return s;
   std::size_t const M = S.t.size();
-
-  params_t arc;
-  if (!arc_abscissae(S, cuts, lengths, dim, arc)) return status::out_of_memory;
-
-  // The pieces: from the start (the seam) through each corner to the end.
-  dense1D<std::size_t, 8> ends;
-  if (!ends.reserve(corners.size() + 2)) return status::out_of_memory;
-  (void)ends.push_back(0);
-  for (std::size_t i = 1, c = 0; i + 1 < M && c < corners.size(); ++i)
-    if (S.t[i] == corners[c]) {
-      (void)ends.push_back(i);
-      ++c;
-    }
-  (void)ends.push_back(M - 1);
-
-  params_t kappa, h;
-  if (!sample_curvatures(S, ends, closed && corners.empty(), dim, kappa) || !h.resize(M))
-    return status::out_of_memory;
+  int s = status::ok;
+  params_t h;
+  if (!h.resize(M)) return status::out_of_memory;
   for (std::size_t i = 0; i < M; ++i) h[i] = sample_size(kappa[i], o, total);
 
   params_t cap;
@@ -498,12 +466,66 @@ int mesh_parametric_steps(curve_evaluator const& curve, parametric_options const
 
   result.points = nodes.points;
   result.params = nodes.t;
+  result.deviations = dev;
   result.closed = closed;
   std::size_t const mm = nodes.t.size();
   result.elements = static_cast<unsigned>(closed ? mm : mm - 1);
   if (!result.sizes.resize(mm)) return status::out_of_memory;
   std::size_t cursor = 0;
   for (std::size_t i = 0; i < mm; ++i) result.sizes[i] = size_at(S, h, nodes.t[i], cursor);
+  out = result;
+  return status::ok;
+}
+
+namespace {
+
+int mesh_parametric_steps(curve_evaluator const& curve, parametric_options const& options,
+                          parametric_mesh& out) {
+  CurveEvaluation ev(curve);
+  if (!ev.usable()) return status::bad_argument(1);
+  if (!options_usable(options)) return status::bad_argument(2);
+  parametric_options o = options;
+  o.chordal_error *= kMeasuredShare;
+  int const dim = ev.dim();
+  bool const closed = curve.closed();
+
+  params_t cuts, corners;
+  bool oom = false;
+  if (!collect_cuts(curve, cuts, corners, oom))
+    return oom ? status::out_of_memory : status::bad_argument(1);
+
+  params_t lengths;
+  int s = piece_lengths(ev, cuts.data(), cuts.size(), lengths);
+  if (s != status::ok) return s;
+  double total = 0;
+  for (std::size_t c = 0; c < lengths.size(); ++c) total += lengths[c];
+  if (!(total > 0) || !std::isfinite(total)) return status::bad_argument(1);
+
+  CurveSamples S;
+  s = sample_curve(ev, cuts.data(), cuts.size(), sample_limits(o), S);
+  if (s != status::ok) return s;
+  std::size_t const M = S.t.size();
+
+  params_t arc;
+  if (!arc_abscissae(S, cuts, lengths, dim, arc)) return status::out_of_memory;
+
+  // The pieces: from the start (the seam) through each corner to the end.
+  dense1D<std::size_t, 8> ends;
+  if (!ends.reserve(corners.size() + 2)) return status::out_of_memory;
+  (void)ends.push_back(0);
+  for (std::size_t i = 1, c = 0; i + 1 < M && c < corners.size(); ++i)
+    if (S.t[i] == corners[c]) {
+      (void)ends.push_back(i);
+      ++c;
+    }
+  (void)ends.push_back(M - 1);
+
+  params_t kappa;
+  if (!sample_curvatures(S, ends, closed && corners.empty(), dim, kappa))
+    return status::out_of_memory;
+  parametric_mesh result;
+  s = fewest_points_steps(ev, S, arc, kappa, ends, total, options, closed, result);
+  if (s != status::ok) return s;
   out = result;
   return status::ok;
 }

@@ -118,6 +118,7 @@ TEST(EvaluatorSource, ChordalToleranceOnTheTrueCurveNearTheLeastCount) {
     EXPECT_LE(dev, row.tol * (1 + 1e-9));
     EXPECT_NEAR(r.mesh.report.max_deviation, dev, 1e-3 * row.tol);
     int const least = filum_test::greedy_least_count(row.C, 0, row.t1, row.tol);
+    EXPECT_LE(r.mesh.report.elements, 1.05 * least) << "least " << least;
     std::printf("%-14s tol %-6g elements %5u least %5d\n", row.name, row.tol,
                 r.mesh.report.elements, least);
   }

@@ -58,6 +58,11 @@ int make_evaluator_source(curve_evaluator const& curve, curve_options const& opt
 int mesh_curve_source(dense2D<double>& pos, curve_source const& source, std::size_t entries,
                       curve_options const& options, curve_mesh& result);
 
+/// Writes `line` into the caller's outputs (room for everything first, so
+/// that a failure leaves every output as it was): 0 or -199.
+int commit_line(dense2D<double>& pos, curve_line const& line, bool closed,
+                curve_report const& report, curve_mesh& result);
+
 /// The members of `options` that can be judged without the curve's
 /// samples (`entries` the length of curve.indices); 0 or
 /// curve_option_status(k).
