@@ -1,6 +1,7 @@
 // Curves meshed on the true curve: a cubic NURBS with sharp bends under a
 // chordal tolerance that gives about 10^4 elements, the same under a
-// constant size, and the rational circle.
+// constant size, and the rational circle, by mesh_parametric and through
+// the curve front end.
 #include <benchmark/benchmark.h>
 #include <filum_parametric.h>
 
@@ -93,6 +94,39 @@ void BM_circle_chordal(benchmark::State& state) {
   run(state, c, o);
 }
 
+// The same curve through the curve front end (mesh_curve), which adds the
+// source's sampling and the report's turning to the fewest-points placement
+// under a chordal tolerance, and runs its own pipeline under a size.
+void run_front(benchmark::State& state, nurbs_curve const& c, tavix::filum::curve_options const& o) {
+  tavix::filum::curve_mesh m;
+  for (auto _ : state) {
+    tavix::dense2D<double> pos(static_cast<std::size_t>(c.dim), 0);
+    m = tavix::filum::curve_mesh();
+    if (tavix::filum::mesh_curve(pos, c, o, m) != 0) state.SkipWithError("mesh_curve failed");
+    benchmark::DoNotOptimize(pos.data());
+  }
+  state.counters["elements"] = m.report.elements;
+  state.counters["deviation"] = m.report.max_deviation;
+}
+
+void BM_front_nurbs_chordal(benchmark::State& state) {
+  static nurbs_curve const c = bent_cubic();
+  tavix::filum::curve_options o;
+  o.chordal_error = tolerance_for(c, static_cast<double>(state.range(0)));
+  run_front(state, c, o);
+}
+
+void BM_front_nurbs_size(benchmark::State& state) {
+  static nurbs_curve const c = bent_cubic();
+  double L = 0;
+  (void)tavix::filum::curve_length(c, L);
+  tavix::filum::curve_options o;
+  o.size = L / static_cast<double>(state.range(0));
+  run_front(state, c, o);
+}
+
+BENCHMARK(BM_front_nurbs_chordal)->Name("mesh_curve/front_nurbs_cubic_chordal")->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_front_nurbs_size)->Name("mesh_curve/front_nurbs_cubic_size")->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_nurbs_chordal)
     ->Name("mesh_parametric/nurbs_cubic_chordal")
     ->Arg(1000)

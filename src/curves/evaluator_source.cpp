@@ -241,8 +241,23 @@ bool evaluator_source::turnings(dense1D<double, 8> const& params,
   if (ne == 0 || failure_ != 0) return true;
   dense2D<double> right, left;
   int st = tangents(params.data(), m, false, right);
-  if (st == 0) st = tangents(params.data(), m, true, left);
   if (st != 0) return fail(st);
+  // The tangent from the left differs from the right one only at a break
+  // (and at the end): read it there alone.
+  dense1D<double, 8> at_points;
+  dense1D<std::size_t, 8> which;
+  for (std::size_t j = 1; j < m; ++j)
+    if (std::binary_search(points_.begin(), points_.end(), params[j]) &&
+        (!at_points.push_back(params[j]) || !which.push_back(j)))
+      return false;
+  st = tangents(at_points.data(), at_points.size(), true, left);
+  if (st != 0) return fail(st);
+  std::size_t next_point = 0;
+  auto left_of = [&](std::size_t j) -> double const* {
+    while (next_point < which.size() && which[next_point] < j) ++next_point;
+    return next_point < which.size() && which[next_point] == j ? left.col(next_point)
+                                                               : right.col(j);
+  };
   CurveSamples const& S = samples_;
   std::size_t const M = S.t.size();
   std::size_t c = 0;
@@ -256,7 +271,7 @@ bool evaluator_source::turnings(dense1D<double, 8> const& params,
       sum += angle_between(static_cast<int>(d), prev, u);
       prev = u;
     }
-    sum += angle_between(static_cast<int>(d), prev, left.col(e + 1));
+    sum += angle_between(static_cast<int>(d), prev, left_of(e + 1));
     turning[e] = sum;
   }
   return true;
