@@ -190,10 +190,12 @@ end, the points of a batch and of its differences asked in one call of
 ``f``. ``closed``: C(t1) is C(t0) and the curve is meshed as a loop.
 
 ``f`` is called once here (at t0) to learn the dimension, and then by the
-library with many parameters at a time, never once per point: meshing a
-smooth curve into 10**4 elements calls ``f`` (and ``df``) fewer than 100
-times (about 25 under a size, 65 under a chordal tolerance; the bound is set
-by the rounds of sampling, quadrature and verification, not by the count). An
+library with many parameters at a time, never once per point: each level of
+the adaptive sampling and of the arc-length quadrature is one call, and so is
+each round of placement and verification, so the calls grow with the
+logarithm of the count, not with it. Meshing a smooth curve into 10**4
+elements calls ``f`` (with ``df``) 25 to 40 times under a size and 65 to 80
+times under a chordal tolerance, fewer than 100 either way. An
 exception raised by ``f`` or ``df`` propagates unchanged and nothing is
 returned; a result of the wrong shape or with a value that is not finite
 raises :class:`filum.Error` naming ``f`` or ``df``.
