@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sanitizer lanes: the whole test suite in a Debug build under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the concurrency test under
+# and UndefinedBehaviorSanitizer, then the concurrency and task-runner tests under
 # ThreadSanitizer. Build trees go to $FILUM_BUILD_DIR-asan and -tsan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,5 +29,5 @@ ctest --test-dir "$base-asan" --output-on-failure --no-tests=error -j "$jobs" \
   -E '^(Package\.InstalledConsumer|examples_against_installed_package)' 
 
 lane tsan -DFILUM_SANITIZE=thread
-cmake --build "$base-tsan" -j "$jobs" --target concurrency_test
-ctest --test-dir "$base-tsan" --output-on-failure --no-tests=error -j "$jobs" -R '^Concurrency\.'
+cmake --build "$base-tsan" -j "$jobs" --target concurrency_test parallel_tasks_test
+ctest --test-dir "$base-tsan" --output-on-failure --no-tests=error -j "$jobs" -R '^(Concurrency|RunTasks)\.'
