@@ -136,7 +136,7 @@ bool evaluator_source::sample(curve_samples& s) const {
   double total = 0;
   for (std::size_t c = 0; c < lengths.size(); ++c) total += lengths[c];
   if (!(total > 0) || !std::isfinite(total)) return fail(kCurveStatus);  // a point
-  st = sample_curve(ev_, cuts_.data(), cuts_.size(), limits_, samples_);
+  st = sample_curve(ev_, cuts_.data(), cuts_.size(), limits_, total, samples_);
   if (st != 0) return fail(st);
   CurveSamples const& S = samples_;
   std::size_t const M = S.t.size();

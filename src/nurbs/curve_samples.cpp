@@ -2,6 +2,7 @@
 // evaluated in one call and each interval is then kept or halved.
 #include "nurbs/detail/curve_samples.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,12 @@ bool interval_fits(double const* a, double const* m, double const* b, int dim,
 }  // namespace
 
 int sample_curve(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts,
-                 SampleLimits const& limits, CurveSamples& out) {
+                 SampleLimits const& limits, double length, CurveSamples& out) {
+  // Intervals are kept no longer than the length limit (unless below the
+  // least length): the count they need along the curve is known at once.
+  double const step = std::fmax(limits.length, limits.min_length);
+  if (step > 0 && step < DBL_MAX && length / step > static_cast<double>(kMaxCurveSamples))
+    return status::out_of_memory;
   int const dim = curve.dim();
   std::size_t const d = static_cast<std::size_t>(dim);
   double const domain = curve.last() - curve.first();

@@ -502,7 +502,7 @@ int mesh_parametric_steps(curve_evaluator const& curve, parametric_options const
   if (!(total > 0) || !std::isfinite(total)) return status::bad_argument(1);
 
   CurveSamples S;
-  s = sample_curve(ev, cuts.data(), cuts.size(), sample_limits(o), S);
+  s = sample_curve(ev, cuts.data(), cuts.size(), sample_limits(o), total, S);
   if (s != status::ok) return s;
   std::size_t const M = S.t.size();
 

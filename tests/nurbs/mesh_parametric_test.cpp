@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "common/snapshot.h"
@@ -316,8 +318,14 @@ TEST(MeshParametric, RejectsBadCurvesAndOptionsAndWritesNothing) {
     SCOPED_TRACE(row.name);
     parametric_options o;
     row.mutate(o);
+    tavix::numera::testing::reset_allocation_counters();
+    std::uint64_t const before = tavix::numera::testing::bytes_in_use();
     EXPECT_EQ(mesh_parametric(good, o, out), row.expected);
     unchanged();
+    // A size that no storage holds is refused before its samples are had.
+    if (std::string(row.name) == "size beyond storage") {
+      EXPECT_LT(tavix::numera::testing::peak_bytes() - before, std::uint64_t{1} << 20);
+    }
   }
 }
 

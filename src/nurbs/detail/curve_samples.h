@@ -53,9 +53,12 @@ struct CurveSamples {
 /// Samples the curve between the ascending `cuts` (the first and last are
 /// the ends of its interval). Each kept interval keeps its midpoint too, so
 /// that neighbouring samples are half as far apart as the limits allow.
+/// `length` is the curve's arc length: a length limit that would need more
+/// than kMaxCurveSamples samples along it is refused before any sample is
+/// taken.
 /// Returns 0, the curve's status (-1), or -199 (storage, or more than
 /// kMaxCurveSamples samples).
 int sample_curve(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts,
-                 SampleLimits const& limits, CurveSamples& out);
+                 SampleLimits const& limits, double length, CurveSamples& out);
 
 }  // namespace tavix::filum::detail
