@@ -180,6 +180,20 @@ inline void collect(Parameters& p, py::kw_only const&) { p.keyword_only = true; 
 py::object call_checked(py::handle impl, char const* name, Parameters const& p,
                         py::args const& args, py::kwargs const& kwargs);
 
+/// A constructor for a class `T` whose arguments are checked as the module's
+/// functions check theirs (call_checked): an unknown keyword, too many
+/// positional arguments or a wrong type are named, never the arrays. `make`
+/// builds the object from the checked arguments `extra`.
+template <class T, class Make, class... Extra>
+auto checked_init(char const* name, Make&& make, Extra const&... extra) {
+  Parameters p;
+  (collect(p, extra), ...);
+  py::object impl = py::cpp_function(std::forward<Make>(make), py::name(name), extra...);
+  return py::init([impl, p, name](py::args const& args, py::kwargs const& kwargs) {
+    return call_checked(impl, name, p, args, kwargs).template cast<T>();
+  });
+}
+
 /// Registers `name` on the module as a function that checks its arguments
 /// (call_checked) and calls `impl`, with docstring `doc`; `impl` and `p` are
 /// kept for the forms added later under the same name.

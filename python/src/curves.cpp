@@ -12,6 +12,7 @@
 #include "binding.h"
 #include "curve_result.h"
 #include "laws.h"
+#include "parametric.h"
 
 namespace filum_python {
 namespace {
@@ -152,18 +153,27 @@ CurveMesh mesh(py::handle curve, py::handle size, py::handle metrics, double cho
                         nefs_min != 1 || !nefs_max.is_none() || even;
     return mesh_law_curve(curve, law, size, others);
   }
-  if (!py::isinstance<CurveSpec>(curve))
-    throw py::type_error("curve: expected filum.Polyline, filum.Spline, filum.Segment or filum.Arc");
-  CurveSpec const& spec = curve.cast<CurveSpec const&>();
-  Arg<RealTable> pts = real_table(spec.points, "points", "(n, dim)");
-  RealTable pos = pts.value;
-  std::size_t const n = pos.cols();
+  // A curve read through an evaluator (Parametric, Nurbs) brings its own
+  // call; the others are points in a CurveSpec.
+  EvaluatorCall const evaluator = evaluator_call(curve);
+  if (!evaluator && !py::isinstance<CurveSpec>(curve))
+    throw py::type_error(
+        "curve: expected filum.Polyline, filum.Spline, filum.Parametric, filum.Nurbs, "
+        "filum.Segment or filum.Arc");
+  Arg<RealTable> pts;
+  RealTable pos;
   lib::curve c;
-  c.kind = spec.kind;
-  c.closed = spec.closed;
-  c.ends = spec.ends;
-  c.indices = Ids(n);
-  for (std::size_t k = 0; k < n; ++k) c.indices[k] = static_cast<unsigned int>(k);
+  if (!evaluator) {
+    CurveSpec const& spec = py::cast<CurveSpec const&>(curve);
+    pts = real_table(spec.points, "points", "(n, dim)");
+    pos = pts.value;
+    std::size_t const n = pos.cols();
+    c.kind = spec.kind;
+    c.closed = spec.closed;
+    c.ends = spec.ends;
+    c.indices = Ids(n);
+    for (std::size_t k = 0; k < n; ++k) c.indices[k] = static_cast<unsigned int>(k);
+  }
 
   lib::curve_options o;
   Arg<Reals> sizes;
@@ -206,7 +216,9 @@ CurveMesh mesh(py::handle curve, py::handle size, py::handle metrics, double cho
 
   lib::curve_mesh result;
   int status;
-  {
+  if (evaluator) {
+    status = evaluator(o, pos, result);
+  } else {
     py::gil_scoped_release release;
     status = lib::mesh_curve(pos, c, o, result);
   }
@@ -284,15 +296,19 @@ kind : "c1" or "c2", default "c1"
 
 char const* const kMeshDoc = R"(mesh(curve, size=None, *, metrics=None, chordal_error=0, angular_error=0, relative_sag=0, min_size=0, max_size=inf, gradation=None, feature_angle=None, keep=None, nefs_min=1, nefs_max=None, even=False, law=None) -> CurveMesh
 
-Meshes a Polyline or a Spline: every node on the curve, the tolerances
-checked edge by edge on the result, and a report of what was achieved.
+Meshes a Polyline, a Spline, a Parametric or a Nurbs curve: every node on
+the curve, the tolerances checked edge by edge on the result, and a report
+of what was achieved.
 Under a ``law`` every node is placed by the law along the curve's arc length
 instead; a Segment or an Arc is meshed under a law (or the uniform law of a
 scalar ``size``).
 
 Parameters
 ----------
-curve : Polyline, Spline, Segment or Arc
+curve : Polyline, Spline, Parametric, Nurbs, Segment or Arc
+    A Parametric or Nurbs curve is meshed on the true curve, its nodes at
+    its own parameters (``params``); its points, for a per-point ``size``,
+    ``metrics`` or ``keep``, are its ends and its corners.
 size : None, float, (n,) float64 array, or callable
     Target edge length: one for all, one per point (linear between points),
     or a vectorised function taking a (k, dim) array of points and returning
@@ -346,18 +362,6 @@ Exception
 )";
 
 }  // namespace
-
-// A constructor whose arguments are checked as the module's functions check
-// theirs: an unknown keyword or a wrong type is named, never the arrays.
-template <class T, class Make, class... Extra>
-auto checked_init(char const* name, Make&& make, Extra const&... extra) {
-  Parameters p;
-  (collect(p, extra), ...);
-  py::object impl = py::cpp_function(std::forward<Make>(make), py::name(name), extra...);
-  return py::init([impl, p, name](py::args const& args, py::kwargs const& kwargs) {
-    return call_checked(impl, name, p, args, kwargs).template cast<T>();
-  });
-}
 
 // The results are made by filum.mesh only.
 template <class T>

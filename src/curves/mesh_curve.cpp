@@ -79,8 +79,12 @@ int commit(dense2D<double>& pos, curve_line const& line, bool closed, curve_repo
   std::size_t const m = line.params.size();
   std::size_t const rows = pos.rows();
   std::size_t const p = pos.cols();
+  // A closed line's last node is its seam again: the first node's column,
+  // new or not, and never a second copy of it.
+  auto is_seam_again = [&](std::size_t j) { return closed && j + 1 == m && m > 1; };
   std::size_t fresh = 0;
-  for (std::size_t j = 0; j < m; ++j) fresh += line.columns[j] == detail::kNewNode ? 1 : 0;
+  for (std::size_t j = 0; j < m; ++j)
+    fresh += line.columns[j] == detail::kNewNode && !is_seam_again(j) ? 1 : 0;
   if (fresh > std::numeric_limits<unsigned int>::max() - p) return -199;
   std::size_t const edges = m - 1;
   std::size_t const e0 = result.edges.cols();
@@ -93,7 +97,7 @@ int commit(dense2D<double>& pos, curve_line const& line, bool closed, curve_repo
   std::size_t next = p;
   std::size_t const n0 = result.nodes.size();
   for (std::size_t j = 0; j < m; ++j) {
-    unsigned int column = line.columns[j];
+    unsigned int column = is_seam_again(j) ? result.nodes[n0] : line.columns[j];
     if (column == detail::kNewNode) {
       column = static_cast<unsigned int>(next++);
       for (std::size_t i = 0; i < rows; ++i) pos(i, column) = line.points(i, j);
@@ -127,30 +131,46 @@ int mesh_curve(dense2D<double>& pos, curve const& c, curve_options const& option
                curve_mesh& result) {
   if (pos.rows() != 2 && pos.rows() != 3) return -1;
   std::unique_ptr<curve_source> source;
-  int status = detail::make_curve_source(pos, c, source);
+  int const status = detail::make_curve_source(pos, c, source);
   if (status != 0) return status;
-  status = detail::check_options(options, *source, c.indices.size());
+  return detail::mesh_curve_source(pos, *source, c.indices.size(), options, result);
+}
+
+namespace detail {
+
+int commit_line(dense2D<double>& pos, curve_line const& line, bool closed,
+                curve_report const& report, curve_mesh& result) {
+  return commit(pos, line, closed, report, result);
+}
+
+int mesh_curve_source(dense2D<double>& pos, curve_source const& source, std::size_t entries,
+                      curve_options const& options, curve_mesh& result) {
+  int status = check_options(options, source, entries);
   if (status != 0) return status;
   if (result.edges.cols() > 0 && result.edges.rows() != 2) return -4;
 
   curve_samples samples;
-  if (!source->sample(samples, !options.metrics.empty())) return -199;
+  if (!source.sample(samples, !options.metrics.empty()))
+    return source.failure() != 0 ? source.failure() : -199;
+  if (source.failure() != 0) return source.failure();
   if (!resolvable(samples, options.chordal_error)) return curve_option_status(8);
   dense1D<double, 8> sizes;
-  status = detail::size_samples(*source, samples, options, sizes);
+  status = size_samples(source, samples, options, sizes);
   if (status != 0) return status;
-  detail::limit_sizes(samples, options, source->closed(), sizes);
+  limit_sizes(samples, options, source.closed(), sizes);
   dense1D<std::size_t, 8> kept;
-  if (!detail::kept_samples(*source, samples, options, kept)) return -199;
+  if (!kept_samples(source, samples, options, kept)) return -199;
 
   curve_line line;
   edge_measures m;
-  status = place_and_verify(*source, samples, sizes, kept, options, line, m);
+  status = place_and_verify(source, samples, sizes, kept, options, line, m);
   if (status != 0) return status;
   curve_report report;
-  if (!detail::report_mesh(source->dim(), source->closed(), line, m, report)) return -199;
-  report.law = line.law;
-  return commit(pos, line, source->closed(), report, result);
+  if (!report_mesh(source.dim(), source.closed(), line, m, report)) return -199;
+  if (source.failure() != 0) return source.failure();
+  return commit(pos, line, source.closed(), report, result);
 }
+
+}  // namespace detail
 
 }  // namespace tavix::filum

@@ -164,6 +164,7 @@ bool report_mesh(int dim, bool closed, curve_line const& line, edge_measures con
     if (crossings < 0) return false;
     r.self_intersections = static_cast<int>(std::min<long>(crossings, 2147483647L));
   }
+  r.law = line.law;
   report = r;
   return true;
 }

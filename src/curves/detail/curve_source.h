@@ -34,6 +34,13 @@ struct curve_samples {
   /// True when the chords between samples are the curve itself (a
   /// polyline): lengths measured on them are exact.
   bool chords_are_curve = false;
+  /// Arc length of the curve from the first sample to each sample, for a
+  /// kind that integrates it (empty: the chords measure the curve). Nodes
+  /// are then placed along it, so that counts follow the true length.
+  dense1D<double, 8> arc;
+  /// With `arc`: the speed ds/dt at each sample, so that a node's parameter
+  /// follows the arc length inside an interval between samples too.
+  dense1D<double, 8> speeds;
 };
 
 /// The sample at curve point k.
@@ -84,6 +91,13 @@ class curve_source {
   /// Turning angle of the curve at point k (0 where it is smooth), for the
   /// feature angle.
   virtual double point_turning(std::size_t k) const = 0;
+  /// A curve read through the caller's evaluator can fail at any reading:
+  /// then the curve's status (-2), sticky; 0 while it has not. The driver
+  /// asks after sampling and before it writes anything.
+  virtual int failure() const { return 0; }
+  /// True when every curve point is a node whatever the options (the
+  /// corners of a curve read through an evaluator).
+  virtual bool points_are_nodes() const { return false; }
 };
 
 }  // namespace tavix::filum::detail

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filum_curves.h>
+#include <filum_parametric.h>
 
 #include <cstddef>
 #include <limits>
@@ -45,6 +46,23 @@ int make_polyline_source(dense2D<double> const& pos, curve const& c,
                          std::unique_ptr<curve_source>& source);
 int make_spline_source(dense2D<double> const& pos, curve const& c,
                        std::unique_ptr<curve_source>& source);
+
+/// A curve read through the caller's evaluator (evaluator_source.cpp),
+/// sampled to the needs of `options`. Returns 0, -2 or -199.
+int make_evaluator_source(curve_evaluator const& curve, curve_options const& options,
+                          std::unique_ptr<curve_source>& source);
+
+/// The steps of mesh_curve once the curve kind is made: the options
+/// (`entries` the count that the per-point sizes, metrics and kept
+/// positions refer to), then sample, size, limit, place, verify, report and
+/// write the caller's outputs.
+int mesh_curve_source(dense2D<double>& pos, curve_source const& source, std::size_t entries,
+                      curve_options const& options, curve_mesh& result);
+
+/// Writes `line` into the caller's outputs (room for everything first, so
+/// that a failure leaves every output as it was): 0 or -199.
+int commit_line(dense2D<double>& pos, curve_line const& line, bool closed,
+                curve_report const& report, curve_mesh& result);
 
 /// The members of `options` that can be judged without the curve's
 /// samples (`entries` the length of curve.indices); 0 or
@@ -100,7 +118,7 @@ int split_failing_edges(curve_source const& source, curve_samples const& samples
                         curve_line& line, edge_measures& m,
                         curve_options const& options, bool exact, bool& split);
 
-/// The report of `line`, measured on it.
+/// The report of `line`, measured on it, with the law report it carries.
 bool report_mesh(int dim, bool closed, curve_line const& line, edge_measures const& m,
                  curve_report& report);
 
