@@ -25,29 +25,6 @@ struct piece_nodes {
   dense1D<double, 8> params;
 };
 
-// The parameter inside samples q, q + 1 at which the arc length reaches
-// `target`: the cubic through both samples' arc lengths with their speeds as
-// slopes, inverted by Newton steps from the linear guess (which it keeps
-// where the cubic does not rise).
-double parameter_at_arc(curve_samples const& s, std::size_t q, double target) {
-  double const t0 = s.params[q], t1 = s.params[q + 1];
-  double const s0 = s.arc[q], s1 = s.arc[q + 1];
-  double const dt = t1 - t0, ds = s1 - s0;
-  if (!(ds > 0) || !(dt > 0)) return t0;
-  double const v0 = s.speeds[q] * dt / ds, v1 = s.speeds[q + 1] * dt / ds;  // unit-free slopes
-  double const y = (target - s0) / ds;
-  double u = std::fmin(std::fmax(y, 0.0), 1.0);
-  double const linear = u;
-  for (int step = 0; step < 4; ++step) {
-    double const u2 = u * u, u3 = u2 * u;
-    double const f = (-2 * u3 + 3 * u2) + v0 * (u3 - 2 * u2 + u) + v1 * (u3 - u2) - y;
-    double const df = (-6 * u2 + 6 * u) + v0 * (3 * u2 - 4 * u + 1) + v1 * (3 * u2 - 2 * u);
-    if (!(df > 0)) return t0 + dt * linear;
-    u = std::fmin(std::fmax(u - f / df, 0.0), 1.0);
-  }
-  return t0 + dt * u;
-}
-
 int place_piece(curve_samples const& s, dense1D<double, 8> const& sizes, std::size_t a,
                 std::size_t b, bool even, unsigned lo, unsigned hi, piece_nodes& out,
                 double& measure) {
@@ -154,6 +131,28 @@ bool append_node(curve_line& line, double t, double h, double const* p, int dim,
 }
 
 }  // namespace
+
+// The cubic through both samples' arc lengths with their speeds as slopes,
+// inverted by Newton steps from the linear guess (which it keeps where the
+// cubic does not rise).
+double parameter_at_arc(curve_samples const& s, std::size_t q, double target) {
+  double const t0 = s.params[q], t1 = s.params[q + 1];
+  double const s0 = s.arc[q], s1 = s.arc[q + 1];
+  double const dt = t1 - t0, ds = s1 - s0;
+  if (!(ds > 0) || !(dt > 0)) return t0;
+  double const v0 = s.speeds[q] * dt / ds, v1 = s.speeds[q + 1] * dt / ds;  // unit-free slopes
+  double const y = (target - s0) / ds;
+  double u = std::fmin(std::fmax(y, 0.0), 1.0);
+  double const linear = u;
+  for (int step = 0; step < 4; ++step) {
+    double const u2 = u * u, u3 = u2 * u;
+    double const f = (-2 * u3 + 3 * u2) + v0 * (u3 - 2 * u2 + u) + v1 * (u3 - u2) - y;
+    double const df = (-6 * u2 + 6 * u) + v0 * (3 * u2 - 4 * u + 1) + v1 * (3 * u2 - 2 * u);
+    if (!(df > 0)) return t0 + dt * linear;
+    u = std::fmin(std::fmax(u - f / df, 0.0), 1.0);
+  }
+  return t0 + dt * u;
+}
 
 bool kept_samples(curve_source const& source, curve_samples const& samples,
                   curve_options const& options, dense1D<std::size_t, 8>& kept) {

@@ -218,6 +218,61 @@ TEST(EvaluatorSource, CornersGradationAngularToleranceAndSeam) {
   EXPECT_NEAR(ring.mesh.sizes[1], ring.mesh.sizes[n - 2], 1e-3 * ring.mesh.sizes[1]);
 }
 
+// Under a distribution law the nodes sit at the law's distances along the
+// true arc length, open and closed, each distance measured by the curve's
+// closed-form arc length.
+TEST(EvaluatorSource, LawNodesFollowTheTrueArcLength) {
+  using tavix::filum::law_kind;
+  struct Row {
+    char const* name;
+    LambdaCurve curve;
+    std::function<double(double)> arc;  // arc length from the start, closed form
+    law_kind kind;
+    unsigned count;
+    double first;
+  };
+  Row const rows[] = {
+      {"catenary, geometric", filum_test::catenary_curve(0.7, 2),
+       [](double t) { return 0.7 * (std::sinh(t / 0.7) + std::sinh(2 / 0.7)); },
+       law_kind::geometric, 30, 0.02},
+      {"circle, uniform", filum_test::circle_curve(3), [](double t) { return 3 * t; },
+       law_kind::uniform, 12, 0},
+      {"helix, cosine", filum_test::helix_curve(2, 0.5, 3.5),
+       [](double t) { return std::sqrt(4.25) * t; }, law_kind::cosine, 40, 0},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    curve_options o;
+    o.law.kind = row.kind;
+    o.law.count = row.count;
+    o.law.first = row.first;
+    Meshed const r = mesh(row.curve, row.curve.dim(), o);
+    ASSERT_EQ(r.status, 0);
+    check_on_curve(filum_test::point_function(row.curve), r, row.curve.first(), row.curve.last());
+    ASSERT_EQ(r.mesh.report.law.cells, row.count);
+    double const s0 = row.arc(row.curve.first());
+    double const L = row.arc(row.curve.last()) - s0;
+    double const n = row.count;
+    double const q = r.mesh.report.law.ratio;
+    // The solved ratio makes the cells add up to the true length.
+    if (row.kind == law_kind::geometric) {
+      EXPECT_NEAR(row.first * (std::pow(q, n) - 1) / (q - 1), L, 1e-6 * L);
+    }
+    double worst = 0;
+    for (std::size_t i = 0; i < r.mesh.params.size(); ++i) {
+      double const k = static_cast<double>(i);
+      double const x = row.kind == law_kind::uniform  ? L * k / n
+                       : row.kind == law_kind::cosine ? L * (1 - std::cos(M_PI * k / n)) / 2
+                                                      : row.first * (std::pow(q, k) - 1) / (q - 1);
+      worst = std::max(worst, std::fabs(row.arc(r.mesh.params[i]) - s0 - x));
+    }
+    std::printf("%-20s worst %.3g of length %.3g\n", row.name, worst, L);
+    // The speed varies along the catenary: a parameter read off the chords
+    // would be 3e-5 L away, the integrated arc length brings it to 2e-6 L.
+    EXPECT_LE(worst, 1e-5 * L);
+  }
+}
+
 // A curve that fails, a point, a wrong dimension: the curve's status and
 // nothing written.
 TEST(EvaluatorSource, RejectsBadCurvesAndWritesNothing) {

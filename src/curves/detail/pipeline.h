@@ -88,6 +88,12 @@ void grade_sizes(curve_samples const& samples, double g, bool closed, dense1D<do
 bool kept_samples(curve_source const& source, curve_samples const& samples,
                   curve_options const& options, dense1D<std::size_t, 8>& kept);
 
+/// For a kind that integrates its arc length (`s.arc` and `s.speeds` given):
+/// the parameter inside samples q, q + 1 at which the arc length from the
+/// first sample reaches `target`, the speeds' variation inside the interval
+/// taken into account.
+double parameter_at_arc(curve_samples const& s, std::size_t q, double target);
+
 /// Places the nodes of every piece between kept samples by the linear size
 /// law over `sizes`, with the element count bounds of `options` over the
 /// whole curve; under another law, the law's nodes along the whole curve
