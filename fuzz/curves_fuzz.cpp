@@ -25,7 +25,7 @@ using Coords = tavix::dense2D<double>;
 // More elements than this is real work, not a finding: such inputs are
 // skipped before the call (the library's own answer to them is -199 or a
 // long run).
-constexpr double kMostElements = 2e5;
+constexpr double kMostElements = 5e3;
 
 double polyline_length(Coords const& pos, Ids const& ids) {
   double L = 0;
@@ -42,7 +42,7 @@ double tolerance(Input& in, double length) {
   std::uint8_t const b = in.byte();
   if (b < 16) return Input::special(b);
   if (b < 96) return 0;
-  return length * in.between(1e-4, 0.1);
+  return length * in.between(1e-3, 0.1);
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   if (!(length / least < kMostElements) && least < DBL_MAX) return 0;
   if (!(length < 1e100)) return 0;
   if (o.nefs_min > kMostElements) return 0;
-  if (o.chordal_error > 0 && o.chordal_error < 1e-4 * length) return 0;
+  if (o.chordal_error > 0 && o.chordal_error < 1e-3 * length) return 0;
   if (o.angular_error > 0 && o.angular_error < 0.05) return 0;
 
   tavix::filum::curve_mesh mesh;

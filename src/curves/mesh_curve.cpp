@@ -21,6 +21,12 @@ using detail::edge_measures;
 // directly: each round mends most failures while keeping the sizes
 // smooth; what is left after a few rounds is rare and local.
 constexpr int kResizeRounds = 4;
+// Smaller sizes mend a failing edge only where the curve is smooth at its
+// scale; where a round leaves as many failures as before, or has already
+// multiplied the nodes by this factor, the curve hides something sizes do
+// not reach (a cusp, a hairpin), and the splits of the failing edges take
+// over, which add nodes only there.
+constexpr std::size_t kResizeGrowth = 8;
 // Splits of a smooth curve's failing edges: each halves an edge's
 // parameter span, and 64 halvings take any span below rounding. A
 // polyline's splits put an input point into the line each time, so they
@@ -51,16 +57,30 @@ bool measure(curve_source const& source, curve_line const& line, edge_measures& 
 // Places the nodes, puts them on the curve and mends every edge that
 // breaks a tolerance: first by smaller sizes under it, then by splits.
 int place_and_verify(curve_source const& source, curve_samples const& samples,
-                     dense1D<double, 8>& sizes, dense1D<std::size_t, 8> const& kept,
+                     dense1D<double, 8>& sizes, dense1D<std::size_t, 8>& kept,
                      curve_options const& options, curve_line& line, edge_measures& m) {
   bool const closed = source.closed();
   bool const exact = source.samples_are_curve();
+  std::size_t first_nodes = 0, failures_before = static_cast<std::size_t>(-1);
   for (int round = 0;; ++round) {
-    int const status = detail::place_nodes(source, samples, sizes, kept, options, line);
+    int status = detail::place_nodes(source, samples, sizes, kept, options, line);
     if (status != 0) return status;
     if (!detail::evaluate_nodes(source, line) || !measure(source, line, m)) return -199;
     if (!has_tolerance(options) || round == kResizeRounds) break;
-    if (!detail::lower_sizes_at_failures(samples, line, m, options, closed, exact, sizes)) break;
+    std::size_t failures = 0;
+    for (std::size_t e = 0; e < m.deviation.size(); ++e)
+      failures += detail::edge_fails(options, m, e, exact) ? 1 : 0;
+    if (round == 0) first_nodes = line.params.size();
+    if (failures == 0 || failures >= failures_before ||
+        line.params.size() > kResizeGrowth * first_nodes)
+      break;
+    failures_before = failures;
+    bool added = false;
+    status = detail::keep_far_failures(samples, line, m, options, kept, added);
+    if (status != 0) return status;
+    bool const lowered =
+        detail::lower_sizes_at_failures(samples, line, m, options, closed, exact, sizes);
+    if (!lowered && !added) break;
   }
   if (!has_tolerance(options)) return 0;
   for (int round = 0; exact || round < kSmoothSplitRounds; ++round) {

@@ -38,6 +38,10 @@ bool segments_meet(double const* a, double const* b, double const* c, double con
 // cell holds a few edges of a curve whatever its extent, and at least a
 // 64th of the longest edge, so that no edge covers more than 65 x 65 cells.
 constexpr double kCellPerMeanEdge = 2;
+// A line folded onto itself many times in one place puts many edges in
+// one cell, and the pairs to test grow as their square: past this many
+// tests the count stops, and what it found is a lower bound.
+constexpr std::uint64_t kMostPairTests = std::uint64_t(1) << 24;
 constexpr double kLongestEdgeCells = 64;
 
 struct cell_entry {
@@ -119,10 +123,12 @@ long count_self_intersections(dense2D<double> const& points, bool closed) {
     return e + 1 == f || f + 1 == e || (closed && ((e == 0 && f == m - 1) || (f == 0 && e == m - 1)));
   };
   long count = 0;
-  for (std::size_t b = 0; b < buckets; ++b) {
+  std::uint64_t tests = 0;
+  for (std::size_t b = 0; b < buckets && tests < kMostPairTests; ++b) {
     std::size_t const p = b == 0 ? 0 : start[b - 1], q_end = start[b];
     for (std::size_t i = p; i < q_end; ++i)
       for (std::size_t k = i + 1; k < q_end; ++k) {
+        if (++tests > kMostPairTests) break;
         if (list[i].cell != list[k].cell) continue;
         std::uint64_t const x = list[i].cell & 0xffffffffu, y = list[i].cell >> 32;
         std::size_t const e = list[i].edge, f = list[k].edge;

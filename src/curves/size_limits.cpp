@@ -22,6 +22,9 @@ constexpr double kGuessShare = 0.8;
 // than asked keeps the bound on the curve itself.
 constexpr double kSampledGradeShare = 0.99;
 
+// The least size a limit may set.
+constexpr double kLeastSize = DBL_MIN;
+
 // Passes of the gradation sweep around a closed curve: the first carries a
 // small size all the way round, the second settles the samples it passed
 // before it reached them.
@@ -60,7 +63,10 @@ void limit_sizes(curve_samples const& samples, curve_options const& options, boo
       h = std::fmin(h, std::fmax(floor, chordal_size(kGuessShare * options.chordal_error, k)));
     if (options.angular_error > 0 && k > 0)
       h = std::fmin(h, std::fmax(floor, kGuessShare * options.angular_error / k));
-    sizes[j] = h;
+    // A limit whose formula underflows (a relative sag of 1e-300 on a
+    // sharp bend) gives no size at all, which the size law would read as
+    // "no limit": the least normal size stands for it.
+    sizes[j] = std::fmax(h, kLeastSize);
   }
   if (closed) sizes[0] = sizes[n - 1] = std::fmin(sizes[0], sizes[n - 1]);
   grade_sizes(samples, options.gradation, closed, sizes);

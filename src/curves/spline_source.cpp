@@ -24,6 +24,8 @@ constexpr double kSampleTurn = 0.05;
 // Points measured per segment spanned by an edge when its deviation and
 // turning are checked.
 constexpr std::size_t kEdgeSamples = 16;
+// Step of the secant that stands for a vanishing end derivative.
+constexpr double kSecant = 1e-3;
 
 template <int dim>
 using vec = vector_fixed<double, dim>;
@@ -78,8 +80,10 @@ class spline_source final : public curve_source {
     // spline has a corner there.
     std::size_t const n = pts_.columns.size();
     for (std::size_t k = pts_.closed ? 0 : 1; k < n && k < segments; ++k) {
-      vec<D> const left = derivative_at(segments_[(k + segments - 1) % segments], 1.0);
-      vec<D> const right = derivative_at(segments_[k], 0.0);
+      spline_segment<D> const& before = segments_[(k + segments - 1) % segments];
+      spline_segment<D> const& after = segments_[k];
+      vec<D> const left = end_tangent(before, 1.0, -kSecant);
+      vec<D> const right = end_tangent(after, 0.0, kSecant);
       turning_[k] = angle_between(D, &left[0], &right[0]);
     }
     return 0;
@@ -314,6 +318,20 @@ class spline_source final : public curve_source {
     vec<D> d;
     double const len = point_distance(D, pos_.col(a), pos_.col(b));
     for (int i = 0; i < D; ++i) d[i] = len > 0 ? (pos_(i, b) - pos_(i, a)) / len : 0;
+    return d;
+  }
+
+  // The tangent at the end u of a segment, or where the derivative
+  // vanishes there (a segment between coincident points, a stationary end)
+  // the direction of the secant to u + du, so that a corner hidden behind a
+  // stationary point is still seen as one.
+  static vec<D> end_tangent(spline_segment<D> const& g, double u, double du) {
+    vec<D> d = derivative_at(g, u);
+    double len2 = 0;
+    for (int i = 0; i < D; ++i) len2 += d[i] * d[i];
+    if (len2 > 0) return d;
+    vec<D> const a = spline_segment_point(g, u), b = spline_segment_point(g, u + du);
+    for (int i = 0; i < D; ++i) d[i] = du > 0 ? b[i] - a[i] : a[i] - b[i];
     return d;
   }
 

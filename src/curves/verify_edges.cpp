@@ -23,6 +23,16 @@ constexpr double kSampledShare = 0.99;
 // once, since the measure of one edge is a poor guide far below it.
 constexpr double kAimShare = 0.9;
 constexpr double kLeastFactor = 0.2;
+// A polyline's edge that misses its chordal tolerance by far cuts across a
+// spike, the mouth of an inlet or a corner: smaller sizes would only crowd
+// nodes around it until one lands on the tip, so the tip itself, its worst
+// point, is kept as a node instead. A near miss is a bend that a smaller
+// size follows smoothly. Measured on a 6000-point coast with inlets (1.0:
+// 844 elements, 1.25: 938, 1.5: 1080, 2: 1413) and on a coarse circle
+// (1.0 keeps its points: neighbour ratio 2.0 where 1.25 gives 1.01).
+constexpr double kFarBeyond = 1.25;
+constexpr double kCuspTolerances = 4;
+constexpr double kQuarterTurn = 1.5707963267948966;
 
 }  // namespace
 
@@ -31,6 +41,40 @@ bool edge_fails(curve_options const& options, edge_measures const& m, std::size_
   double const s = exact ? 1.0 : kSampledShare;
   return (options.chordal_error > 0 && m.deviation[e] > s * options.chordal_error) ||
          (options.angular_error > 0 && m.turning[e] > s * options.angular_error);
+}
+
+int keep_far_failures(curve_samples const& samples, curve_line const& line,
+                      edge_measures const& m, curve_options const& options,
+                      dense1D<std::size_t, 8>& kept, bool& added) {
+  added = false;
+  if (!samples.chords_are_curve || !(options.chordal_error > 0)) return 0;
+  std::size_t const edges = m.deviation.size();
+  std::size_t const n = samples.params.size();
+  int const dim = static_cast<int>(line.points.rows());
+  std::size_t j = 0;
+  for (std::size_t e = 0; e < edges; ++e) {
+    if (!(m.deviation[e] > kFarBeyond * options.chordal_error)) continue;
+    double const ta = line.params[e], tb = line.params[e + 1];
+    while (j + 1 < n && !(samples.params[j] > ta)) ++j;
+    double worst = -1;
+    std::size_t at = n;
+    for (std::size_t k = j; k + 1 < n && samples.params[k] < tb; ++k) {
+      double const d = point_segment_distance2(dim, samples.pos.col(samples.chain[k]),
+                                               line.points.col(e), line.points.col(e + 1));
+      if (d > worst) {
+        worst = d;
+        at = k;
+      }
+    }
+    if (at == n) continue;
+    if (!kept.push_back(at)) return -199;  // a polyline's sample k is its point k
+    added = true;
+  }
+  if (!added) return 0;
+  std::sort(kept.begin(), kept.end());
+  auto const unique = static_cast<std::size_t>(std::unique(kept.begin(), kept.end()) - kept.begin());
+  (void)kept.resize(unique);
+  return 0;
 }
 
 bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& line,
@@ -44,14 +88,27 @@ bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& lin
   for (std::size_t e = 0; e < edges; ++e) {
     if (!edge_fails(options, m, e, exact)) continue;
     failed = true;
+    if (samples.chords_are_curve && m.deviation[e] > kFarBeyond * options.chordal_error &&
+        options.chordal_error > 0)
+      continue;  // kept at its tip by keep_far_failures
+    // A tangent that turns by a quarter turn or more over one edge, many
+    // times the tolerance, is a cusp of the curve (a stationary point of
+    // its parameter): no size takes it below the tolerance, so smaller
+    // sizes around it would only multiply nodes. The splits of the edge
+    // itself close in on it instead.
+    if (options.angular_error > 0 &&
+        m.turning[e] > std::fmax(kCuspTolerances * options.angular_error, kQuarterTurn))
+      continue;
     double factor = kAimShare;
     if (options.chordal_error > 0 && m.deviation[e] > 0)
       factor = std::fmin(factor, kAimShare * std::sqrt(options.chordal_error / m.deviation[e]));
     if (options.angular_error > 0 && m.turning[e] > 0)
       factor = std::fmin(factor, kAimShare * options.angular_error / m.turning[e]);
     factor = std::fmax(factor, kLeastFactor);
-    double const target =
-        factor * point_distance(dim, line.points.col(e), line.points.col(e + 1));
+    // Never 0, which the size law reads as "no limit" (an edge between two
+    // nodes on one point).
+    double const target = std::fmax(
+        factor * point_distance(dim, line.points.col(e), line.points.col(e + 1)), DBL_MIN);
     double const ta = line.params[e], tb = line.params[e + 1];
     // The samples under the edge and the one on either side of it.
     while (j + 1 < n && samples.params[j + 1] <= ta) ++j;

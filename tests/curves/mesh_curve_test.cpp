@@ -340,7 +340,7 @@ TEST(MeshCurve, ReportEqualsAnIndependentRecomputation) {
       if (kind == curve_kind::polyline)
         EXPECT_DOUBLE_EQ(rep.max_deviation, dev);
       else
-        EXPECT_NEAR(rep.max_deviation, dev, 0.02 * dev + 1e-12 * extent(cc));  // sampled: 1/64
+        EXPECT_NEAR(rep.max_deviation, dev, 0.02 * dev + 1e-12 * extent(cc));  // sampled
       EXPECT_NEAR(rep.min_size_ratio, lo, 1e-12 * lo);
       EXPECT_NEAR(rep.max_size_ratio, hi, 1e-12 * hi);
       EXPECT_NEAR(rep.neighbour_ratio, neighbour, 1e-12 * neighbour);

@@ -110,6 +110,13 @@ bool evaluate_nodes(curve_source const& source, curve_line& line);
 /// measures are exact (a polyline's), else they must pass with a margin.
 bool edge_fails(curve_options const& options, edge_measures const& m, std::size_t e, bool exact);
 
+/// A polyline's edges that miss the chordal tolerance by far: their worst
+/// points join `kept` (ascending, unique). `added` tells whether any did.
+/// 0, or -199.
+int keep_far_failures(curve_samples const& samples, curve_line const& line,
+                      edge_measures const& m, curve_options const& options,
+                      dense1D<std::size_t, 8>& kept, bool& added);
+
 /// Lowers the sizes of the samples under each failing edge towards a share
 /// of that edge's length, then grades again. True when an edge failed.
 bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& line,
