@@ -172,17 +172,6 @@ std::string explain_mesh(int status, NurbsInput const& in) {
   return "rejected: " + what + " (status " + std::to_string(status) + ")";
 }
 
-std::string report_text(tavix::filum::curve_report const& r, bool closed) {
-  std::string text =
-      std::string(closed ? "closed, " : "") + "report: " + std::to_string(r.elements) +
-      " elements, deviation " + filum_tool::brief(r.max_deviation) + ", turning " +
-      filum_tool::brief(r.max_turning / kDegree) + " deg, size ratio " +
-      filum_tool::brief(r.min_size_ratio) + " .. " + filum_tool::brief(r.max_size_ratio) +
-      ", neighbour ratio " + filum_tool::brief(r.neighbour_ratio);
-  if (r.self_intersections >= 0) text += ", crossings " + std::to_string(r.self_intersections);
-  return text;
-}
-
 }  // namespace
 
 int run_nurbs(Command const& command, Arguments const& args) {
@@ -250,7 +239,7 @@ int run_nurbs(Command const& command, Arguments const& args) {
   if (tavix::filum::nurbs_points(curve, t, drawn, nullptr) == 0)
     for (std::size_t j = 0; j < drawn.cols(); ++j)
       for (std::size_t i = 0; i < drawn.rows(); ++i) info.input_curve.push_back(drawn(i, j));
-  std::string const report = report_text(result.report, result.closed);
+  std::string const report = curve_report_text(result.report, result.closed);
   if (!args.has("quiet") && args.all("output").empty())
     std::cerr << "filum " << name << ": " << report << '\n';
   return write_outputs(name, args, mesh, info, progress, report);

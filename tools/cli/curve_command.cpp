@@ -75,7 +75,9 @@ std::string explain(int status, Input const& input) {
   return "rejected: " + what + " (status " + std::to_string(status) + ")";
 }
 
-std::string report_text(tavix::filum::curve_report const& r, bool closed) {
+}  // namespace
+
+std::string curve_report_text(tavix::filum::curve_report const& r, bool closed) {
   std::string text = std::string(closed ? "closed, " : "") + "report: " +
                      std::to_string(r.elements) + " elements, deviation " +
                      filum_tool::brief(r.max_deviation) + ", turning " +
@@ -87,8 +89,6 @@ std::string report_text(tavix::filum::curve_report const& r, bool closed) {
     text += ", crossings " + std::to_string(r.self_intersections);
   return text;
 }
-
-}  // namespace
 
 std::vector<OptionSpec> curve_options() {
   return {
@@ -193,7 +193,7 @@ int run_curve(Command const& command, Arguments const& args, tavix::filum::curve
   info.input_dim = input.table.dim;
   info.input_curve = input.table.coords;
   info.input_nodes = input.table.coords;
-  std::string const report = report_text(result.report, result.closed);
+  std::string const report = curve_report_text(result.report, result.closed);
   if (!args.has("quiet") && args.all("output").empty()) std::cerr << "filum " << name << ": " << report << '\n';
   return write_outputs(name, args, mesh, info, progress, report);
 }

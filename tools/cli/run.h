@@ -135,6 +135,9 @@ void chord_params(filum_tool::LineMesh& mesh);
 /// The options of the curve front end shared by line and spline: --open,
 /// --feature-angle, --angular-error, --max-size.
 std::vector<OptionSpec> curve_options();
+/// The report of a curve mesh as every curve command prints it: elements,
+/// deviation, turning, size ratio, neighbour ratio and, in 2D, crossings.
+std::string curve_report_text(tavix::filum::curve_report const& r, bool closed);
 /// Meshes the input as a curve of `kind` with mesh_curve and writes it.
 int run_curve(Command const& command, Arguments const& args, tavix::filum::curve_kind kind);
 
