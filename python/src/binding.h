@@ -76,6 +76,9 @@ std::string docstring(Function const& f);
 /// argument that the contract calls "field" (sizes= or metrics=).
 void check(int status, Function const& f, std::size_t variant = 0, char const* field = nullptr);
 
+/// Raises filum.Error with `message`, its `.status` set to `status`.
+[[noreturn]] void raise_error(std::string const& message, int status);
+
 /// Registers filum.Error on the module (called once, first).
 void register_error(py::module_& m);
 

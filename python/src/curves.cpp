@@ -97,9 +97,7 @@ Rejection const kRejections[] = {
   }
   if (!found) message += std::string(lib::curve_status_name(status)) + ": rejected";
   message += " (status " + std::to_string(status) + ")";
-  py::object error = py::module_::import("filum").attr("Error")(message, status);
-  PyErr_SetObject(error.get_type().ptr(), error.ptr());
-  throw py::error_already_set();
+  raise_error(message, status);
 }
 
 double number(py::handle obj, char const* name) { return as_real(obj, name); }
@@ -223,11 +221,7 @@ CurveMesh mesh(py::handle curve, py::handle size, py::handle metrics, double cho
     status = lib::mesh_curve(pos, c, o, result);
   }
   if (function->error) throw *function->error;
-  if (!function->wrong.empty()) {
-    py::object error = py::module_::import("filum").attr("Error")(function->wrong, status);
-    PyErr_SetObject(error.get_type().ptr(), error.ptr());
-    throw py::error_already_set();
-  }
+  if (!function->wrong.empty()) raise_error(function->wrong, status);
   if (status != 0) raise_status(status);
 
   // Each node once: a closed curve's seam entry at the end is dropped and

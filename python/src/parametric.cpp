@@ -41,12 +41,6 @@ Function const kLength{
           {-1, "curve", "is rejected: f or df failed or returned a value that is not finite"},
       }}}};
 
-void raise_error(std::string const& message, int status) {
-  py::object error = py::module_::import("filum").attr("Error")(message, status);
-  PyErr_SetObject(error.get_type().ptr(), error.ptr());
-  throw py::error_already_set();
-}
-
 /// Reads (k, dim) values of a result array into `out`; a message naming
 /// `name` when it has another shape or holds a value that is not finite.
 std::string copy_result(py::handle r, char const* name, std::size_t k, int dim, double* out) {
