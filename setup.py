@@ -48,4 +48,6 @@ setup(
     ext_modules=[CMakeExtension("filum")],
     cmdclass={"build_ext": CMakeBuild},
     packages=[],
+    # Beside, not inside, the build/ tree of a CMake build of the clone.
+    options={"build": {"build_base": "build-pip"}},
 )

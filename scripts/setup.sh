@@ -13,10 +13,11 @@ bench_pkgs=()
 if [ "${FILUM_BENCH:-0}" = 1 ]; then bench_pkgs+=(libbenchmark-dev); fi
 # The Python module and its tests: pybind11, NumPy and pytest for the
 # system interpreter; venv, pip and setuptools for the tests of its two
-# install routes; meshio checks that the meshes we write load in a reader
-# other than our own; SciPy's splines check the curve front end's.
+# install routes; matplotlib for filum.plot; meshio checks that the meshes
+# we write load in a reader other than our own; SciPy's splines check the
+# curve front end's.
 python_pkgs=(python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-scipy
-  python3-meshio python3-venv python3-pip python3-setuptools)
+  python3-meshio python3-venv python3-pip python3-setuptools python3-matplotlib)
 # Readers other than our own of the files we write: rsvg-convert renders
 # every SVG picture, Gmsh checks the MSH files for duplicate nodes.
 reader_pkgs=(librsvg2-bin gmsh)

@@ -109,6 +109,11 @@ Arg<Reals> real_vector(py::handle obj, char const* name);
 /// 1-D uint32 vector of node indices.
 Arg<Ids> id_vector(py::handle obj, char const* name);
 
+/// The nodes of a line: the caller's `indices`, or when it is None every
+/// row of `pos` in order; for a spline chain (`free_ends`), every row with
+/// the first and the last repeated as their own tangent controls.
+Arg<Ids> line_nodes(py::handle indices, RealTable const& pos, bool free_ends = false);
+
 /// An own copy of a converted argument, for the library calls that rewrite
 /// their argument in place: the caller's array is never modified. Arguments
 /// that the library only appends to (pos of the meshing and extrusion calls,
@@ -236,6 +241,8 @@ void register_extrude(py::module_& m);
 void register_metric(py::module_& m);
 void register_curves(py::module_& m);
 void register_testing(py::module_& m);
+/// After register_curves: the pictures of filum.CurveMesh and filum.plot.
+void register_pictures(py::module_& m);
 void register_laws(py::module_& m);
 
 }  // namespace filum_python

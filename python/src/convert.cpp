@@ -235,6 +235,19 @@ unsigned int as_uint(py::handle obj, char const* name) {
   return value.cast<unsigned int>();
 }
 
+Arg<Ids> line_nodes(py::handle indices_in, RealTable const& pos, bool free_ends) {
+  if (!indices_in.is_none()) return id_vector(indices_in, "indices");
+  std::size_t const n = pos.cols();
+  std::size_t const ends = free_ends && n > 0 ? 2 : 0;
+  Ids ids(n + ends);
+  if (ids.size() != n + ends) throw std::bad_alloc();
+  std::size_t k = 0;
+  if (ends) ids[k++] = 0;
+  for (std::size_t j = 0; j < n; ++j) ids[k++] = static_cast<unsigned int>(j);
+  if (ends) ids[k++] = static_cast<unsigned int>(n - 1);
+  return Arg<Ids>{py::array(), std::move(ids)};
+}
+
 unsigned int as_count_limit(py::handle obj, char const* name) {
   return obj.is_none() ? kNoCountLimit : as_uint(obj, name);
 }

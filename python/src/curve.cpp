@@ -10,7 +10,7 @@ namespace {
 namespace lib = tavix::filum;
 
 Function const kCurvatures{"curvatures",
-                           R"(curvatures(pos, indices) -> ndarray
+                           R"(curvatures(pos, indices=None) -> ndarray
 
 Discrete curvature of the polyline ``indices`` at each of its positions:
 2 |u_prev - u| / (l_prev + l) from the unit directions and lengths of the two
@@ -23,8 +23,9 @@ Parameters
 ----------
 pos : (n, dim) float64 array
     Node coordinates, dim 2 or 3.
-indices : (k,) uint32 array
-    The polyline's node indices (rows of ``pos``), in order.
+indices : (k,) uint32 array or None, default None
+    The polyline's node indices (rows of ``pos``), in order; None: every
+    row of ``pos`` in order.
 
 Returns
 -------
@@ -155,7 +156,7 @@ Returns
 
 py::array curvatures(py::handle pos_in, py::handle indices_in) {
   auto pos = real_table(pos_in, "pos", "(n, dim)");
-  auto indices = id_vector(indices_in, "indices");
+  auto indices = line_nodes(indices_in, pos.value);
   Reals out;
   int status;
   {
@@ -259,7 +260,7 @@ py::array spline_point(py::handle pos_in, py::handle i0, py::handle i1, py::hand
 }  // namespace
 
 void register_curve(py::module_& m) {
-  def(m, kCurvatures, &curvatures, py::arg("pos"), py::arg("indices"));
+  def(m, kCurvatures, &curvatures, py::arg("pos"), py::arg("indices") = py::none());
   def(m, kParametricCurvatures, &parametric_curvatures, py::arg("params"), py::arg("edges"),
       py::arg("derivatives"));
   def(m, kNormals, &normals, py::arg("pos"), py::arg("edges"), py::arg("weight_exponent") = 1.0,

@@ -22,7 +22,7 @@ namespace lib = tavix::filum;
 constexpr double kDegree = 3.14159265358979323846 / 180;
 
 // A curve as Python holds it: its points, (n, dim) float64, and its kind.
-struct CurveSpec {
+struct CurveInput {
   py::array points;
   lib::curve_kind kind = lib::curve_kind::polyline;
   bool closed = false;
@@ -152,9 +152,9 @@ CurveMesh mesh(py::handle curve, py::handle size, py::handle metrics, double cho
     return mesh_law_curve(curve, law, size, others);
   }
   // A curve read through an evaluator (Parametric, Nurbs) brings its own
-  // call; the others are points in a CurveSpec.
+  // call; the others are points in a CurveInput.
   EvaluatorCall const evaluator = evaluator_call(curve);
-  if (!evaluator && !py::isinstance<CurveSpec>(curve))
+  if (!evaluator && !py::isinstance<CurveInput>(curve))
     throw py::type_error(
         "curve: expected filum.Polyline, filum.Spline, filum.Parametric, filum.Nurbs, "
         "filum.Segment or filum.Arc");
@@ -162,13 +162,13 @@ CurveMesh mesh(py::handle curve, py::handle size, py::handle metrics, double cho
   RealTable pos;
   lib::curve c;
   if (!evaluator) {
-    CurveSpec const& spec = py::cast<CurveSpec const&>(curve);
-    pts = real_table(spec.points, "points", "(n, dim)");
+    CurveInput const& given = py::cast<CurveInput const&>(curve);
+    pts = real_table(given.points, "points", "(n, dim)");
     pos = pts.value;
     std::size_t const n = pos.cols();
-    c.kind = spec.kind;
-    c.closed = spec.closed;
-    c.ends = spec.ends;
+    c.kind = given.kind;
+    c.closed = given.closed;
+    c.ends = given.ends;
     c.indices = Ids(n);
     for (std::size_t k = 0; k < n; ++k) c.indices[k] = static_cast<unsigned int>(k);
   }
@@ -371,32 +371,32 @@ auto no_init(char const* name) {
 }
 
 void register_curves(py::module_& m) {
-  py::class_<CurveSpec>(m, "Polyline", kPolylineDoc)
-      .def(checked_init<CurveSpec>(
+  py::class_<CurveInput>(m, "Polyline", kPolylineDoc)
+      .def(checked_init<CurveInput>(
           "Polyline",
           [](py::handle points, py::handle closed) {
-            CurveSpec s;
+            CurveInput s;
             s.points = checked_points(points);
             s.kind = lib::curve_kind::polyline;
             s.closed = closed.is_none() ? same_ends(s.points) : closed.cast<bool>();
             return s;
           },
           py::arg("points"), py::arg("closed") = py::none()))
-      .def_readonly("points", &CurveSpec::points)
-      .def_readonly("closed", &CurveSpec::closed)
-      .def("__repr__", [](CurveSpec const& s) {
+      .def_readonly("points", &CurveInput::points)
+      .def_readonly("closed", &CurveInput::closed)
+      .def("__repr__", [](CurveInput const& s) {
         return "Polyline(" + std::to_string(s.points.shape(0)) + " points" +
                (s.closed ? ", closed" : "") + ")";
       });
 
   // Spline is its own class with the same layout, so isinstance tells them
   // apart.
-  struct SplineSpec : CurveSpec {};
-  py::class_<SplineSpec, CurveSpec>(m, "Spline", kSplineDoc)
-      .def(checked_init<SplineSpec>(
+  struct SplineInput : CurveInput {};
+  py::class_<SplineInput, CurveInput>(m, "Spline", kSplineDoc)
+      .def(checked_init<SplineInput>(
           "Spline",
           [](py::handle points, bool closed, std::string const& ends, std::string const& kind) {
-             SplineSpec s;
+             SplineInput s;
              s.points = checked_points(points);
              s.closed = closed;
              if (ends != "free" && ends != "tangent")
@@ -409,13 +409,13 @@ void register_curves(py::module_& m) {
           },
           py::arg("points"), py::arg("closed") = false, py::arg("ends") = "free",
           py::arg("kind") = "c1"))
-      .def_property_readonly("kind", [](SplineSpec const& s) {
+      .def_property_readonly("kind", [](SplineInput const& s) {
         return s.kind == lib::curve_kind::spline_c2 ? "c2" : "c1";
       })
-      .def_property_readonly("ends", [](SplineSpec const& s) {
+      .def_property_readonly("ends", [](SplineInput const& s) {
         return s.ends == lib::spline_ends::tangent ? "tangent" : "free";
       })
-      .def("__repr__", [](SplineSpec const& s) {
+      .def("__repr__", [](SplineInput const& s) {
         return "Spline(" + std::to_string(s.points.shape(0)) + " points" +
                (s.closed ? ", closed" : "") + ", kind=\"" +
                (s.kind == lib::curve_kind::spline_c2 ? "c2" : "c1") + "\")";

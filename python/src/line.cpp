@@ -179,22 +179,6 @@ double chordal_tolerance(double v, char const* fn) {
   return finite_limit(v);
 }
 
-/// The nodes of the line: the caller's indices, or every row of pos in
-/// order; for a spline chain (`free_ends`), every row with the first and
-/// the last repeated as their own tangent controls.
-Arg<Ids> chain_of(py::handle indices_in, RealTable const& pos, bool free_ends) {
-  if (!indices_in.is_none()) return id_vector(indices_in, "indices");
-  std::size_t const n = pos.cols();
-  std::size_t const ends = free_ends && n > 0 ? 2 : 0;
-  Ids ids(n + ends);
-  if (ids.size() != n + ends) throw std::bad_alloc();
-  std::size_t k = 0;
-  if (ends) ids[k++] = 0;
-  for (std::size_t j = 0; j < n; ++j) ids[k++] = static_cast<unsigned int>(j);
-  if (ends) ids[k++] = static_cast<unsigned int>(n - 1);
-  return Arg<Ids>{py::array(), std::move(ids)};
-}
-
 /// The field as the call needs it: a single size (a scalar) given to every
 /// one of the `entries` chain positions; with `free_ends` (a default spline
 /// chain of n + 2 entries), a field of one entry per point gets its first
@@ -217,7 +201,7 @@ py::tuple mesh_line(py::handle pos_in, py::handle indices_in, py::handle field_i
   Field field = field_of(field_in, sizes_in, metrics_in, "mesh_line");
   // pos is only appended to: the first new node moves it out of the caller's array.
   auto pos = real_table(pos_in, "pos", "(n, dim)");
-  auto indices = chain_of(indices_in, pos.value, false);
+  auto indices = line_nodes(indices_in, pos.value, false);
   field.value = field_for(field, indices.value.size(), false);
   unsigned int const nefs_min = as_uint(nefs_min_in, "nefs_min");
   unsigned int const nefs_max = as_count_limit(nefs_max_in, "nefs_max");
@@ -275,7 +259,7 @@ py::tuple mesh_straight(py::handle pos_in, py::handle indices_in, py::handle fie
   if (!by_count && field_in.is_none() && sizes_in.is_none() && metrics_in.is_none())
     throw py::type_error("mesh_straight: give either a field or nefs");
   auto pos = real_table(pos_in, "pos", "(n, dim)");
-  auto indices = chain_of(indices_in, pos.value, false);
+  auto indices = line_nodes(indices_in, pos.value, false);
   Ids out;
   int status;
   if (by_count) {
@@ -309,7 +293,7 @@ py::tuple mesh_spline(py::handle pos_in, py::handle indices_in, py::handle field
   Field field = field_of(field_in, sizes_in, metrics_in, "mesh_spline");
   auto pos = real_table(pos_in, "pos", "(n, dim)");
   bool const free_ends = indices_in.is_none();
-  auto indices = chain_of(indices_in, pos.value, free_ends);
+  auto indices = line_nodes(indices_in, pos.value, free_ends);
   field.value = field_for(field, indices.value.size(), free_ends);
   unsigned int const nefs_min = as_uint(nefs_min_in, "nefs_min");
   unsigned int const nefs_max = as_count_limit(nefs_max_in, "nefs_max");

@@ -49,6 +49,7 @@ PYBIND11_MODULE(filum, m) {
   register_metric(m);
   register_curves(m);
   register_parametric(m);
+  register_pictures(m);
   register_testing(m);
   register_laws(m);
   // NumPy is looked up once here, under the import of this module, rather

@@ -1,5 +1,6 @@
 """Line meshing and spline meshing, end to end."""
 import math
+import pathlib
 
 import numpy as np
 import pytest
@@ -177,3 +178,24 @@ def test_an_argument_of_a_wrong_type_is_named_by_its_type():
     with pytest.raises(TypeError, match=r"force_even: str\)") as caught:
         filum.mesh_line(big, None, 0.1, "yes")
     assert len(str(caught.value)) < 300, str(caught.value)
+
+
+def test_curvatures_without_indices_cover_every_point():
+    pos = wavy()
+    np.testing.assert_array_equal(filum.curvatures(pos), filum.curvatures(pos, np.arange(len(pos))))
+
+
+@pytest.mark.parametrize("h, elements, shortest, longest, chain",
+                         [(5, 973, 1.774, 7.034, 4851), (20, 212, 5.284, 29.60, 4194),
+                          (50, 65, 26.445, 89.00, 3289)])
+def test_the_coast_of_the_concepts_page_meshes_as_it_says(h, elements, shortest, longest, chain):
+    """docs/concepts.md: the passes count on the new chain, below length / size."""
+    path = pathlib.Path(__file__).resolve().parents[2] / "tests" / "data" / "norway_coast.csv"
+    coast = np.loadtxt(path, delimiter=",", skiprows=1)
+    pos, line, _, _ = filum.mesh_line(coast, sizes=float(h))
+    edges = np.hypot(*np.diff(pos[line], axis=0).T)
+    assert len(edges) == elements
+    assert edges.min() == pytest.approx(shortest, abs=1e-3)
+    assert edges.max() == pytest.approx(longest, abs=1e-2)
+    assert edges.sum() == pytest.approx(chain, abs=1)
+    assert len(edges) < np.hypot(*np.diff(coast, axis=0).T).sum() / h

@@ -41,7 +41,7 @@ constexpr double kCellPerMeanEdge = 2;
 // A line folded onto itself many times in one place puts many edges in
 // one cell, and the pairs to test grow as their square: past this many
 // tests the count stops, and what it found is a lower bound.
-constexpr std::uint64_t kMostPairTests = std::uint64_t(1) << 24;
+constexpr std::uint64_t kMostPairTests = std::uint64_t(1) << 22;
 constexpr double kLongestEdgeCells = 64;
 
 struct cell_entry {

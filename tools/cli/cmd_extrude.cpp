@@ -159,10 +159,15 @@ int run_extrude(Command const& command, Arguments const& args) {
     for (double v : p.translate) v2 += v * v;
     length = std::sqrt(v2);
   }
-  double const count = p.by_sizes ? graded_count(length, p.h0, p.h1) : double(p.nefs);
+  // Sizes that are not valid leave the count unknown (NaN): the library
+  // rejects them with its own words.
+  bool const valid_sizes = p.h0 > 0 && p.h1 > 0 && std::isfinite(p.h0) && std::isfinite(p.h1);
+  double const count = !p.by_sizes   ? double(p.nefs)
+                       : valid_sizes ? graded_count(length, p.h0, p.h1)
+                                     : std::nan("");
   int exit = exit_ok;
-  if (p.by_sizes && p.h0 > 0 && p.h1 > 0 && std::isfinite(p.h0) && std::isfinite(p.h1) &&
-      !within_limit(name, args, count, "", "the path's length over --sizes", exit))
+  if (!within_limit(name, args, count, "",
+                    p.by_sizes ? "the path's length over --sizes" : "--elements", exit))
     return exit;
   Progress progress(name, args.has("quiet"));
   progress.stage("extruding: about " + filum_tool::brief(count, 3) + " elements");

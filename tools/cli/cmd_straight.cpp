@@ -69,7 +69,9 @@ int run_straight(Command const& command, Arguments const& args) {
       std::max<double>(n - 1, by_count ? static_cast<double>(nefs) : estimate.elements);
   int exit = exit_ok;
   if (!within_limit(name, args, std::isnan(estimate.elements) ? estimate.elements : count,
-                    estimate.overflow, "the size-measured length of " + input.path, exit))
+                    estimate.overflow,
+                    by_count ? std::string("--elements") : "the size-measured length of " + input.path,
+                    exit))
     return exit;
   progress.stage("meshing: about " + filum_tool::brief(count, 3) + " elements");
 

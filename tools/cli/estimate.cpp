@@ -88,7 +88,7 @@ std::string too_many_elements(double estimate, unsigned int max_elements,
                               std::string const& what) {
   return "about " + filum_tool::brief(estimate, 3) + " elements estimated (" + what +
          "), more than --max-elements " + std::to_string(max_elements) +
-         "; give larger sizes, or raise --max-elements";
+         "; ask for fewer elements (larger sizes), or raise --max-elements";
 }
 
 }  // namespace filum_cli

@@ -160,13 +160,10 @@ bool check_value(OptionSpec const& spec, std::string const& value, std::string& 
       }
       return true;
     }
-    case Value::count:
-    case Value::count0: {
+    case Value::count: {
       unsigned int n = 0;
-      bool const low_ok = spec.kind == Value::count0;
-      if (!to_count(value, n) || (n == 0 && !low_ok)) {
-        error = head + (low_ok ? "a whole number from 0 to 4294967295"
-                               : "a whole number from 1 to 4294967295");
+      if (!to_count(value, n) || n == 0) {
+        error = head + "a whole number from 1 to 4294967295";
         return false;
       }
       return true;

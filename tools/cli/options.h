@@ -18,7 +18,6 @@ enum class Value {
   positive,      ///< a finite number > 0
   non_negative,  ///< a finite number >= 0
   count,         ///< a whole number from 1 to 4294967295
-  count0,        ///< a whole number from 0 to 4294967295
 };
 
 struct OptionSpec {

@@ -24,6 +24,8 @@ constexpr std::size_t kPointsPerElement = 2000;
 // Node markers are drawn only when neighbouring nodes are at least this far
 // apart on the picture; closer, they would cover the coloured edges.
 constexpr double kMarkerSpacing = 8;
+// No axis has more ticks than this (tick_step asks for at most 7).
+constexpr int kMaxTicks = 12;
 // Colours of the edges are told apart in this many steps.
 constexpr int kColourLevels = 64;
 
@@ -198,15 +200,17 @@ void write_axes(std::ostream& out, Frame const& f, int dim) {
       << "\" fill=\"none\" stroke=\"#888\" stroke-width=\"1\"/>\n";
   double const su = tick_step(f.umin, f.umax, right - left);
   double const sv = tick_step(f.vmin, f.vmax, bottom - top);
-  for (double k = std::ceil(f.umin / su); k * su <= f.umax; ++k) {
-    double const u = k * su, x = f.sx(u);
+  // Counted loops: far from the origin, k + 1 may round back to k.
+  double const u0 = std::ceil(f.umin / su), v0 = std::ceil(f.vmin / sv);
+  for (int i = 0; i <= kMaxTicks && (u0 + i) * su <= f.umax; ++i) {
+    double const u = (u0 + i) * su, x = f.sx(u);
     out << "<line x1=\"" << brief(x, 6) << "\" y1=\"" << brief(bottom, 6) << "\" x2=\""
         << brief(x, 6) << "\" y2=\"" << brief(bottom + 6, 6) << "\" stroke=\"#888\"/>\n<text x=\""
         << brief(x, 6) << "\" y=\"" << brief(bottom + 20, 6) << "\" text-anchor=\"middle\">"
         << brief(std::abs(u) < 1e-9 * su ? 0.0 : u) << "</text>\n";
   }
-  for (double k = std::ceil(f.vmin / sv); k * sv <= f.vmax; ++k) {
-    double const v = k * sv, y = f.sy(v);
+  for (int i = 0; i <= kMaxTicks && (v0 + i) * sv <= f.vmax; ++i) {
+    double const v = (v0 + i) * sv, y = f.sy(v);
     out << "<line x1=\"" << brief(left - 6, 6) << "\" y1=\"" << brief(y, 6) << "\" x2=\""
         << brief(left, 6) << "\" y2=\"" << brief(y, 6) << "\" stroke=\"#888\"/>\n<text x=\""
         << brief(left - 9, 6) << "\" y=\"" << brief(y + 4, 6) << "\" text-anchor=\"end\">"

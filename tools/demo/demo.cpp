@@ -181,7 +181,7 @@ Result full_arc() {
   r.distance =
       edge_distance(r.mesh, [](double const* p) { return std::abs(std::hypot(p[0], p[1]) - 2.0); });
   r.picture.input_nodes = {2, 0, 0, 0};
-  r.note = "the last node is new and lies on the first";
+  r.note = "closed: the last edge ends on the first node";
   return r;
 }
 

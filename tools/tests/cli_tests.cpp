@@ -311,6 +311,17 @@ TEST(Cli, AMillionPointsGiveAPictureThatRenders) {
   EXPECT_EQ(filum_tool_test::render_problem(svg), "");
 }
 
+// Coordinates far from the origin, whose tick positions differ by less than
+// their spacing in floating point: the picture is still written, promptly.
+TEST(Cli, PicturesOfCurvesFarFromTheOriginAreWritten) {
+  std::string const csv = temp("far.csv"), svg = temp("far.svg");
+  std::ofstream(csv) << "x,y\n1e16,0\n10000000000000002,2\n";
+  ::Run const r = run("line " + csv + " --size 0.5 -q -o " + svg, "timeout 20 ");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
+  EXPECT_EQ(filum_tool_test::render_problem(svg), "");
+}
+
 // One rule for every command: a wrong command line exits 2 before any
 // work, a file or a library that rejects the input exits 1, and each
 // message names the option, or the file and what was found in it.
@@ -375,6 +386,9 @@ TEST(Cli, UsageErrorsExitTwoInputErrorsExitOne) {
        {"about 200 elements estimated", "more than --max-elements 100"}},
       {"straight " + g + " --size 1e-7", 1, {"about 2e+07 elements estimated"}},
       {"extrude --from 0,0 --translate 1,0 --sizes 1e-8", 1, {"about 1e+08 elements estimated"}},
+      {"extrude --from 0,0 --translate 1,0 --elements 20000000",
+       1,
+       {"about 2e+07 elements estimated (--elements)"}},
       {"line " + g + " --size 0.01 --max-elements 300 -q -o " + out, 0, {}},
   });
 }

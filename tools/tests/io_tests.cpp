@@ -41,6 +41,11 @@ TEST(PointFile, ReadsLayoutsByColumnCountHeaderOrOption) {
       // Columns in any order, a skipped column, a metric.
       {"t;m22;y;x;m12;m11\n9;3;1;2;0.5;4\n", "", 2, 1, 3, {2, 1}, {4, 0.5, 3}},
       {"1 2 0.25\n", "x,y,h", 2, 1, 1, {1, 2}, {0.25}},
+      // A byte-order mark before the header; geographic and unit-suffixed names.
+      {"\xEF\xBB\xBFlon,lat\n10.5,59.9\n", "", 2, 1, 0, {10.5, 59.9}, {}},
+      {"Latitude Longitude\n59.9 10.5\n", "", 2, 1, 0, {10.5, 59.9}, {}},
+      {"x_km,y_km,size_km\n1,2,0.5\n", "", 2, 1, 1, {1, 2}, {0.5}},
+      {"\xEF\xBB\xBF" "0 0\n1 2\n", "", 2, 2, 0, {0, 0, 1, 2}, {}},
       // Given columns replace the file's header.
       {"a b c\n1 2 0.25\n", "x,y,size", 2, 1, 1, {1, 2}, {0.25}},
       {"1 2 3 1 0 1 0 0 1\n",
