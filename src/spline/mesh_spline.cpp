@@ -164,7 +164,7 @@ bool chain_measurable(dense2D<double> const& pos, dense1D<unsigned int, 8> const
 
 /// The curve's samples and the size field on them.
 template <class Kind>
-struct samples : detail::sampled_curve {
+struct samples : detail::curve_samples {
   typename Kind::field field;
 };
 
