@@ -32,7 +32,7 @@ double chord(double const* a, double const* b, int dim) {
   return std::sqrt(sum);
 }
 
-bool build_table(curve_source const& source, curve_samples const& s, arc_table& t) {
+bool build_table(curve_source const& source, sampled_curve const& s, arc_table& t) {
   int const dim = source.dim();
   std::size_t const n = s.params.size();
   std::size_t const steps = s.chords_are_curve ? 1 : kSubSteps;
@@ -73,7 +73,7 @@ bool build_table(curve_source const& source, curve_samples const& s, arc_table& 
 
 }  // namespace
 
-int place_law_nodes(curve_source const& source, curve_samples const& samples,
+int place_law_nodes(curve_source const& source, sampled_curve const& samples,
                     curve_options const& options, curve_line& line) {
   arc_table table;
   if (!build_table(source, samples, table)) return -199;
