@@ -144,10 +144,12 @@ int run_straight(Command const& command, Arguments const& args);
 /// filum straight --from P --to Q: one segment under a distribution law.
 int run_straight_law(Command const& command, Arguments const& args);
 int run_extrude(Command const& command, Arguments const& args);
+int run_domain(Command const& command, Arguments const& args);
 
 Command line_command();
 Command spline_command();
 Command straight_command();
 Command extrude_command();
+Command domain_command();
 
 }  // namespace filum_cli
