@@ -16,6 +16,7 @@
 #include <filum.h>
 
 #include <cfloat>
+#include <cstddef>
 #include <functional>
 
 namespace tavix::filum {
@@ -250,5 +251,129 @@ FILUM_API int mesh_curve(dense2D<double>& pos, curve const& c, curve_options con
 /// option's member name such as "chordal_error", "result", "storage"); ""
 /// for 0 and for codes mesh_curve does not return.
 FILUM_API char const* curve_status_name(int status);
+
+// ---------------------------------------------------------------------------
+// Networks of curves
+// ---------------------------------------------------------------------------
+
+/// How the curves of a network are joined and meshed.
+struct network_options {
+  /// Curve ends at most this far apart are one vertex, transitively (< 0:
+  /// 1e-9 times the network's extent, the largest side of the bounding box
+  /// of every curve point).
+  double tolerance = -1;
+  /// Ends of different vertices at most this far apart are taken for a
+  /// curve meant to meet another and rejected (< 0: 1000 times the
+  /// tolerance; 0: no check).
+  double near_distance = -1;
+  /// Vertex ids given by the caller, two per curve (its first end, its
+  /// last end); ends with one id are one vertex whatever their distance.
+  /// Empty: vertices are found by distance.
+  dense1D<unsigned int, 8> vertex_ids;
+  /// Curves meshed at once (0 or 1: one after the other on the calling
+  /// thread). The result does not depend on it.
+  unsigned int threads = 1;
+};
+
+/// Two edges of different curves of a 2D network that have a point in
+/// common; edge k of a curve joins its nodes k and k + 1.
+struct network_crossing {
+  unsigned int curve_a = 0, edge_a = 0;  ///< the first in curve order
+  unsigned int curve_b = 0, edge_b = 0;
+  double x = 0, y = 0;  ///< a common point
+};
+
+/// What the network's mesh achieved.
+struct network_report {
+  /// Number of vertices and of edges over every curve.
+  unsigned int vertices = 0;
+  unsigned int elements = 0;
+  /// The worst of the curves' reports.
+  double max_deviation = 0;
+  double min_size_ratio = 0;
+  double max_size_ratio = 0;
+  double neighbour_ratio = 1;
+  /// 2D: every pair of edges of different curves that touch or cross,
+  /// sorted by (curve_a, edge_a, curve_b, edge_b); 3D: empty.
+  dense1D<network_crossing, 8> crossings;
+  /// Whether crossings were looked for (2D only).
+  bool crossings_measured = false;
+};
+
+/// The mesh of a network. Curve c's nodes are nodes[offsets[c]] ..
+/// nodes[offsets[c + 1] - 1] (with params and sizes alike), its edges the
+/// columns offsets[c] - c .. offsets[c + 1] - c - 2 of `edges`.
+struct network_mesh {
+  /// Per vertex, its node (a column of `pos`: the point of its first end)
+  /// and its size, the smallest its curves ask for there.
+  dense1D<unsigned int, 8> vertices;
+  dense1D<double, 8> vertex_sizes;
+  /// Two per curve: the vertex of its first end and of its last end.
+  dense1D<unsigned int, 8> curve_vertices;
+  /// count + 1 entries.
+  dense1D<unsigned int, 8> offsets;
+  /// As curve_mesh's, every curve in curve order; the end nodes of a curve
+  /// are its vertices' nodes.
+  dense1D<unsigned int, 8> nodes;
+  dense1D<double, 8> params;
+  dense1D<double, 8> sizes;
+  dense2D<unsigned int> edges;
+  /// Per curve: 1 when closed, and its report.
+  dense1D<unsigned char, 8> closed;
+  dense1D<curve_report, 8> reports;
+  network_report report;
+};
+
+/// Why mesh_network rejected a network: the curve a curve or option status
+/// belongs to, or for a near miss the two ends (end 2c is curve c's first,
+/// 2c + 1 its last) and their distance.
+struct network_problem {
+  int status = 0;
+  unsigned int curve = 0;
+  unsigned int end_a = 0, end_b = 0;
+  double distance = 0;
+};
+
+/// Status of mesh_network when two curve ends nearly meet.
+constexpr int network_near_miss_status = -350;
+
+/// Meshes the curves as one network: ends that coincide share one vertex
+/// node; each vertex takes the smallest size its curves ask for there and
+/// every curve is meshed by mesh_curve with that size at its ends (on its
+/// samples at the vertex point), so edges agree across vertices. Curves are
+/// independent once the vertex sizes are fixed and are meshed on
+/// `network.threads` threads; the result is the same bit for bit for any
+/// thread count. Where a curve's verified mesh ends smaller than its
+/// vertex's size, the vertex takes that size and its curves are meshed
+/// again, for a few rounds. A curve under a distribution law other than
+/// `sizes` keeps the nodes of its law, and the vertices at its ends take
+/// the sizes its end nodes have.
+/// @param[in,out] pos  dim x p coordinates (dim 2 or 3); new nodes appended
+///                     as columns, curve after curve.
+/// @param[in] curves   `count` curves, their points columns of `pos`.
+/// @param[in] options  `option_count` option sets: one for every curve, or
+///                     one per curve.
+/// @param[in] network  tolerances, given vertex ids, threads.
+/// @param[out] result  replaced on success.
+/// @param[out] problem when not null, set on a negative status (and only then).
+/// @retval 0     success
+/// @retval -1    `pos` has not 2 or 3 rows
+/// @retval -2    `curves` is null, or a curve mesh_curve rejects with -2
+///               (problem->curve)
+/// @retval -3    `count` is 0
+/// @retval -4    `options` is null, or option_count is neither 1 nor count
+/// @retval -301 .. -316  an option mesh_curve rejects (problem->curve)
+/// @retval -6    `network`: a NaN or infinite tolerance or near distance,
+///               vertex_ids not two per curve, or a closed curve whose two
+///               ids differ
+/// @retval -350  two ends of different vertices at most near_distance apart
+///               (problem: the ends and their distance)
+/// @retval -199  storage could not be had, or the node count cannot be
+///               represented
+/// On any negative status `pos` and `result` hold what they held on entry.
+FILUM_API int mesh_network(dense2D<double>& pos, curve const* curves, std::size_t count,
+                           curve_options const* options, std::size_t option_count,
+                           network_options const& network, network_mesh& result,
+                           network_problem* problem = nullptr);
 
 }  // namespace tavix::filum

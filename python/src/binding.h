@@ -240,6 +240,7 @@ void register_spline(py::module_& m);
 void register_extrude(py::module_& m);
 void register_metric(py::module_& m);
 void register_curves(py::module_& m);
+void register_network(py::module_& m);
 void register_testing(py::module_& m);
 /// After register_curves: the pictures of filum.CurveMesh and filum.plot.
 void register_pictures(py::module_& m);

@@ -49,6 +49,7 @@ PYBIND11_MODULE(filum, m) {
   register_metric(m);
   register_curves(m);
   register_parametric(m);
+  register_network(m);
   register_pictures(m);
   register_testing(m);
   register_laws(m);

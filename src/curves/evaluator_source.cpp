@@ -74,13 +74,13 @@ class evaluator_source final : public curve_source {
     return k < turning_.size() ? turning_[k] : 0;
   }
 
-  bool sample(curve_samples& s, bool with_tangents) const override;
+  bool sample(sampled_curve& s, bool with_tangents) const override;
   void evaluate(dense1D<double, 8> const& params, dense2D<double>& points) const override;
   bool measure_edges(dense2D<double> const& points, dense1D<double, 8> const& params,
                      dense1D<double, 8>& deviation, dense1D<double, 8>& turning) const override;
 
   /// The fewest-points mesh on the samples `s` of sample(); 0, -2 or -199.
-  int fewest_points(curve_samples const& s, parametric_options const& o,
+  int fewest_points(sampled_curve const& s, parametric_options const& o,
                     parametric_mesh& out) const;
   /// Turning of the curve's tangent over each edge of the line.
   bool turnings(dense1D<double, 8> const& params, dense1D<double, 8>& turning) const;
@@ -128,7 +128,7 @@ int evaluator_source::tangents(double const* t, std::size_t k, bool from_left, d
   return 0;
 }
 
-bool evaluator_source::sample(curve_samples& s, bool with_tangents) const {
+bool evaluator_source::sample(sampled_curve& s, bool with_tangents) const {
   int const d = dim();
   dense1D<double, 8> lengths;
   int st = piece_lengths(ev_, cuts_.data(), cuts_.size(), lengths);
@@ -219,7 +219,7 @@ bool evaluator_source::measure_edges(dense2D<double> const& points,
   return turnings(params, turning);
 }
 
-int evaluator_source::fewest_points(curve_samples const& s, parametric_options const& o,
+int evaluator_source::fewest_points(sampled_curve const& s, parametric_options const& o,
                                     parametric_mesh& out) const {
   std::size_t const M = s.params.size();
   double const total = s.arc[M - 1];
@@ -311,7 +311,7 @@ bool fewest_points_asked(curve_options const& o) {
 int mesh_fewest_points(dense2D<double>& pos, curve_evaluator const& curve,
                        detail::evaluator_source const& source, curve_options const& options,
                        curve_mesh& result) {
-  detail::curve_samples samples;
+  detail::sampled_curve samples;
   if (!source.sample(samples, false)) return source.failure() != 0 ? source.failure() : -199;
   if (source.failure() != 0) return source.failure();
   (void)curve;

@@ -35,7 +35,7 @@ double chord(double const* a, double const* b, int dim) {
   return std::sqrt(sum);
 }
 
-bool build_table(curve_source const& source, curve_samples const& s, arc_table& t) {
+bool build_table(curve_source const& source, sampled_curve const& s, arc_table& t) {
   int const dim = source.dim();
   std::size_t const n = s.params.size();
   std::size_t const steps = s.chords_are_curve ? 1 : kSubSteps;
@@ -77,7 +77,7 @@ bool build_table(curve_source const& source, curve_samples const& s, arc_table& 
 // Each distance of `x` (from the first sample) as a parameter by the
 // integrated arc length of the samples; the points are left to the step
 // "evaluate" and hold the sample before them until then.
-void place_by_integrated_arc(curve_samples const& s, dense1D<double, 8> const& x, int dim,
+void place_by_integrated_arc(sampled_curve const& s, dense1D<double, 8> const& x, int dim,
                              curve_line& line) {
   std::size_t const n = s.params.size();
   std::size_t q = 0;  // the distances grow: a cursor that only moves forward
@@ -112,7 +112,7 @@ void place_by_table(arc_table const& table, dense1D<double, 8> const& x, int dim
 
 }  // namespace
 
-int place_law_nodes(curve_source const& source, curve_samples const& samples,
+int place_law_nodes(curve_source const& source, sampled_curve const& samples,
                     curve_options const& options, curve_line& line) {
   bool const integrated = !samples.arc.empty();
   arc_table table;

@@ -13,7 +13,7 @@ namespace tavix::filum {
 namespace {
 
 using detail::curve_line;
-using detail::curve_samples;
+using detail::sampled_curve;
 using detail::curve_source;
 using detail::edge_measures;
 
@@ -41,7 +41,7 @@ constexpr double kResolvableShare = 64 * DBL_EPSILON;
 
 bool has_tolerance(curve_options const& o) { return o.chordal_error > 0 || o.angular_error > 0; }
 
-bool resolvable(curve_samples const& s, double chordal_error) {
+bool resolvable(sampled_curve const& s, double chordal_error) {
   if (!(chordal_error > 0)) return true;
   double largest = 0;
   for (std::size_t j = 0; j < s.chain.size(); ++j)
@@ -56,7 +56,7 @@ bool measure(curve_source const& source, curve_line const& line, edge_measures& 
 
 // Places the nodes, puts them on the curve and mends every edge that
 // breaks a tolerance: first by smaller sizes under it, then by splits.
-int place_and_verify(curve_source const& source, curve_samples const& samples,
+int place_and_verify(curve_source const& source, sampled_curve const& samples,
                      dense1D<double, 8>& sizes, dense1D<std::size_t, 8>& kept,
                      curve_options const& options, curve_line& line, edge_measures& m) {
   bool const closed = source.closed();
@@ -169,7 +169,7 @@ int mesh_curve_source(dense2D<double>& pos, curve_source const& source, std::siz
   if (status != 0) return status;
   if (result.edges.cols() > 0 && result.edges.rows() != 2) return -4;
 
-  curve_samples samples;
+  sampled_curve samples;
   if (!source.sample(samples, !options.metrics.empty()))
     return source.failure() != 0 ? source.failure() : -199;
   if (source.failure() != 0) return source.failure();

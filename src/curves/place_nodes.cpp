@@ -25,7 +25,7 @@ struct piece_nodes {
   dense1D<double, 8> params;
 };
 
-int place_piece(curve_samples const& s, dense1D<double, 8> const& sizes, std::size_t a,
+int place_piece(sampled_curve const& s, dense1D<double, 8> const& sizes, std::size_t a,
                 std::size_t b, bool even, unsigned lo, unsigned hi, piece_nodes& out,
                 double& measure) {
   std::size_t const n = b - a + 1;
@@ -135,7 +135,7 @@ bool append_node(curve_line& line, double t, double h, double const* p, int dim,
 // The cubic through both samples' arc lengths with their speeds as slopes,
 // inverted by Newton steps from the linear guess (which it keeps where the
 // cubic does not rise).
-double parameter_at_arc(curve_samples const& s, std::size_t q, double target) {
+double parameter_at_arc(sampled_curve const& s, std::size_t q, double target) {
   double const t0 = s.params[q], t1 = s.params[q + 1];
   double const s0 = s.arc[q], s1 = s.arc[q + 1];
   double const dt = t1 - t0, ds = s1 - s0;
@@ -154,7 +154,7 @@ double parameter_at_arc(curve_samples const& s, std::size_t q, double target) {
   return t0 + dt * u;
 }
 
-bool kept_samples(curve_source const& source, curve_samples const& samples,
+bool kept_samples(curve_source const& source, sampled_curve const& samples,
                   curve_options const& options, dense1D<std::size_t, 8>& kept) {
   std::size_t const points = source.point_count();
   std::size_t const last = point_entries(samples) - 1;  // the end, or the seam again
@@ -183,7 +183,7 @@ bool kept_samples(curve_source const& source, curve_samples const& samples,
   return true;
 }
 
-int place_nodes(curve_source const& source, curve_samples const& samples,
+int place_nodes(curve_source const& source, sampled_curve const& samples,
                 dense1D<double, 8> const& sizes, dense1D<std::size_t, 8> const& kept,
                 curve_options const& options, curve_line& line) {
   if (options.law.kind != law_kind::sizes) return place_law_nodes(source, samples, options, line);

@@ -166,9 +166,13 @@ int bucket_edges(chain_edges const& ce, edge_grid const& grid, dense1D<cell_entr
       grid.for_cells(b, [&](std::uint64_t key) { entries[k++] = {key, e}; });
     });
   }
-  std::sort(entries.begin(), entries.end(), [](cell_entry const& x, cell_entry const& y) {
-    return x.cell != y.cell ? x.cell < y.cell : x.edge < y.edge;
-  });
+  // Entries come in edge order, so a stable sort by cell leaves each cell's
+  // edges ascending. It also keeps O(n log n) on the long sorted runs that
+  // curves laid along a grid produce, where an introsort falls back to a
+  // heap sort (its temporary buffer is asked for without throwing, and
+  // without one it merges in place).
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](cell_entry const& x, cell_entry const& y) { return x.cell < y.cell; });
   cell_entry* last =
       std::unique(entries.begin(), entries.end(), [](cell_entry const& x, cell_entry const& y) {
         return x.cell == y.cell && x.edge == y.edge;

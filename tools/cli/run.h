@@ -148,11 +148,13 @@ int run_straight(Command const& command, Arguments const& args);
 int run_straight_law(Command const& command, Arguments const& args);
 int run_extrude(Command const& command, Arguments const& args);
 int run_nurbs(Command const& command, Arguments const& args);
+int run_domain(Command const& command, Arguments const& args);
 
 Command line_command();
 Command spline_command();
 Command straight_command();
 Command extrude_command();
 Command nurbs_command();
+Command domain_command();
 
 }  // namespace filum_cli

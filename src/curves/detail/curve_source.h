@@ -13,7 +13,7 @@ namespace tavix::filum::detail {
 /// Samples of a curve: the polyline on which nodes are placed, together with
 /// what the size limits need to know of the curve at each sample. Every
 /// point of the curve is a sample, so kept points are samples too.
-struct curve_samples {
+struct sampled_curve {
   /// Sample k is column chain[k] of pos; pos may share the caller's storage
   /// (it is only read).
   dense2D<double> pos;
@@ -44,15 +44,15 @@ struct curve_samples {
 };
 
 /// The sample at curve point k.
-inline std::size_t sample_of_point(curve_samples const& s, std::size_t k) {
+inline std::size_t sample_of_point(sampled_curve const& s, std::size_t k) {
   return s.point_sample.empty() ? k : s.point_sample[k];
 }
 /// Number of curve points with their samples (the seam twice when closed).
-inline std::size_t point_entries(curve_samples const& s) {
+inline std::size_t point_entries(sampled_curve const& s) {
   return s.point_sample.empty() ? s.params.size() : s.point_sample.size();
 }
 /// The curvature at sample j.
-inline double curvature_at(curve_samples const& s, std::size_t j) {
+inline double curvature_at(sampled_curve const& s, std::size_t j) {
   return s.curvatures.empty() ? 0 : s.curvatures[j];
 }
 
@@ -77,7 +77,7 @@ class curve_source {
   virtual bool samples_are_curve() const = 0;
   /// Fills every member of `s` (the tangents only `with_tangents`); false
   /// when storage could not be had.
-  virtual bool sample(curve_samples& s, bool with_tangents) const = 0;
+  virtual bool sample(sampled_curve& s, bool with_tangents) const = 0;
   /// Overwrites column j of `points` (dim rows) with the curve's point at
   /// params[j], j < params.size(); params non-decreasing.
   virtual void evaluate(dense1D<double, 8> const& params, dense2D<double>& points) const = 0;

@@ -17,7 +17,7 @@ namespace tavix::filum::detail {
 /// closed); every other node is new, its size the mean of its two cells.
 /// `line.law` receives the law's report. 0, a law_* status of the law's
 /// fields (law_bad_count for fewer than 3 cells on a closed curve), or -199.
-int place_law_nodes(curve_source const& source, curve_samples const& samples,
+int place_law_nodes(curve_source const& source, sampled_curve const& samples,
                     curve_options const& options, curve_line& line);
 
 }  // namespace tavix::filum::detail

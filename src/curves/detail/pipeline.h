@@ -71,35 +71,35 @@ int check_options(curve_options const& options, curve_source const& source, std:
 
 /// The caller's size field at every sample into `sizes`: 0, -304 (the size
 /// function failed or gave a size that is not > 0) or -199.
-int size_samples(curve_source const& source, curve_samples const& samples,
+int size_samples(curve_source const& source, sampled_curve const& samples,
                  curve_options const& options, dense1D<double, 8>& sizes);
 
 /// Lowers `sizes` to max_size and to the curvature limits of relative sag,
 /// chordal and angular tolerance (never below min_size), then grades them.
-void limit_sizes(curve_samples const& samples, curve_options const& options, bool closed,
+void limit_sizes(sampled_curve const& samples, curve_options const& options, bool closed,
                  dense1D<double, 8>& sizes);
 /// Lowers `sizes` so that |h(x) - h(y)| <= g d(x, y) along the samples
 /// (around the seam of a closed curve too); g = DBL_MAX does nothing.
-void grade_sizes(curve_samples const& samples, double g, bool closed, dense1D<double, 8>& sizes);
+void grade_sizes(sampled_curve const& samples, double g, bool closed, dense1D<double, 8>& sizes);
 
 /// Curve points that must be nodes, ascending point indices: the ends (the
 /// seam, as 0 and as the last entry of point_sample), the points turning by
 /// more than the feature angle, and the caller's `keep`.
-bool kept_samples(curve_source const& source, curve_samples const& samples,
+bool kept_samples(curve_source const& source, sampled_curve const& samples,
                   curve_options const& options, dense1D<std::size_t, 8>& kept);
 
 /// For a kind that integrates its arc length (`s.arc` and `s.speeds` given):
 /// the parameter inside samples q, q + 1 at which the arc length from the
 /// first sample reaches `target`, the speeds' variation inside the interval
 /// taken into account.
-double parameter_at_arc(curve_samples const& s, std::size_t q, double target);
+double parameter_at_arc(sampled_curve const& s, std::size_t q, double target);
 
 /// Places the nodes of every piece between kept samples by the linear size
 /// law over `sizes`, with the element count bounds of `options` over the
 /// whole curve; under another law, the law's nodes along the whole curve
 /// (place_law_nodes). `line` receives every node. 0, -199, or a law_*
 /// status of filum_laws.h.
-int place_nodes(curve_source const& source, curve_samples const& samples,
+int place_nodes(curve_source const& source, sampled_curve const& samples,
                 dense1D<double, 8> const& sizes, dense1D<std::size_t, 8> const& kept,
                 curve_options const& options, curve_line& line);
 
@@ -113,13 +113,13 @@ bool edge_fails(curve_options const& options, edge_measures const& m, std::size_
 /// A polyline's edges that miss the chordal tolerance by far: their worst
 /// points join `kept` (ascending, unique). `added` tells whether any did.
 /// 0, or -199.
-int keep_far_failures(curve_samples const& samples, curve_line const& line,
+int keep_far_failures(sampled_curve const& samples, curve_line const& line,
                       edge_measures const& m, curve_options const& options,
                       dense1D<std::size_t, 8>& kept, bool& added);
 
 /// Lowers the sizes of the samples under each failing edge towards a share
 /// of that edge's length, then grades again. True when an edge failed.
-bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& line,
+bool lower_sizes_at_failures(sampled_curve const& samples, curve_line const& line,
                              edge_measures const& m, curve_options const& options, bool closed,
                              bool exact, dense1D<double, 8>& sizes);
 
@@ -127,7 +127,7 @@ bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& lin
 /// whose samples are the curve (a polyline), else at its middle parameter,
 /// and brings `m` up to date (the halves measured, other edges kept).
 /// 0, or -199. `split` tells whether any edge was split.
-int split_failing_edges(curve_source const& source, curve_samples const& samples,
+int split_failing_edges(curve_source const& source, sampled_curve const& samples,
                         curve_line& line, edge_measures& m,
                         curve_options const& options, bool exact, bool& split);
 
