@@ -1,8 +1,8 @@
-// The curve front end's own cost over the specified call a user would make
+// The curve front end's own cost over the call of filum.h a user would make
 // instead: mesh_curve against mesh_line on a 10^6-node closed circle under a
 // constant size, and against mesh_spline on a 10^4-node sine spline under a
 // chordal tolerance. Each iteration times both calls on fresh outputs and
-// reports their times and the overhead, front / specified - 1 (target: below
+// reports their times and the overhead, front / toolkit - 1 (target: below
 // 0.3).
 #include <filum_curves.h>
 
@@ -22,10 +22,10 @@ double seconds(Call&& call) {
   return std::chrono::duration<double>(clock::now() - t0).count();
 }
 
-void report(benchmark::State& state, double specified, double front, std::size_t elements) {
-  state.counters["specified_ms"] = 1e3 * specified / static_cast<double>(state.iterations());
+void report(benchmark::State& state, double toolkit, double front, std::size_t elements) {
+  state.counters["toolkit_ms"] = 1e3 * toolkit / static_cast<double>(state.iterations());
   state.counters["front_ms"] = 1e3 * front / static_cast<double>(state.iterations());
-  state.counters["overhead"] = front / specified - 1;
+  state.counters["overhead"] = front / toolkit - 1;
   state.counters["elements"] = static_cast<double>(elements);
 }
 
@@ -41,7 +41,7 @@ void BM_front_circle(benchmark::State& state) {
   c.indices = ids;
   tavix::filum::curve_options o;
   o.size = h;
-  double specified = 0, front = 0;
+  double toolkit = 0, front = 0;
   std::size_t elements = 0;
   for (auto _ : state) {
     Pos a, b;
@@ -50,7 +50,7 @@ void BM_front_circle(benchmark::State& state) {
     Ids out;
     Vec params, out_sizes;
     tavix::filum::curve_mesh mesh;
-    specified += seconds([&] {
+    toolkit += seconds([&] {
       if (tavix::filum::mesh_line(a, ids, sizes, false, 3, 4294967295u, 0.0, 0.0, out, params,
                                   out_sizes) != 0)
         state.SkipWithError("mesh_line failed");
@@ -61,7 +61,7 @@ void BM_front_circle(benchmark::State& state) {
     elements = mesh.report.elements;
     state.SetIterationTime(0);
   }
-  report(state, specified, front, elements);
+  report(state, toolkit, front, elements);
 }
 BENCHMARK(BM_front_circle)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -86,7 +86,7 @@ void BM_front_sine_spline(benchmark::State& state) {
   tavix::filum::curve_options o;
   o.size = 1.0;
   o.chordal_error = 1e-4;
-  double specified = 0, front = 0;
+  double toolkit = 0, front = 0;
   std::size_t elements = 0;
   for (auto _ : state) {
     Pos a, b;
@@ -96,7 +96,7 @@ void BM_front_sine_spline(benchmark::State& state) {
     Vec params, out_sizes;
     double deviation = 0;
     tavix::filum::curve_mesh mesh;
-    specified += seconds([&] {
+    toolkit += seconds([&] {
       if (tavix::filum::mesh_spline(a, chain_ids, sizes, false, 1, 100000000, 1e-4, 0.0, 0.0,
                                     -1.0, out, params, out_sizes, deviation) != 0)
         state.SkipWithError("mesh_spline failed");
@@ -107,7 +107,7 @@ void BM_front_sine_spline(benchmark::State& state) {
     elements = mesh.report.elements;
     state.SetIterationTime(0);
   }
-  report(state, specified, front, elements);
+  report(state, toolkit, front, elements);
 }
 BENCHMARK(BM_front_sine_spline)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

@@ -184,7 +184,7 @@ struct curve_report {
   double neighbour_ratio = 1;
   /// 2D: number of pairs of non-neighbouring edges that touch or cross (a
   /// lower bound for a line folded onto itself so densely that more than
-  /// 2^24 pairs of nearby edges would need testing); 3D: -1 (not measured).
+  /// 2^22 pairs of nearby edges would need testing); 3D: -1 (not measured).
   int self_intersections = -1;
   /// Under a law other than `sizes`: what it solved to (cells 0 otherwise).
   law_report law;

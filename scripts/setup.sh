@@ -21,10 +21,11 @@ python_pkgs=(python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pyt
 # Readers other than our own of the files we write: rsvg-convert renders
 # every SVG picture, Gmsh checks the MSH files for duplicate nodes.
 reader_pkgs=(librsvg2-bin gmsh)
-# Networks of curves: a header-only JSON library for the command line's
-# GeoJSON reader, and Gmsh's Python module, which fills a domain from the
-# curves of a network's MSH file; Dask's distributed scheduler, which
-# spreads the network calls over worker processes in the Python tests.
+# Networks of curves and 'filum nurbs': a header-only JSON library for the
+# command line's GeoJSON and NURBS readers, and Gmsh's Python module, which
+# fills a domain from the curves of a network's MSH file; Dask's distributed
+# scheduler, which spreads the network calls over worker processes in the
+# Python tests.
 network_pkgs=(nlohmann-json3-dev python3-gmsh python3-dask python3-distributed)
 for pkg in liblapack-dev libgtest-dev "${python_pkgs[@]}" "${reader_pkgs[@]}" "${network_pkgs[@]}" \
     ${bench_pkgs[@]+"${bench_pkgs[@]}"} ${FILUM_EXTRA_PACKAGES:-}; do

@@ -76,6 +76,9 @@ std::string docstring(Function const& f);
 /// argument that the contract calls "field" (sizes= or metrics=).
 void check(int status, Function const& f, std::size_t variant = 0, char const* field = nullptr);
 
+/// Raises filum.Error with `message`, its `.status` set to `status`.
+[[noreturn]] void raise_error(std::string const& message, int status);
+
 /// Registers filum.Error on the module (called once, first).
 void register_error(py::module_& m);
 
@@ -184,6 +187,20 @@ inline void collect(Parameters& p, py::kw_only const&) { p.keyword_only = true; 
 /// whose arguments have types `impl` cannot take.
 py::object call_checked(py::handle impl, char const* name, Parameters const& p,
                         py::args const& args, py::kwargs const& kwargs);
+
+/// A constructor for a class `T` whose arguments are checked as the module's
+/// functions check theirs (call_checked): an unknown keyword, too many
+/// positional arguments or a wrong type are named, never the arrays. `make`
+/// builds the object from the checked arguments `extra`.
+template <class T, class Make, class... Extra>
+auto checked_init(char const* name, Make&& make, Extra const&... extra) {
+  Parameters p;
+  (collect(p, extra), ...);
+  py::object impl = py::cpp_function(std::forward<Make>(make), py::name(name), extra...);
+  return py::init([impl, p, name](py::args const& args, py::kwargs const& kwargs) {
+    return call_checked(impl, name, p, args, kwargs).template cast<T>();
+  });
+}
 
 /// Registers `name` on the module as a function that checks its arguments
 /// (call_checked) and calls `impl`, with docstring `doc`; `impl` and `p` are

@@ -12,6 +12,7 @@
 #include "binding.h"
 #include "curve_result.h"
 #include "laws.h"
+#include "parametric.h"
 
 namespace filum_python {
 namespace {
@@ -21,7 +22,7 @@ namespace lib = tavix::filum;
 constexpr double kDegree = 3.14159265358979323846 / 180;
 
 // A curve as Python holds it: its points, (n, dim) float64, and its kind.
-struct CurveSpec {
+struct CurveInput {
   py::array points;
   lib::curve_kind kind = lib::curve_kind::polyline;
   bool closed = false;
@@ -96,9 +97,7 @@ Rejection const kRejections[] = {
   }
   if (!found) message += std::string(lib::curve_status_name(status)) + ": rejected";
   message += " (status " + std::to_string(status) + ")";
-  py::object error = py::module_::import("filum").attr("Error")(message, status);
-  PyErr_SetObject(error.get_type().ptr(), error.ptr());
-  throw py::error_already_set();
+  raise_error(message, status);
 }
 
 double number(py::handle obj, char const* name) { return as_real(obj, name); }
@@ -152,18 +151,27 @@ CurveMesh mesh(py::handle curve, py::handle size, py::handle metrics, double cho
                         nefs_min != 1 || !nefs_max.is_none() || even;
     return mesh_law_curve(curve, law, size, others);
   }
-  if (!py::isinstance<CurveSpec>(curve))
-    throw py::type_error("curve: expected filum.Polyline, filum.Spline, filum.Segment or filum.Arc");
-  CurveSpec const& spec = curve.cast<CurveSpec const&>();
-  Arg<RealTable> pts = real_table(spec.points, "points", "(n, dim)");
-  RealTable pos = pts.value;
-  std::size_t const n = pos.cols();
+  // A curve read through an evaluator (Parametric, Nurbs) brings its own
+  // call; the others are points in a CurveInput.
+  EvaluatorCall const evaluator = evaluator_call(curve);
+  if (!evaluator && !py::isinstance<CurveInput>(curve))
+    throw py::type_error(
+        "curve: expected filum.Polyline, filum.Spline, filum.Parametric, filum.Nurbs, "
+        "filum.Segment or filum.Arc");
+  Arg<RealTable> pts;
+  RealTable pos;
   lib::curve c;
-  c.kind = spec.kind;
-  c.closed = spec.closed;
-  c.ends = spec.ends;
-  c.indices = Ids(n);
-  for (std::size_t k = 0; k < n; ++k) c.indices[k] = static_cast<unsigned int>(k);
+  if (!evaluator) {
+    CurveInput const& given = py::cast<CurveInput const&>(curve);
+    pts = real_table(given.points, "points", "(n, dim)");
+    pos = pts.value;
+    std::size_t const n = pos.cols();
+    c.kind = given.kind;
+    c.closed = given.closed;
+    c.ends = given.ends;
+    c.indices = Ids(n);
+    for (std::size_t k = 0; k < n; ++k) c.indices[k] = static_cast<unsigned int>(k);
+  }
 
   lib::curve_options o;
   Arg<Reals> sizes;
@@ -206,16 +214,14 @@ CurveMesh mesh(py::handle curve, py::handle size, py::handle metrics, double cho
 
   lib::curve_mesh result;
   int status;
-  {
+  if (evaluator) {
+    status = evaluator(o, pos, result);
+  } else {
     py::gil_scoped_release release;
     status = lib::mesh_curve(pos, c, o, result);
   }
   if (function->error) throw *function->error;
-  if (!function->wrong.empty()) {
-    py::object error = py::module_::import("filum").attr("Error")(function->wrong, status);
-    PyErr_SetObject(error.get_type().ptr(), error.ptr());
-    throw py::error_already_set();
-  }
+  if (!function->wrong.empty()) raise_error(function->wrong, status);
   if (status != 0) raise_status(status);
 
   // Each node once: a closed curve's seam entry at the end is dropped and
@@ -284,15 +290,19 @@ kind : "c1" or "c2", default "c1"
 
 char const* const kMeshDoc = R"(mesh(curve, size=None, *, metrics=None, chordal_error=0, angular_error=0, relative_sag=0, min_size=0, max_size=inf, gradation=None, feature_angle=None, keep=None, nefs_min=1, nefs_max=None, even=False, law=None) -> CurveMesh
 
-Meshes a Polyline or a Spline: every node on the curve, the tolerances
-checked edge by edge on the result, and a report of what was achieved.
+Meshes a Polyline, a Spline, a Parametric or a Nurbs curve: every node on
+the curve, the tolerances checked edge by edge on the result, and a report
+of what was achieved.
 Under a ``law`` every node is placed by the law along the curve's arc length
 instead; a Segment or an Arc is meshed under a law (or the uniform law of a
 scalar ``size``).
 
 Parameters
 ----------
-curve : Polyline, Spline, Segment or Arc
+curve : Polyline, Spline, Parametric, Nurbs, Segment or Arc
+    A Parametric or Nurbs curve is meshed on the true curve, its nodes at
+    its own parameters (``params``); its points, for a per-point ``size``,
+    ``metrics`` or ``keep``, are its ends and its corners.
 size : None, float, (n,) float64 array, or callable
     Target edge length: one for all, one per point (linear between points),
     or a vectorised function taking a (k, dim) array of points and returning
@@ -347,18 +357,6 @@ Exception
 
 }  // namespace
 
-// A constructor whose arguments are checked as the module's functions check
-// theirs: an unknown keyword or a wrong type is named, never the arrays.
-template <class T, class Make, class... Extra>
-auto checked_init(char const* name, Make&& make, Extra const&... extra) {
-  Parameters p;
-  (collect(p, extra), ...);
-  py::object impl = py::cpp_function(std::forward<Make>(make), py::name(name), extra...);
-  return py::init([impl, p, name](py::args const& args, py::kwargs const& kwargs) {
-    return call_checked(impl, name, p, args, kwargs).template cast<T>();
-  });
-}
-
 // The results are made by filum.mesh only.
 template <class T>
 auto no_init(char const* name) {
@@ -373,32 +371,32 @@ auto no_init(char const* name) {
 }
 
 void register_curves(py::module_& m) {
-  py::class_<CurveSpec>(m, "Polyline", kPolylineDoc)
-      .def(checked_init<CurveSpec>(
+  py::class_<CurveInput>(m, "Polyline", kPolylineDoc)
+      .def(checked_init<CurveInput>(
           "Polyline",
           [](py::handle points, py::handle closed) {
-            CurveSpec s;
+            CurveInput s;
             s.points = checked_points(points);
             s.kind = lib::curve_kind::polyline;
             s.closed = closed.is_none() ? same_ends(s.points) : closed.cast<bool>();
             return s;
           },
           py::arg("points"), py::arg("closed") = py::none()))
-      .def_readonly("points", &CurveSpec::points)
-      .def_readonly("closed", &CurveSpec::closed)
-      .def("__repr__", [](CurveSpec const& s) {
+      .def_readonly("points", &CurveInput::points)
+      .def_readonly("closed", &CurveInput::closed)
+      .def("__repr__", [](CurveInput const& s) {
         return "Polyline(" + std::to_string(s.points.shape(0)) + " points" +
                (s.closed ? ", closed" : "") + ")";
       });
 
   // Spline is its own class with the same layout, so isinstance tells them
   // apart.
-  struct SplineSpec : CurveSpec {};
-  py::class_<SplineSpec, CurveSpec>(m, "Spline", kSplineDoc)
-      .def(checked_init<SplineSpec>(
+  struct SplineInput : CurveInput {};
+  py::class_<SplineInput, CurveInput>(m, "Spline", kSplineDoc)
+      .def(checked_init<SplineInput>(
           "Spline",
           [](py::handle points, bool closed, std::string const& ends, std::string const& kind) {
-             SplineSpec s;
+             SplineInput s;
              s.points = checked_points(points);
              s.closed = closed;
              if (ends != "free" && ends != "tangent")
@@ -411,13 +409,13 @@ void register_curves(py::module_& m) {
           },
           py::arg("points"), py::arg("closed") = false, py::arg("ends") = "free",
           py::arg("kind") = "c1"))
-      .def_property_readonly("kind", [](SplineSpec const& s) {
+      .def_property_readonly("kind", [](SplineInput const& s) {
         return s.kind == lib::curve_kind::spline_c2 ? "c2" : "c1";
       })
-      .def_property_readonly("ends", [](SplineSpec const& s) {
+      .def_property_readonly("ends", [](SplineInput const& s) {
         return s.ends == lib::spline_ends::tangent ? "tangent" : "free";
       })
-      .def("__repr__", [](SplineSpec const& s) {
+      .def("__repr__", [](SplineInput const& s) {
         return "Spline(" + std::to_string(s.points.shape(0)) + " points" +
                (s.closed ? ", closed" : "") + ", kind=\"" +
                (s.kind == lib::curve_kind::spline_c2 ? "c2" : "c1") + "\")";

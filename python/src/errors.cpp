@@ -94,6 +94,10 @@ void check(int status, Function const& f, std::size_t variant, char const* field
   }
   message += why.empty() ? "argument rejected" : why;
   message += " (status " + std::to_string(status) + ")";
+  raise_error(message, status);
+}
+
+void raise_error(std::string const& message, int status) {
   py::object error = error_class(message, status);
   PyErr_SetObject(error_class.ptr(), error.ptr());
   throw py::error_already_set();

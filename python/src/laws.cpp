@@ -105,19 +105,6 @@ py::object none_or(unsigned v) { return v == 0 ? py::none() : py::object(py::int
 
 std::string real_text(double v) { return py::repr(py::float_(v)).cast<std::string>(); }
 
-// A constructor that checks the caller's arguments as the module's functions
-// do (a wrong keyword or too many arguments named in a short message, never
-// with the values), then builds the object with `make`.
-template <class T, class Make, class... Extra>
-auto checked_init(char const* name, Make&& make, Extra const&... extra) {
-  Parameters p;
-  (collect(p, extra), ...);
-  py::object const impl = py::cpp_function(std::forward<Make>(make), extra...);
-  return py::init([impl, p, name](py::args const& args, py::kwargs const& kwargs) {
-    return call_checked(impl, name, p, args, kwargs).template cast<T>();
-  });
-}
-
 }  // namespace
 
 lib::distribution_law const& law_of(py::handle law) {

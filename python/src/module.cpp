@@ -1,5 +1,6 @@
 // The Python module filum.
 #include "binding.h"
+#include "parametric.h"
 
 namespace filum_python {
 namespace {
@@ -47,6 +48,7 @@ PYBIND11_MODULE(filum, m) {
   register_extrude(m);
   register_metric(m);
   register_curves(m);
+  register_parametric(m);
   register_network(m);
   register_pictures(m);
   register_testing(m);

@@ -1,7 +1,10 @@
 // Step "place" under a distribution law: the law, solved for the curve's
-// arc length, gives every node's distance along the curve; the samples'
-// cumulative arc length turns each distance into a curve parameter, and the
-// step "evaluate" then puts the node on the curve there.
+// arc length, gives every node's distance along the curve; the cumulative
+// arc length turns each distance into a curve parameter, and the step
+// "evaluate" then puts the node on the curve there. A kind that integrates
+// its arc length (a curve read through an evaluator) gives it at its
+// samples, with the speeds between them; for the others it is measured on a
+// fine table of their samples.
 #include <cmath>
 #include <cstddef>
 
@@ -32,7 +35,7 @@ double chord(double const* a, double const* b, int dim) {
   return std::sqrt(sum);
 }
 
-bool build_table(curve_source const& source, curve_samples const& s, arc_table& t) {
+bool build_table(curve_source const& source, sampled_curve const& s, arc_table& t) {
   int const dim = source.dim();
   std::size_t const n = s.params.size();
   std::size_t const steps = s.chords_are_curve ? 1 : kSubSteps;
@@ -71,14 +74,51 @@ bool build_table(curve_source const& source, curve_samples const& s, arc_table& 
   return true;
 }
 
+// Each distance of `x` (from the first sample) as a parameter by the
+// integrated arc length of the samples; the points are left to the step
+// "evaluate" and hold the sample before them until then.
+void place_by_integrated_arc(sampled_curve const& s, dense1D<double, 8> const& x, int dim,
+                             curve_line& line) {
+  std::size_t const n = s.params.size();
+  std::size_t q = 0;  // the distances grow: a cursor that only moves forward
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    double const target = s.arc[0] + x[j];
+    while (q + 2 < n && s.arc[q + 1] < target) ++q;
+    line.params[j] = parameter_at_arc(s, q, target);
+    for (int i = 0; i < dim; ++i) {
+      std::size_t const r = static_cast<std::size_t>(i);
+      line.points(r, j) = s.pos(r, s.chain[q]);
+    }
+  }
+}
+
+// Each distance of `x` as a parameter and a point by the fine table.
+void place_by_table(arc_table const& table, dense1D<double, 8> const& x, int dim,
+                    curve_line& line) {
+  std::size_t const rows = table.params.size();
+  std::size_t k = 0;  // the distances grow: a cursor that only moves forward
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    double const s = x[j];
+    while (k + 2 < rows && table.length[k + 1] < s) ++k;
+    double const span = table.length[k + 1] - table.length[k];
+    double const w = span > 0 ? std::fmin(1.0, std::fmax(0.0, (s - table.length[k]) / span)) : 0;
+    line.params[j] = table.params[k] + w * (table.params[k + 1] - table.params[k]);
+    for (int i = 0; i < dim; ++i) {
+      std::size_t const r = static_cast<std::size_t>(i);
+      line.points(r, j) = table.points(r, k) + w * (table.points(r, k + 1) - table.points(r, k));
+    }
+  }
+}
+
 }  // namespace
 
-int place_law_nodes(curve_source const& source, curve_samples const& samples,
+int place_law_nodes(curve_source const& source, sampled_curve const& samples,
                     curve_options const& options, curve_line& line) {
+  bool const integrated = !samples.arc.empty();
   arc_table table;
-  if (!build_table(source, samples, table)) return -199;
-  std::size_t const rows = table.params.size();
-  double const total = table.length[rows - 1];
+  if (!integrated && !build_table(source, samples, table)) return -199;
+  double const total = integrated ? samples.arc[samples.arc.size() - 1] - samples.arc[0]
+                                  : table.length[table.length.size() - 1];
 
   solved_distribution solved;
   int const st = solve_distribution(options.law, total, solved);
@@ -99,19 +139,11 @@ int place_law_nodes(curve_source const& source, curve_samples const& samples,
   if (!line.params.resize(nodes) || !line.sizes.resize(nodes) || !line.columns.resize(nodes) ||
       !line.points.resize(static_cast<std::size_t>(dim), nodes))
     return -199;
-  // The distances grow, so the table interval that holds each is found by a
-  // cursor that only moves forward.
-  std::size_t k = 0;
+  if (integrated)
+    place_by_integrated_arc(samples, x, dim, line);
+  else
+    place_by_table(table, x, dim, line);
   for (std::size_t j = 0; j < nodes; ++j) {
-    double const s = x[j];
-    while (k + 2 < rows && table.length[k + 1] < s) ++k;
-    double const span = table.length[k + 1] - table.length[k];
-    double const w = span > 0 ? std::fmin(1.0, std::fmax(0.0, (s - table.length[k]) / span)) : 0;
-    line.params[j] = table.params[k] + w * (table.params[k + 1] - table.params[k]);
-    for (int i = 0; i < dim; ++i) {
-      std::size_t const r = static_cast<std::size_t>(i);
-      line.points(r, j) = table.points(r, k) + w * (table.points(r, k + 1) - table.points(r, k));
-    }
     line.columns[j] = kNewNode;
     // The node's size: the mean of the cells on either side of it.
     double const before = j > 0 ? x[j] - x[j - 1] : x[1] - x[0];

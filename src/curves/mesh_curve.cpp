@@ -13,7 +13,7 @@ namespace tavix::filum {
 namespace {
 
 using detail::curve_line;
-using detail::curve_samples;
+using detail::sampled_curve;
 using detail::curve_source;
 using detail::edge_measures;
 
@@ -41,7 +41,7 @@ constexpr double kResolvableShare = 64 * DBL_EPSILON;
 
 bool has_tolerance(curve_options const& o) { return o.chordal_error > 0 || o.angular_error > 0; }
 
-bool resolvable(curve_samples const& s, double chordal_error) {
+bool resolvable(sampled_curve const& s, double chordal_error) {
   if (!(chordal_error > 0)) return true;
   double largest = 0;
   for (std::size_t j = 0; j < s.chain.size(); ++j)
@@ -56,7 +56,7 @@ bool measure(curve_source const& source, curve_line const& line, edge_measures& 
 
 // Places the nodes, puts them on the curve and mends every edge that
 // breaks a tolerance: first by smaller sizes under it, then by splits.
-int place_and_verify(curve_source const& source, curve_samples const& samples,
+int place_and_verify(curve_source const& source, sampled_curve const& samples,
                      dense1D<double, 8>& sizes, dense1D<std::size_t, 8>& kept,
                      curve_options const& options, curve_line& line, edge_measures& m) {
   bool const closed = source.closed();
@@ -99,8 +99,12 @@ int commit(dense2D<double>& pos, curve_line const& line, bool closed, curve_repo
   std::size_t const m = line.params.size();
   std::size_t const rows = pos.rows();
   std::size_t const p = pos.cols();
+  // A closed line's last node is its seam again: the first node's column,
+  // new or not, and never a second copy of it.
+  auto is_seam_again = [&](std::size_t j) { return closed && j + 1 == m && m > 1; };
   std::size_t fresh = 0;
-  for (std::size_t j = 0; j < m; ++j) fresh += line.columns[j] == detail::kNewNode ? 1 : 0;
+  for (std::size_t j = 0; j < m; ++j)
+    fresh += line.columns[j] == detail::kNewNode && !is_seam_again(j) ? 1 : 0;
   if (fresh > std::numeric_limits<unsigned int>::max() - p) return -199;
   std::size_t const edges = m - 1;
   std::size_t const e0 = result.edges.cols();
@@ -113,7 +117,7 @@ int commit(dense2D<double>& pos, curve_line const& line, bool closed, curve_repo
   std::size_t next = p;
   std::size_t const n0 = result.nodes.size();
   for (std::size_t j = 0; j < m; ++j) {
-    unsigned int column = line.columns[j];
+    unsigned int column = is_seam_again(j) ? result.nodes[n0] : line.columns[j];
     if (column == detail::kNewNode) {
       column = static_cast<unsigned int>(next++);
       for (std::size_t i = 0; i < rows; ++i) pos(i, column) = line.points(i, j);
@@ -147,30 +151,46 @@ int mesh_curve(dense2D<double>& pos, curve const& c, curve_options const& option
                curve_mesh& result) {
   if (pos.rows() != 2 && pos.rows() != 3) return -1;
   std::unique_ptr<curve_source> source;
-  int status = detail::make_curve_source(pos, c, source);
+  int const status = detail::make_curve_source(pos, c, source);
   if (status != 0) return status;
-  status = detail::check_options(options, *source, c.indices.size());
+  return detail::mesh_curve_source(pos, *source, c.indices.size(), options, result);
+}
+
+namespace detail {
+
+int commit_line(dense2D<double>& pos, curve_line const& line, bool closed,
+                curve_report const& report, curve_mesh& result) {
+  return commit(pos, line, closed, report, result);
+}
+
+int mesh_curve_source(dense2D<double>& pos, curve_source const& source, std::size_t entries,
+                      curve_options const& options, curve_mesh& result) {
+  int status = check_options(options, source, entries);
   if (status != 0) return status;
   if (result.edges.cols() > 0 && result.edges.rows() != 2) return -4;
 
-  curve_samples samples;
-  if (!source->sample(samples, !options.metrics.empty())) return -199;
+  sampled_curve samples;
+  if (!source.sample(samples, !options.metrics.empty()))
+    return source.failure() != 0 ? source.failure() : -199;
+  if (source.failure() != 0) return source.failure();
   if (!resolvable(samples, options.chordal_error)) return curve_option_status(8);
   dense1D<double, 8> sizes;
-  status = detail::size_samples(*source, samples, options, sizes);
+  status = size_samples(source, samples, options, sizes);
   if (status != 0) return status;
-  detail::limit_sizes(samples, options, source->closed(), sizes);
+  limit_sizes(samples, options, source.closed(), sizes);
   dense1D<std::size_t, 8> kept;
-  if (!detail::kept_samples(*source, samples, options, kept)) return -199;
+  if (!kept_samples(source, samples, options, kept)) return -199;
 
   curve_line line;
   edge_measures m;
-  status = place_and_verify(*source, samples, sizes, kept, options, line, m);
+  status = place_and_verify(source, samples, sizes, kept, options, line, m);
   if (status != 0) return status;
   curve_report report;
-  if (!detail::report_mesh(source->dim(), source->closed(), line, m, report)) return -199;
-  report.law = line.law;
-  return commit(pos, line, source->closed(), report, result);
+  if (!report_mesh(source.dim(), source.closed(), line, m, report)) return -199;
+  if (source.failure() != 0) return source.failure();
+  return commit(pos, line, source.closed(), report, result);
 }
+
+}  // namespace detail
 
 }  // namespace tavix::filum

@@ -25,7 +25,7 @@ struct piece_nodes {
   dense1D<double, 8> params;
 };
 
-int place_piece(curve_samples const& s, dense1D<double, 8> const& sizes, std::size_t a,
+int place_piece(sampled_curve const& s, dense1D<double, 8> const& sizes, std::size_t a,
                 std::size_t b, bool even, unsigned lo, unsigned hi, piece_nodes& out,
                 double& measure) {
   std::size_t const n = b - a + 1;
@@ -33,6 +33,33 @@ int place_piece(curve_samples const& s, dense1D<double, 8> const& sizes, std::si
   dense1D<double, 8> const params = s.params.sub_vector(a, n);
   dense1D<double, 8> const h = sizes.sub_vector(a, n);
   int status = placement_ok;
+  if (!s.arc.empty()) {
+    // The curve's own length: the samples laid out along a straight line at
+    // their arc lengths, where the placement core measures them exactly
+    // (the nodes it places there are put on the curve afterwards).
+    std::size_t const rows = s.pos.rows();
+    dense2D<double> along(rows, n, 0.0);
+    dense1D<unsigned int, 8> order(n);
+    if (along.cols() != n || order.size() != n) return -199;
+    for (std::size_t k = 0; k < n; ++k) {
+      along(0, k) = s.arc[a + k] - s.arc[a];
+      order[k] = static_cast<unsigned int>(k);
+    }
+    measure = rows == 2 ? place_line_nodes<2>(along, order, params, h, even, lo, hi, out.pos,
+                                              out.sizes, out.params, status)
+                        : place_line_nodes<3>(along, order, params, h, even, lo, hi, out.pos,
+                                              out.sizes, out.params, status);
+    if (status != placement_ok) return -199;
+    // Each node's parameter at its arc length: the core interpolates the
+    // parameter linearly between samples, where the speed varies.
+    std::size_t q = a;
+    for (std::size_t j = 0; j < out.params.size(); ++j) {
+      double const target = s.arc[a] + out.pos(0, j);
+      while (q + 1 < b && s.arc[q + 1] < target) ++q;
+      out.params[j] = parameter_at_arc(s, q, target);
+    }
+    return 0;
+  }
   measure = s.pos.rows() == 2
                 ? place_line_nodes<2>(s.pos, chain, params, h, even, lo, hi, out.pos, out.sizes,
                                       out.params, status)
@@ -105,7 +132,29 @@ bool append_node(curve_line& line, double t, double h, double const* p, int dim,
 
 }  // namespace
 
-bool kept_samples(curve_source const& source, curve_samples const& samples,
+// The cubic through both samples' arc lengths with their speeds as slopes,
+// inverted by Newton steps from the linear guess (which it keeps where the
+// cubic does not rise).
+double parameter_at_arc(sampled_curve const& s, std::size_t q, double target) {
+  double const t0 = s.params[q], t1 = s.params[q + 1];
+  double const s0 = s.arc[q], s1 = s.arc[q + 1];
+  double const dt = t1 - t0, ds = s1 - s0;
+  if (!(ds > 0) || !(dt > 0)) return t0;
+  double const v0 = s.speeds[q] * dt / ds, v1 = s.speeds[q + 1] * dt / ds;  // unit-free slopes
+  double const y = (target - s0) / ds;
+  double u = std::fmin(std::fmax(y, 0.0), 1.0);
+  double const linear = u;
+  for (int step = 0; step < 4; ++step) {
+    double const u2 = u * u, u3 = u2 * u;
+    double const f = (-2 * u3 + 3 * u2) + v0 * (u3 - 2 * u2 + u) + v1 * (u3 - u2) - y;
+    double const df = (-6 * u2 + 6 * u) + v0 * (3 * u2 - 4 * u + 1) + v1 * (3 * u2 - 2 * u);
+    if (!(df > 0)) return t0 + dt * linear;
+    u = std::fmin(std::fmax(u - f / df, 0.0), 1.0);
+  }
+  return t0 + dt * u;
+}
+
+bool kept_samples(curve_source const& source, sampled_curve const& samples,
                   curve_options const& options, dense1D<std::size_t, 8>& kept) {
   std::size_t const points = source.point_count();
   std::size_t const last = point_entries(samples) - 1;  // the end, or the seam again
@@ -116,9 +165,10 @@ bool kept_samples(curve_source const& source, curve_samples const& samples,
   double const corner = options.angular_error > 0
                             ? std::fmin(options.feature_angle, options.angular_error)
                             : options.feature_angle;
-  if (corner < DBL_MAX) {
+  if (corner < DBL_MAX || source.points_are_nodes()) {
     for (std::size_t k = 1; k < points; ++k)
-      if (source.point_turning(k) > corner && !kept.push_back(k)) return false;
+      if ((source.points_are_nodes() || source.point_turning(k) > corner) && !kept.push_back(k))
+        return false;
   }
   std::size_t const first_position = source.point_position(0);
   for (std::size_t i = 0; i < options.keep.size(); ++i) {
@@ -133,7 +183,7 @@ bool kept_samples(curve_source const& source, curve_samples const& samples,
   return true;
 }
 
-int place_nodes(curve_source const& source, curve_samples const& samples,
+int place_nodes(curve_source const& source, sampled_curve const& samples,
                 dense1D<double, 8> const& sizes, dense1D<std::size_t, 8> const& kept,
                 curve_options const& options, curve_line& line) {
   if (options.law.kind != law_kind::sizes) return place_law_nodes(source, samples, options, line);

@@ -31,7 +31,7 @@ class polyline_source final : public curve_source {
   bool samples_are_curve() const override { return true; }
   double point_turning(std::size_t k) const override { return turning_[k]; }
 
-  bool sample(curve_samples& s, bool with_tangents) const override {
+  bool sample(sampled_curve& s, bool with_tangents) const override {
     std::size_t const n = params_.size();
     int const d = dim();
     s.pos.shallow_copy(pos_);

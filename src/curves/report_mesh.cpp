@@ -41,7 +41,7 @@ constexpr double kCellPerMeanEdge = 2;
 // A line folded onto itself many times in one place puts many edges in
 // one cell, and the pairs to test grow as their square: past this many
 // tests the count stops, and what it found is a lower bound.
-constexpr std::uint64_t kMostPairTests = std::uint64_t(1) << 24;
+constexpr std::uint64_t kMostPairTests = std::uint64_t(1) << 22;
 constexpr double kLongestEdgeCells = 64;
 
 struct cell_entry {
@@ -170,6 +170,7 @@ bool report_mesh(int dim, bool closed, curve_line const& line, edge_measures con
     if (crossings < 0) return false;
     r.self_intersections = static_cast<int>(std::min<long>(crossings, 2147483647L));
   }
+  r.law = line.law;
   report = r;
   return true;
 }

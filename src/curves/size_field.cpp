@@ -31,7 +31,7 @@ double metric_size(int dim, double const* u, double const* M) {
 // k + 1 at the fraction w of the way (the last sample at w = 1 of the last
 // segment).
 template <class F>
-void along_points(curve_source const& source, curve_samples const& samples, F&& per_sample) {
+void along_points(curve_source const& source, sampled_curve const& samples, F&& per_sample) {
   dense1D<double, 8> const& pp = source.point_params();
   std::size_t const segments = pp.size() - 1;
   for (std::size_t k = 0; k < segments; ++k) {
@@ -42,7 +42,7 @@ void along_points(curve_source const& source, curve_samples const& samples, F&& 
   }
 }
 
-int apply_size_function(curve_samples const& samples, size_function const& f,
+int apply_size_function(sampled_curve const& samples, size_function const& f,
                         dense1D<double, 8>& sizes) {
   std::size_t const n = samples.params.size();
   std::size_t const dim = samples.pos.rows();
@@ -61,7 +61,7 @@ int apply_size_function(curve_samples const& samples, size_function const& f,
 
 }  // namespace
 
-int size_samples(curve_source const& source, curve_samples const& samples,
+int size_samples(curve_source const& source, sampled_curve const& samples,
                  curve_options const& options, dense1D<double, 8>& sizes) {
   std::size_t const n = samples.params.size();
   sizes.clear();

@@ -32,7 +32,7 @@ constexpr int kClosedGradePasses = 2;
 
 }  // namespace
 
-void grade_sizes(curve_samples const& samples, double g, bool closed, dense1D<double, 8>& sizes) {
+void grade_sizes(sampled_curve const& samples, double g, bool closed, dense1D<double, 8>& sizes) {
   if (!(g < DBL_MAX)) return;
   if (!samples.chords_are_curve) g *= kSampledGradeShare;
   std::size_t const n = sizes.size();
@@ -51,7 +51,7 @@ void grade_sizes(curve_samples const& samples, double g, bool closed, dense1D<do
   }
 }
 
-void limit_sizes(curve_samples const& samples, curve_options const& options, bool closed,
+void limit_sizes(sampled_curve const& samples, curve_options const& options, bool closed,
                  dense1D<double, 8>& sizes) {
   std::size_t const n = sizes.size();
   double const floor = options.min_size;

@@ -98,7 +98,7 @@ class spline_source final : public curve_source {
   bool samples_are_curve() const override { return false; }
   double point_turning(std::size_t k) const override { return turning_[k]; }
 
-  bool sample(curve_samples& s, bool /*with_tangents*/) const override {
+  bool sample(sampled_curve& s, bool /*with_tangents*/) const override {
     std::size_t const segments = segment_count();
     std::size_t total = 1;
     for (std::size_t k = 0; k < segments; ++k) total += samples_on(k);
@@ -351,7 +351,7 @@ class spline_source final : public curve_source {
     return k == DBL_MAX ? 0 : k;  // a stationary point has no radius to size by
   }
 
-  void put_sample(curve_samples& s, std::size_t j, spline_segment<D> const& g, double u,
+  void put_sample(sampled_curve& s, std::size_t j, spline_segment<D> const& g, double u,
                   double t) const {
     vec<D> const p = spline_segment_point(g, u);
     vec<D> const d = derivative_at(g, u);

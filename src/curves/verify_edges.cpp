@@ -43,7 +43,7 @@ bool edge_fails(curve_options const& options, edge_measures const& m, std::size_
          (options.angular_error > 0 && m.turning[e] > s * options.angular_error);
 }
 
-int keep_far_failures(curve_samples const& samples, curve_line const& line,
+int keep_far_failures(sampled_curve const& samples, curve_line const& line,
                       edge_measures const& m, curve_options const& options,
                       dense1D<std::size_t, 8>& kept, bool& added) {
   added = false;
@@ -77,7 +77,7 @@ int keep_far_failures(curve_samples const& samples, curve_line const& line,
   return 0;
 }
 
-bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& line,
+bool lower_sizes_at_failures(sampled_curve const& samples, curve_line const& line,
                              edge_measures const& m, curve_options const& options, bool closed,
                              bool exact, dense1D<double, 8>& sizes) {
   std::size_t const edges = m.deviation.size();
@@ -123,7 +123,7 @@ bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& lin
   return true;
 }
 
-int split_failing_edges(curve_source const& source, curve_samples const& samples,
+int split_failing_edges(curve_source const& source, sampled_curve const& samples,
                         curve_line& line, edge_measures& m, curve_options const& options,
                         bool exact, bool& split) {
   std::size_t const edges = m.deviation.size();

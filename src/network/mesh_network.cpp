@@ -248,7 +248,7 @@ struct network_work {
     curve_options const& o = options_of(c);
     status = detail::check_options(o, *source, s.local.indices.size());
     if (status != 0) return status;
-    detail::curve_samples samples;
+    detail::sampled_curve samples;
     if (!source->sample(samples, !o.metrics.empty())) return -199;
     dense1D<double, 8> sizes;
     status = detail::size_samples(*source, samples, o, sizes);

@@ -52,7 +52,7 @@ double extent(CurveCase const& cc) {
 
 /// The curve a result claims to lie on, evaluated at a parameter by the
 /// test's own means: the polyline by interpolation, the C1 spline by the
-/// specified spline_point, the C2 spline by C2Spline.
+/// library's spline_point, the C2 spline by C2Spline.
 class Truth {
  public:
   Truth(CurveCase const& cc, curve_kind kind) : cc_(cc), kind_(kind), c2_(cc.points, cc.closed) {

@@ -35,7 +35,7 @@ echo "== every exported function"
 # declared function: it links only if every one is defined and exported with
 # the signature the header gives.
 includedir=$(pkg-config --variable=includedir filum)
-for header in filum.h filum_curves.h filum_laws.h; do
+for header in filum.h filum_curves.h filum_laws.h filum_parametric.h; do
   cmake -DHEADER="$includedir/$header" -DOUTPUT="$work/every_function.cpp" \
     -P "$(dirname "$0")/every_function.cmake"
   # shellcheck disable=SC2046,SC2086

@@ -23,16 +23,16 @@ bool is_ring(filum_tool::PointTable const& t) {
   return true;
 }
 
-// The specified mesher whose reading of the input the curve front end
+// The mesher of filum.h whose reading of the input the curve front end
 // shares, and the status it gives for the same rejection: its words name
 // the file line or the option that holds the rejected value.
-filum_tool::Call specified_call(tavix::filum::curve_kind kind, bool by_metrics) {
+filum_tool::Call toolkit_call(tavix::filum::curve_kind kind, bool by_metrics) {
   if (kind == tavix::filum::curve_kind::polyline)
     return by_metrics ? filum_tool::Call::mesh_line_metrics : filum_tool::Call::mesh_line_sizes;
   return by_metrics ? filum_tool::Call::mesh_spline_metrics : filum_tool::Call::mesh_spline_sizes;
 }
 
-int specified_status(int status) {
+int toolkit_status(int status) {
   switch (status) {
     case -2:
     case -199:
@@ -51,7 +51,7 @@ int specified_status(int status) {
 }
 
 // Where in the user's input the option or argument a status rejects came
-// from, for the statuses the specified meshers do not have.
+// from, for the statuses the meshers of filum.h do not have.
 std::string explain(int status, Input const& input) {
   std::string const what = tavix::filum::curve_status_name(status);
   if (status == -199) return "storage could not be had, or the element count cannot be stored";
@@ -75,7 +75,9 @@ std::string explain(int status, Input const& input) {
   return "rejected: " + what + " (status " + std::to_string(status) + ")";
 }
 
-std::string report_text(tavix::filum::curve_report const& r, bool closed) {
+}  // namespace
+
+std::string curve_report_text(tavix::filum::curve_report const& r, bool closed) {
   std::string text = std::string(closed ? "closed, " : "") + "report: " +
                      std::to_string(r.elements) + " elements, deviation " +
                      filum_tool::brief(r.max_deviation) + ", turning " +
@@ -87,8 +89,6 @@ std::string report_text(tavix::filum::curve_report const& r, bool closed) {
     text += ", crossings " + std::to_string(r.self_intersections);
   return text;
 }
-
-}  // namespace
 
 std::vector<OptionSpec> curve_options() {
   return {
@@ -161,9 +161,9 @@ int run_curve(Command const& command, Arguments const& args, tavix::filum::curve
   tavix::filum::curve_mesh result;
   int const status = tavix::filum::mesh_curve(pos, c, opt, result);
   if (status < 0) {
-    int const specified = specified_status(status);
-    if (specified != 0)
-      return fail(name, explain_status(specified_call(kind, by_metrics), specified, &input, args));
+    int const toolkit = toolkit_status(status);
+    if (toolkit != 0)
+      return fail(name, explain_status(toolkit_call(kind, by_metrics), toolkit, &input, args));
     return fail(name, explain(status, input));
   }
 
@@ -193,7 +193,7 @@ int run_curve(Command const& command, Arguments const& args, tavix::filum::curve
   info.input_dim = input.table.dim;
   info.input_curve = input.table.coords;
   info.input_nodes = input.table.coords;
-  std::string const report = report_text(result.report, result.closed);
+  std::string const report = curve_report_text(result.report, result.closed);
   if (!args.has("quiet") && args.all("output").empty()) std::cerr << "filum " << name << ": " << report << '\n';
   return write_outputs(name, args, mesh, info, progress, report);
 }

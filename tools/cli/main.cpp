@@ -10,8 +10,8 @@ namespace {
 using filum_cli::Command;
 
 std::vector<Command> commands() {
-  return {filum_cli::line_command(), filum_cli::spline_command(), filum_cli::straight_command(),
-          filum_cli::extrude_command(), filum_cli::domain_command()};
+  return {filum_cli::line_command(),    filum_cli::spline_command(), filum_cli::straight_command(),
+          filum_cli::extrude_command(), filum_cli::nurbs_command(),  filum_cli::domain_command()};
 }
 
 void print_overview(std::ostream& out) {
@@ -42,6 +42,7 @@ int run(Command const& c, filum_cli::Arguments const& args) {
   if (name == "line") return filum_cli::run_line(c, args);
   if (name == "spline") return filum_cli::run_spline(c, args);
   if (name == "straight") return filum_cli::run_straight(c, args);
+  if (name == "nurbs") return filum_cli::run_nurbs(c, args);
   if (name == "domain") return filum_cli::run_domain(c, args);
   return filum_cli::run_extrude(c, args);
 }

@@ -135,6 +135,9 @@ void chord_params(filum_tool::LineMesh& mesh);
 /// The options of the curve front end shared by line and spline: --open,
 /// --feature-angle, --angular-error, --max-size.
 std::vector<OptionSpec> curve_options();
+/// The report of a curve mesh as every curve command prints it: elements,
+/// deviation, turning, size ratio, neighbour ratio and, in 2D, crossings.
+std::string curve_report_text(tavix::filum::curve_report const& r, bool closed);
 /// Meshes the input as a curve of `kind` with mesh_curve and writes it.
 int run_curve(Command const& command, Arguments const& args, tavix::filum::curve_kind kind);
 
@@ -144,12 +147,14 @@ int run_straight(Command const& command, Arguments const& args);
 /// filum straight --from P --to Q: one segment under a distribution law.
 int run_straight_law(Command const& command, Arguments const& args);
 int run_extrude(Command const& command, Arguments const& args);
+int run_nurbs(Command const& command, Arguments const& args);
 int run_domain(Command const& command, Arguments const& args);
 
 Command line_command();
 Command spline_command();
 Command straight_command();
 Command extrude_command();
+Command nurbs_command();
 Command domain_command();
 
 }  // namespace filum_cli

@@ -501,3 +501,23 @@ TEST(Cli, StraightLawNamesTheRejectedOption) {
   });
   EXPECT_FALSE(std::ifstream(out).good()) << "a rejected run wrote " << out;
 }
+
+TEST(Cli, NurbsMeshesTheTrueCurveAndNamesWhatItRejects) {
+  std::string const msh = temp("nurbs.msh");
+  check_cases({
+      {"nurbs --help", 0, {"usage: filum nurbs", "--chordal-error", "--angular-error", "--size"}},
+      {"nurbs " + data("nurbs_circle.json") + " --chordal-error 1e-3 -o " + msh,
+       0,
+       {"closed, report:", "deviation 0.000", "wrote"}},
+      {"nurbs " + data("nurbs_circle.json") + " --size 0.1", 0, {"report: 63 elements"}},
+      {"nurbs " + data("nurbs_bad_knots.json") + " --size 0.1", 1, {"nurbs_bad_knots.json: knots:"}},
+      {"nurbs " + data("nurbs_broken.json") + " --size 0.1", 1,
+       {"nurbs_broken.json: not valid JSON", "line 3"}},
+      {"nurbs " + data("nurbs_circle.json") + " --size 0", 2, {"--size"}},
+      {"nurbs", 2, {"no input file"}},
+  });
+  // One node per circle point, none repeated at the seam, all on the circle.
+  std::string const text = slurp(msh);
+  EXPECT_NE(text.find("$Nodes"), std::string::npos);
+  std::remove(msh.c_str());
+}

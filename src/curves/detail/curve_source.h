@@ -13,7 +13,7 @@ namespace tavix::filum::detail {
 /// Samples of a curve: the polyline on which nodes are placed, together with
 /// what the size limits need to know of the curve at each sample. Every
 /// point of the curve is a sample, so kept points are samples too.
-struct curve_samples {
+struct sampled_curve {
   /// Sample k is column chain[k] of pos; pos may share the caller's storage
   /// (it is only read).
   dense2D<double> pos;
@@ -34,18 +34,25 @@ struct curve_samples {
   /// True when the chords between samples are the curve itself (a
   /// polyline): lengths measured on them are exact.
   bool chords_are_curve = false;
+  /// Arc length of the curve from the first sample to each sample, for a
+  /// kind that integrates it (empty: the chords measure the curve). Nodes
+  /// are then placed along it, so that counts follow the true length.
+  dense1D<double, 8> arc;
+  /// With `arc`: the speed ds/dt at each sample, so that a node's parameter
+  /// follows the arc length inside an interval between samples too.
+  dense1D<double, 8> speeds;
 };
 
 /// The sample at curve point k.
-inline std::size_t sample_of_point(curve_samples const& s, std::size_t k) {
+inline std::size_t sample_of_point(sampled_curve const& s, std::size_t k) {
   return s.point_sample.empty() ? k : s.point_sample[k];
 }
 /// Number of curve points with their samples (the seam twice when closed).
-inline std::size_t point_entries(curve_samples const& s) {
+inline std::size_t point_entries(sampled_curve const& s) {
   return s.point_sample.empty() ? s.params.size() : s.point_sample.size();
 }
 /// The curvature at sample j.
-inline double curvature_at(curve_samples const& s, std::size_t j) {
+inline double curvature_at(sampled_curve const& s, std::size_t j) {
   return s.curvatures.empty() ? 0 : s.curvatures[j];
 }
 
@@ -70,7 +77,7 @@ class curve_source {
   virtual bool samples_are_curve() const = 0;
   /// Fills every member of `s` (the tangents only `with_tangents`); false
   /// when storage could not be had.
-  virtual bool sample(curve_samples& s, bool with_tangents) const = 0;
+  virtual bool sample(sampled_curve& s, bool with_tangents) const = 0;
   /// Overwrites column j of `points` (dim rows) with the curve's point at
   /// params[j], j < params.size(); params non-decreasing.
   virtual void evaluate(dense1D<double, 8> const& params, dense2D<double>& points) const = 0;
@@ -84,6 +91,13 @@ class curve_source {
   /// Turning angle of the curve at point k (0 where it is smooth), for the
   /// feature angle.
   virtual double point_turning(std::size_t k) const = 0;
+  /// A curve read through the caller's evaluator can fail at any reading:
+  /// then the curve's status (-2), sticky; 0 while it has not. The driver
+  /// asks after sampling and before it writes anything.
+  virtual int failure() const { return 0; }
+  /// True when every curve point is a node whatever the options (the
+  /// corners of a curve read through an evaluator).
+  virtual bool points_are_nodes() const { return false; }
 };
 
 }  // namespace tavix::filum::detail

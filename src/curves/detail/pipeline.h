@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filum_curves.h>
+#include <filum_parametric.h>
 
 #include <cstddef>
 #include <limits>
@@ -46,6 +47,23 @@ int make_polyline_source(dense2D<double> const& pos, curve const& c,
 int make_spline_source(dense2D<double> const& pos, curve const& c,
                        std::unique_ptr<curve_source>& source);
 
+/// A curve read through the caller's evaluator (evaluator_source.cpp),
+/// sampled to the needs of `options`. Returns 0, -2 or -199.
+int make_evaluator_source(curve_evaluator const& curve, curve_options const& options,
+                          std::unique_ptr<curve_source>& source);
+
+/// The steps of mesh_curve once the curve kind is made: the options
+/// (`entries` the count that the per-point sizes, metrics and kept
+/// positions refer to), then sample, size, limit, place, verify, report and
+/// write the caller's outputs.
+int mesh_curve_source(dense2D<double>& pos, curve_source const& source, std::size_t entries,
+                      curve_options const& options, curve_mesh& result);
+
+/// Writes `line` into the caller's outputs (room for everything first, so
+/// that a failure leaves every output as it was): 0 or -199.
+int commit_line(dense2D<double>& pos, curve_line const& line, bool closed,
+                curve_report const& report, curve_mesh& result);
+
 /// The members of `options` that can be judged without the curve's
 /// samples (`entries` the length of curve.indices); 0 or
 /// curve_option_status(k).
@@ -53,29 +71,35 @@ int check_options(curve_options const& options, curve_source const& source, std:
 
 /// The caller's size field at every sample into `sizes`: 0, -304 (the size
 /// function failed or gave a size that is not > 0) or -199.
-int size_samples(curve_source const& source, curve_samples const& samples,
+int size_samples(curve_source const& source, sampled_curve const& samples,
                  curve_options const& options, dense1D<double, 8>& sizes);
 
 /// Lowers `sizes` to max_size and to the curvature limits of relative sag,
 /// chordal and angular tolerance (never below min_size), then grades them.
-void limit_sizes(curve_samples const& samples, curve_options const& options, bool closed,
+void limit_sizes(sampled_curve const& samples, curve_options const& options, bool closed,
                  dense1D<double, 8>& sizes);
 /// Lowers `sizes` so that |h(x) - h(y)| <= g d(x, y) along the samples
 /// (around the seam of a closed curve too); g = DBL_MAX does nothing.
-void grade_sizes(curve_samples const& samples, double g, bool closed, dense1D<double, 8>& sizes);
+void grade_sizes(sampled_curve const& samples, double g, bool closed, dense1D<double, 8>& sizes);
 
 /// Curve points that must be nodes, ascending point indices: the ends (the
 /// seam, as 0 and as the last entry of point_sample), the points turning by
 /// more than the feature angle, and the caller's `keep`.
-bool kept_samples(curve_source const& source, curve_samples const& samples,
+bool kept_samples(curve_source const& source, sampled_curve const& samples,
                   curve_options const& options, dense1D<std::size_t, 8>& kept);
+
+/// For a kind that integrates its arc length (`s.arc` and `s.speeds` given):
+/// the parameter inside samples q, q + 1 at which the arc length from the
+/// first sample reaches `target`, the speeds' variation inside the interval
+/// taken into account.
+double parameter_at_arc(sampled_curve const& s, std::size_t q, double target);
 
 /// Places the nodes of every piece between kept samples by the linear size
 /// law over `sizes`, with the element count bounds of `options` over the
 /// whole curve; under another law, the law's nodes along the whole curve
 /// (place_law_nodes). `line` receives every node. 0, -199, or a law_*
 /// status of filum_laws.h.
-int place_nodes(curve_source const& source, curve_samples const& samples,
+int place_nodes(curve_source const& source, sampled_curve const& samples,
                 dense1D<double, 8> const& sizes, dense1D<std::size_t, 8> const& kept,
                 curve_options const& options, curve_line& line);
 
@@ -89,13 +113,13 @@ bool edge_fails(curve_options const& options, edge_measures const& m, std::size_
 /// A polyline's edges that miss the chordal tolerance by far: their worst
 /// points join `kept` (ascending, unique). `added` tells whether any did.
 /// 0, or -199.
-int keep_far_failures(curve_samples const& samples, curve_line const& line,
+int keep_far_failures(sampled_curve const& samples, curve_line const& line,
                       edge_measures const& m, curve_options const& options,
                       dense1D<std::size_t, 8>& kept, bool& added);
 
 /// Lowers the sizes of the samples under each failing edge towards a share
 /// of that edge's length, then grades again. True when an edge failed.
-bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& line,
+bool lower_sizes_at_failures(sampled_curve const& samples, curve_line const& line,
                              edge_measures const& m, curve_options const& options, bool closed,
                              bool exact, dense1D<double, 8>& sizes);
 
@@ -103,11 +127,11 @@ bool lower_sizes_at_failures(curve_samples const& samples, curve_line const& lin
 /// whose samples are the curve (a polyline), else at its middle parameter,
 /// and brings `m` up to date (the halves measured, other edges kept).
 /// 0, or -199. `split` tells whether any edge was split.
-int split_failing_edges(curve_source const& source, curve_samples const& samples,
+int split_failing_edges(curve_source const& source, sampled_curve const& samples,
                         curve_line& line, edge_measures& m,
                         curve_options const& options, bool exact, bool& split);
 
-/// The report of `line`, measured on it.
+/// The report of `line`, measured on it, with the law report it carries.
 bool report_mesh(int dim, bool closed, curve_line const& line, edge_measures const& m,
                  curve_report& report);
 

@@ -1,0 +1,263 @@
+// Edge-by-edge deviation of a mesh from its curve, measured on the curve.
+#include "nurbs/detail/chord_deviation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "frame/status.h"
+
+namespace tavix::filum::detail {
+
+double point_segment_distance(double const* x, double const* a, double const* b, int dim) {
+  double ab = 0, ax = 0;
+  for (int i = 0; i < dim; ++i) {
+    ab += (b[i] - a[i]) * (b[i] - a[i]);
+    ax += (x[i] - a[i]) * (b[i] - a[i]);
+  }
+  double const f = ab > 0 ? std::min(std::max(ax / ab, 0.0), 1.0) : 0.0;
+  double s = 0;
+  for (int i = 0; i < dim; ++i) {
+    double const r = x[i] - (a[i] + f * (b[i] - a[i]));
+    s += r * r;
+  }
+  return std::sqrt(s);
+}
+
+namespace {
+
+struct Probe {
+  double t, d;
+};
+
+/// Follows a stream of probes in parameter order and keeps the largest one
+/// with its neighbours in the stream, for a parabolic refinement.
+class PeakTracker {
+ public:
+  explicit PeakTracker(Probe start) : prev_(start), before_(start), best_(start), after_(start) {}
+  /// The bracket saved by save().
+  explicit PeakTracker(Probe const* saved)
+      : prev_(saved[2]), before_(saved[0]), best_(saved[1]), after_(saved[2]) {}
+  void save(Probe* out) const {
+    out[0] = before_;
+    out[1] = best_;
+    out[2] = after_;
+  }
+  void add(Probe p) {
+    if (p.d > best_.d) {
+      before_ = prev_;
+      best_ = p;
+      want_after_ = true;
+    } else if (want_after_) {
+      after_ = p;
+      want_after_ = false;
+    }
+    prev_ = p;
+  }
+  Probe best() const { return best_; }
+  /// Takes a probe inside the bracket around the peak: the bracket shrinks
+  /// to the largest probe and its two neighbours, as in successive parabolic
+  /// interpolation.
+  void refine(Probe p) {
+    if (!(p.t > before_.t && p.t < after_.t) || p.t == best_.t) return;
+    if (p.d > best_.d) {
+      if (p.t < best_.t)
+        after_ = best_;
+      else
+        before_ = best_;
+      best_ = p;
+    } else {
+      if (p.t < best_.t)
+        before_ = p;
+      else
+        after_ = p;
+    }
+  }
+  /// The parameter of the vertex of the parabola through the peak and its
+  /// neighbours, inside their span; the peak's own when they are collinear.
+  double vertex() const {
+    double const t0 = before_.t, t1 = best_.t, t2 = after_.t;
+    double const d0 = before_.d, d1 = best_.d, d2 = after_.d;
+    double const a = (t1 - t0) * (d1 - d2);
+    double const b = (t1 - t2) * (d1 - d0);
+    double const den = a - b;
+    if (!(t0 < t1 && t1 < t2) || !(den != 0)) return t1;
+    double const v = t1 - 0.5 * ((t1 - t0) * a - (t1 - t2) * b) / den;
+    if (!(v > t0 && v < t2)) return t1;
+    return v;
+  }
+
+ private:
+  Probe prev_, before_, best_, after_;
+  bool want_after_ = false;
+};
+
+}  // namespace
+
+namespace {
+
+/// Offset of x from the segment a b (x minus its nearest point there).
+void segment_offset(double const* x, double const* a, double const* b, int dim, double* r) {
+  double ab = 0, ax = 0;
+  for (int i = 0; i < dim; ++i) {
+    ab += (b[i] - a[i]) * (b[i] - a[i]);
+    ax += (x[i] - a[i]) * (b[i] - a[i]);
+  }
+  double const f = ab > 0 ? std::min(std::max(ax / ab, 0.0), 1.0) : 0.0;
+  for (int i = 0; i < dim; ++i) r[i] = x[i] - (a[i] + f * (b[i] - a[i]));
+}
+
+/// One edge being measured: its two ends, the side its curve bulges to
+/// (the chord's normal in 2D; in 3D the offset of its farthest probe), and
+/// the largest probe on either side of it.
+struct EdgeProbe {
+  double const* a;
+  double const* b;
+  double side[3];
+  Probe saved[2][3];
+  bool both_sides;
+};
+
+/// The distance of x from the edge, signed by the side it lies on.
+double signed_distance(EdgeProbe const& ep, double const* x, int dim) {
+  double r[3];
+  segment_offset(x, ep.a, ep.b, dim, r);
+  double rr = 0, rs = 0;
+  for (int i = 0; i < dim; ++i) {
+    rr += r[i] * r[i];
+    rs += r[i] * ep.side[i];
+  }
+  double const dist = std::sqrt(rr);
+  return rs < 0 ? -dist : dist;
+}
+
+}  // namespace
+
+int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
+                  dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
+                  dense1D<double, 8>& worst, int steps) {
+  int const dim = curve.dim();
+  std::size_t const d = static_cast<std::size_t>(dim);
+  std::size_t const m = nodes.t.size();
+  std::size_t const k = edges.size();
+  if (k == 0) return status::ok;
+  auto end_t = [&](std::size_t e) { return e + 1 < m ? nodes.t[e + 1] : curve.last(); };
+  auto end_p = [&](std::size_t e) { return nodes.points.col(e + 1 < m ? e + 1 : 0); };
+
+  // A rough measurement probes the middle of each edge; a verifying one its
+  // thirds, so that a curve crossing its chord (an inflection, which bulges
+  // to both sides, most near a fifth of the way from either end) is seen on
+  // both sides.
+  std::size_t const q = steps > 0 ? 2 : 1;
+  dense1D<double, 8> tq(q * k);
+  dense2D<double> pq(d, q * k);
+  dense1D<EdgeProbe, 8> ep(k);
+  if (tq.empty() || pq.empty() || ep.empty()) return status::out_of_memory;
+  for (std::size_t j = 0; j < k; ++j) {
+    std::size_t const e = edges[j];
+    double const ta = nodes.t[e], tb = end_t(e);
+    for (std::size_t i = 0; i < q; ++i)
+      tq[q * j + i] = ta + (tb - ta) * (static_cast<double>(i + 1) / static_cast<double>(q + 1));
+  }
+  int s = curve.points(tq.data(), q * k, pq.data());
+  if (s != status::ok) return s;
+
+  // Samples are in parameter order and so are the listed edges: one cursor.
+  std::size_t cursor = 0;
+  std::size_t const M = samples.t.size();
+  std::size_t jobs = 0;
+  for (std::size_t j = 0; j < k; ++j) {
+    std::size_t const e = edges[j];
+    double const ta = nodes.t[e];
+    double const tb = end_t(e);
+    EdgeProbe& E = ep[j];
+    E.a = nodes.points.col(e);
+    E.b = end_p(e);
+    if (cursor > 0 && samples.t[cursor - 1] > ta) cursor = 0;
+    while (cursor < M && samples.t[cursor] <= ta) ++cursor;
+    std::size_t end = cursor;
+    while (end < M && samples.t[end] < tb) ++end;
+    // The side: in 2D the chord's normal; in 3D the offset of the farthest probe.
+    for (int i = 0; i < 3; ++i) E.side[i] = 0;
+    if (dim == 2) {
+      E.side[0] = -(E.b[1] - E.a[1]);
+      E.side[1] = E.b[0] - E.a[0];
+    } else {
+      double far = -1;
+      auto consider = [&](double const* x) {
+        double r[3];
+        segment_offset(x, E.a, E.b, dim, r);
+        double const rr = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
+        if (rr > far) {
+          far = rr;
+          for (int i = 0; i < 3; ++i) E.side[i] = r[i];
+        }
+      };
+      for (std::size_t c = cursor; c < end; ++c) consider(samples.points.col(c));
+      for (std::size_t i = 0; i < q; ++i) consider(pq.col(q * j + i));
+    }
+    // Stream the probes in parameter order, each side's peak tracked apart.
+    PeakTracker up(Probe{ta, 0}), down(Probe{ta, 0});
+    auto add = [&](double t, double const* x) {
+      double const v = signed_distance(E, x, dim);
+      up.add(Probe{t, v});
+      down.add(Probe{t, -v});
+    };
+    std::size_t i = 0;
+    for (std::size_t c = cursor; c < end; ++c) {
+      double const ts = samples.t[c];
+      for (; i < q && tq[q * j + i] <= ts; ++i) add(tq[q * j + i], pq.col(q * j + i));
+      add(ts, samples.points.col(c));
+    }
+    for (; i < q; ++i) add(tq[q * j + i], pq.col(q * j + i));
+    up.add(Probe{tb, 0});
+    down.add(Probe{tb, 0});
+    up.save(E.saved[0]);
+    down.save(E.saved[1]);
+    E.both_sides = down.best().d > 0 && up.best().d > 0;
+    jobs += E.both_sides ? 2 : 1;
+    cursor = end;
+  }
+
+  // Refine each side's peak (the larger one only, when the curve keeps to
+  // one side) by successive parabolic interpolation, a batch per step.
+  if (steps > 0) {
+    if (!tq.resize(jobs) || !pq.resize(d, jobs)) return status::out_of_memory;
+    for (int step = 0; step < steps; ++step) {
+      std::size_t w = 0;
+      for (std::size_t j = 0; j < k; ++j) {
+        EdgeProbe const& E = ep[j];
+        bool const up_first = E.saved[0][1].d >= E.saved[1][1].d;
+        for (int side = 0; side < 2; ++side) {
+          if (!E.both_sides && (side == 0) != up_first) continue;
+          tq[w++] = PeakTracker(E.saved[side]).vertex();
+        }
+      }
+      s = curve.points(tq.data(), jobs, pq.data());
+      if (s != status::ok) return s;
+      w = 0;
+      for (std::size_t j = 0; j < k; ++j) {
+        EdgeProbe& E = ep[j];
+        bool const up_first = E.saved[0][1].d >= E.saved[1][1].d;
+        for (int side = 0; side < 2; ++side) {
+          if (!E.both_sides && (side == 0) != up_first) continue;
+          double const v = signed_distance(E, pq.col(w), dim);
+          PeakTracker peak(E.saved[side]);
+          peak.refine(Probe{tq[w], side == 0 ? v : -v});
+          peak.save(E.saved[side]);
+          ++w;
+        }
+      }
+    }
+  }
+  for (std::size_t j = 0; j < k; ++j) {
+    std::size_t const e = edges[j];
+    EdgeProbe const& E = ep[j];
+    Probe const& best = E.saved[0][1].d >= E.saved[1][1].d ? E.saved[0][1] : E.saved[1][1];
+    deviation[e] = best.d;
+    worst[e] = best.t;
+  }
+  return status::ok;
+}
+
+}  // namespace tavix::filum::detail

@@ -1,0 +1,47 @@
+// How far a curve strays from the edges of its mesh: for each edge, the
+// largest distance of a curve point between the edge's parameters from the
+// edge (a segment), measured on the curve itself.
+#pragma once
+
+#include <tavix/dense.h>
+
+#include <cstddef>
+
+#include "nurbs/detail/curve_eval.h"
+#include "nurbs/detail/curve_samples.h"
+
+namespace tavix::filum::detail {
+
+/// The nodes of a mesh along a curve: parameters and points, in order. A
+/// closed mesh's last edge runs from its last node back to node 0, over the
+/// parameters up to the end of the curve's interval.
+struct CurveNodes {
+  dense1D<double, 8> t;
+  dense2D<double> points;  // dim x m
+  bool closed = false;
+};
+
+/// Parabolic refinements of each edge's largest probe for a measurement that
+/// verifies: the first lands near the peak from probes half an element
+/// apart, the second brings it within rounding of a smooth bump. A rough
+/// measurement (0 steps) reads the middle of the edge and the samples only.
+constexpr int kVerifyingSteps = 2;
+
+/// Distance from point x to the segment from a to b.
+double point_segment_distance(double const* x, double const* a, double const* b, int dim);
+
+/// Measures the edges listed in `edges` (edge e joins node e and the next):
+/// the curve is read at the samples inside the edge and at its third
+/// parameters (its middle only when `steps` is 0), the probes on either side
+/// of the edge are tracked apart (a curve through an inflection bulges to
+/// both), and the largest on each side is refined by `steps` steps of
+/// successive parabolic interpolation: 2 + `steps` evaluations per edge
+/// bulging one way, 2 + 2 `steps` for one bulging both ways, each batched
+/// over all edges. `deviation[e]` and `worst[e]` (sized to the edge count by the
+/// caller) receive the distance and its parameter.
+/// Returns 0, the curve's status (-1) or -199.
+int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
+                  dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
+                  dense1D<double, 8>& worst, int steps = kVerifyingSteps);
+
+}  // namespace tavix::filum::detail

@@ -1,0 +1,26 @@
+// The fewest-points placement on a sampled curve: sizes from the chordal
+// error at the samples' curvature, the count rounded up, sizes corrected by
+// the measured deviations, nodes slid to balance straying edges, and splits
+// for what is left. mesh_parametric runs it after its own sampling; the
+// curve front end runs it on the samples of its curve source.
+#pragma once
+
+#include <filum_parametric.h>
+
+#include <cstddef>
+
+#include "nurbs/detail/curve_eval.h"
+#include "nurbs/detail/curve_samples.h"
+
+namespace tavix::filum::detail {
+
+/// Meshes the sampled curve: `arc` the arc length at each sample, `kappa`
+/// the curvature there, `ends` the samples that end the pieces (the start,
+/// each corner, the end), `total` the curve's length. `out` is replaced.
+/// Returns 0, the curve's status (-1) or -199.
+int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, dense1D<double, 8> const& arc,
+                        dense1D<double, 8> const& kappa, dense1D<std::size_t, 8> const& ends,
+                        double total, parametric_options const& options, bool closed,
+                        parametric_mesh& out);
+
+}  // namespace tavix::filum::detail

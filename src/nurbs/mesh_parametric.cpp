@@ -1,0 +1,571 @@
+// Meshing a curve on the true curve: sample, measure, size, place, evaluate,
+// verify, report. Each step below is one function.
+#include <filum_parametric.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "frame/status.h"
+#include "kernel/distribution.h"
+#include "line/detail/placement.h"
+#include "nurbs/detail/arc_length.h"
+#include "nurbs/detail/chord_deviation.h"
+#include "nurbs/detail/curve_eval.h"
+#include "nurbs/detail/curve_samples.h"
+#include "nurbs/detail/curve_walk.h"
+#include "nurbs/detail/fewest_points.h"
+#include "nurbs/detail/nurbs_curve.h"
+
+namespace tavix::filum {
+namespace detail {
+namespace {
+
+using params_t = dense1D<double, 8>;
+
+/// Rounds of edge splitting: each round splits every edge still beyond the
+/// chordal error at its worst point. A smooth curve needs one or two; the
+/// cap ends the refinement of a curve that no edge can follow (a tolerance
+/// below the rounding of its coordinates), whose deviation is then reported.
+constexpr int kMaxSplitRounds = 40;
+/// Placements corrected by the measured deviations before the remaining
+/// strays are split: each pass costs a node and two probes per edge, and a
+/// second one rarely finds anything left to correct.
+constexpr int kCorrectionPasses = 1;
+/// Edges are held to this fraction of the chordal error as measured: the
+/// probes of an edge whose curve bulges twice (across an inflection) refine
+/// one bulge, and the other may be larger by some 1e-4.
+constexpr double kMeasuredShare = 0.999;
+/// Rounds of node sliding after the corrections, and steps per round: a
+/// straying edge usually needs one round, and the sag model lands within
+/// rounding of the balance in two or three steps. Each step is four calls
+/// of the evaluator, so these bound the calls of a caller's curve.
+constexpr int kBalanceRounds = 3;
+constexpr int kBalanceSteps = 2;
+
+bool options_usable(parametric_options const& o) {
+  auto non_negative = [](double x) { return x >= 0; };  // false for NaN
+  return o.size > 0 && o.max_size > 0 && non_negative(o.chordal_error) &&
+         non_negative(o.angular_error) && non_negative(o.min_size) && o.nefs_min >= 1 &&
+         o.nefs_min <= o.nefs_max;
+}
+
+SampleLimits sample_limits(parametric_options const& o) {
+  SampleLimits l;
+  // Samples about as far apart as the nodes are enough to read the
+  // curvature that sizes them: an interval is kept at four times the error
+  // (twice an element's span), and the midpoint it keeps halves it.
+  if (o.chordal_error > 0) l.sag = 4 * o.chordal_error;
+  if (o.angular_error > 0) l.set_turn(std::min(l.turn, o.angular_error));
+  l.length = std::min(o.size, o.max_size);
+  l.min_length = o.min_size;
+  return l;
+}
+
+/// The size at a sample of curvature k: the smallest of the caller's size,
+/// the chordal and angular sizes and max_size, raised to min_size.
+double sample_size(double k, parametric_options const& o, double cap) {
+  double h = std::min(std::min(o.size, o.max_size), cap);
+  if (k > 0 && o.chordal_error > 0) {
+    // Arc of a circle of radius 1/k whose chord lies e from it: 2 acos(1 - e k) / k.
+    double const x = 1 - o.chordal_error * k;
+    h = std::min(h, (x > -1 ? 2 * std::acos(x) : 2 * M_PI) / k);
+  }
+  if (k > 0 && o.angular_error > 0) h = std::min(h, o.angular_error / k);
+  return std::max(h, o.min_size);
+}
+
+/// Places the nodes of the piece between samples i0 and i1 along the arc
+/// length and appends their parameters (not the piece's first; its last
+/// when `with_end`).
+int place_piece(CurveSamples const& S, params_t const& s, params_t& h, std::size_t i0,
+                std::size_t i1, parametric_options const& o, bool with_end, params_t& node_t) {
+  std::size_t const n = i1 - i0 + 1;
+  dense2D<double> line(2, n, 0.0);
+  dense1D<unsigned, 8> idx(n);
+  if (line.empty() || idx.empty()) return status::out_of_memory;
+  for (std::size_t q = 0; q < n; ++q) {
+    line(0, q) = s[i0 + q] - s[i0];
+    idx[q] = static_cast<unsigned>(q);
+  }
+  params_t const t = S.t.sub_vector(i0, n);
+  params_t sizes = h.sub_vector(i0, n);
+  if (o.chordal_error > 0 || o.angular_error > 0) {
+    // A tolerance: round the count up, so that no edge gets more than its
+    // share, and shrink the sizes to make that count exact.
+    double total = 0;
+    for (std::size_t q = 0; q + 1 < n; ++q)
+      total += linear_size_law{}.elements(line(0, q + 1) - line(0, q), sizes[q], sizes[q + 1]);
+    if (!std::isfinite(total)) return status::out_of_memory;
+    double const count = std::max(1.0, std::ceil(total * (1 - 1e-12)));
+    if (count > static_cast<double>(std::numeric_limits<unsigned>::max()))
+      return status::out_of_memory;
+    double const shrink = total / count;
+    if (shrink > 0 && shrink < 1)
+      for (std::size_t q = 0; q < n; ++q) sizes[q] *= shrink;
+  }
+  dense2D<double> new_pos;
+  params_t new_sizes, new_t;
+  int st = placement_ok;
+  place_line_nodes<2>(line, idx, t, sizes, false, o.nefs_min, o.nefs_max, new_pos, new_sizes, new_t,
+                      st);
+  if (st != placement_ok) return status::out_of_memory;
+  if (!node_t.reserve(node_t.size() + new_t.size() + 1)) return status::out_of_memory;
+  for (std::size_t q = 0; q < new_t.size(); ++q) (void)node_t.push_back(new_t[q]);
+  if (with_end) (void)node_t.push_back(S.t[i1]);
+  return status::ok;
+}
+
+/// The size at parameter u, linear between the samples around it.
+double size_at(CurveSamples const& S, params_t const& h, double u, std::size_t& cursor) {
+  std::size_t const M = S.t.size();
+  while (cursor + 1 < M && S.t[cursor + 1] < u) ++cursor;
+  if (cursor + 1 >= M) return h[M - 1];
+  double const t0 = S.t[cursor], t1 = S.t[cursor + 1];
+  double const f = t1 > t0 ? std::min(std::max((u - t0) / (t1 - t0), 0.0), 1.0) : 0.0;
+  return interpolate_size(h[cursor], h[cursor + 1], f);
+}
+
+/// Measures every edge of `nodes` into `dev` and `worst` (with `steps`
+/// parabolic refinements).
+int measure_all(CurveEvaluation& ev, CurveSamples const& S, CurveNodes const& nodes, params_t& dev,
+                params_t& worst, int steps) {
+  std::size_t const ne = nodes.closed ? nodes.t.size() : nodes.t.size() - 1;
+  dense1D<std::size_t, 8> all(ne);
+  if ((ne > 0 && all.empty()) || !dev.resize(ne) || !worst.resize(ne)) return status::out_of_memory;
+  for (std::size_t e = 0; e < ne; ++e) all[e] = e;
+  return measure_edges(ev, S, nodes, all, dev, worst, steps);
+}
+
+/// Places the nodes of every piece and evaluates them on the curve.
+int place_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc, params_t& h,
+                dense1D<std::size_t, 8> const& ends, parametric_options const& o,
+                CurveNodes& nodes) {
+  std::size_t const d = static_cast<std::size_t>(ev.dim());
+  nodes.t.clear();
+  if (!nodes.t.push_back(S.t[0])) return status::out_of_memory;
+  for (std::size_t p = 0; p + 1 < ends.size(); ++p) {
+    bool const last_piece = p + 2 == ends.size();
+    int const s =
+        place_piece(S, arc, h, ends[p], ends[p + 1], o, !(last_piece && nodes.closed), nodes.t);
+    if (s != status::ok) return s;
+  }
+  std::size_t const m = nodes.t.size();
+  if (m > std::numeric_limits<unsigned>::max()) return status::out_of_memory;
+  if (!nodes.points.resize(d, m)) return status::out_of_memory;
+  return ev.points(nodes.t.data(), m, nodes.points.data());
+}
+
+/// Rescales the sizes of the samples of each edge by the square root of the
+/// ratio of the chordal error to the edge's deviation (a chord's sag grows
+/// with the square of its length), within [kLeastCorrection,
+/// kMostCorrection] and aiming kCorrectionTarget below the error; the
+/// smallest factor of the edges around a sample wins, and the sizes stay
+/// within `cap` (the limits other than the chordal error) and above
+/// min_size. Sizes grow only when `may_grow` (the first correction: later
+/// ones only shrink, so that the passes cannot swing back and forth). True
+/// when some edge was beyond the error.
+bool correct_sizes(CurveSamples const& S, CurveNodes const& nodes, params_t const& dev,
+                   parametric_options const& o, params_t const& cap, bool may_grow, params_t& h) {
+  constexpr double kCorrectionTarget = 0.995;
+  constexpr double kLeastCorrection = 0.7;
+  constexpr double kMostCorrection = 1.25;
+  std::size_t const M = S.t.size();
+  std::size_t const m = nodes.t.size();
+  std::size_t const ne = dev.size();
+  bool beyond = false;
+  for (std::size_t e = 0; e < ne; ++e) beyond |= dev[e] > o.chordal_error;
+  if (!beyond) return false;
+  params_t g;
+  if (!g.resize(M, HUGE_VAL)) return false;
+  std::size_t i = 0;
+  for (std::size_t e = 0; e < ne; ++e) {
+    double const tb = e + 1 < m ? nodes.t[e + 1] : S.t[M - 1];
+    double const r = dev[e] / (kCorrectionTarget * o.chordal_error);
+    double f = r > 0 ? 1 / std::sqrt(r) : kMostCorrection;
+    f = std::min(std::max(f, kLeastCorrection), may_grow ? kMostCorrection : 1.0);
+    std::size_t q = i;
+    for (; q < M && S.t[q] <= tb; ++q) g[q] = std::min(g[q], f);
+    i = q > 0 && S.t[q - 1] == tb ? q - 1 : q;  // a sample on the end node is the next edge's too
+  }
+  for (std::size_t q = 0; q < M; ++q)
+    if (g[q] < HUGE_VAL) h[q] = std::max(std::min(h[q] * g[q], cap[q]), o.min_size);
+  return true;
+}
+
+/// Slides nodes to take deviation off the edges beyond the chordal error:
+/// the node between a straying edge and a neighbour with room to spare moves
+/// towards the stray, to where the two deviations are equal or, when the
+/// neighbour would stray first, to where the neighbour reaches the error.
+/// The positions come from a model of the sag fitted to each measurement
+/// (it grows with the square of the span), refined over a few steps; a
+/// move is kept only when the neighbour stays within the error and the
+/// stray shrinks. Rounds alternate which neighbour a stray leans on first,
+/// so that a stray too large for one neighbour's room takes both. Piece
+/// ends (`fixed` parameters) never move, and nodes moved in one round are
+/// two edges apart at least, so that each step is one batch for all of
+/// them. `dev` and `worst` are kept current.
+int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options const& o,
+                  params_t const& fixed, CurveNodes& nodes, params_t& dev, params_t& worst) {
+  std::size_t const d = static_cast<std::size_t>(ev.dim());
+  std::size_t const m = nodes.t.size();
+  std::size_t const ne = dev.size();
+  double const limit = o.chordal_error;
+  auto movable = [&](std::size_t j) {
+    return j > 0 && j < m && !std::binary_search(fixed.begin(), fixed.end(), nodes.t[j]);
+  };
+  dense1D<std::size_t, 8> movers, edges;
+  dense1D<unsigned char, 8> stray_left;  // the stray is the mover's left edge
+  params_t lo, hi, best_t, best_d, tq;
+  dense2D<double> pq;
+  dense1D<unsigned char, 8> busy;
+  for (int round = 0; round < kBalanceRounds; ++round) {
+    movers.clear();
+    stray_left.clear();
+    if (!busy.resize(m, 0)) return status::out_of_memory;
+    for (std::size_t j = 0; j < m; ++j) busy[j] = 0;
+    for (std::size_t e = 0; e < ne; ++e) {
+      if (!(dev[e] > limit)) continue;
+      // Node e leans on edge e - 1, node e + 1 on edge e + 1.
+      bool const a_ok = movable(e) && dev[e - 1] < limit;
+      bool const b_ok = movable(e + 1) && e + 1 < ne && dev[e + 1] < limit;
+      if (!a_ok && !b_ok) continue;
+      bool use_a = a_ok && (!b_ok || dev[e - 1] <= dev[e + 1]);
+      if (round % 2 == 1 && a_ok && b_ok) use_a = !use_a;
+      std::size_t const j = use_a ? e : e + 1;
+      if (busy[j] || busy[j - 1] || (j + 1 < m && busy[j + 1])) continue;
+      busy[j] = 1;
+      if (!movers.push_back(j) || !stray_left.push_back(use_a ? 0 : 1))
+        return status::out_of_memory;
+    }
+    std::size_t const k = movers.size();
+    if (k == 0) break;
+    if (!lo.resize(k) || !hi.resize(k) || !best_t.resize(k) || !best_d.resize(k) || !tq.resize(k) ||
+        !pq.resize(d, k) || !edges.resize(2 * k))
+      return status::out_of_memory;
+    for (std::size_t q = 0; q < k; ++q) {
+      std::size_t const j = movers[q];
+      lo[q] = nodes.t[j - 1];
+      hi[q] = j + 1 < m ? nodes.t[j + 1] : ev.last();
+      best_t[q] = nodes.t[j];
+      best_d[q] = std::max(dev[j - 1], dev[j]);
+      edges[2 * q] = j - 1;
+      edges[2 * q + 1] = j;
+    }
+    for (int step = 0; step < kBalanceSteps; ++step) {
+      for (std::size_t q = 0; q < k; ++q) {
+        std::size_t const j = movers[q];
+        double const t = nodes.t[j];
+        // dl = a^2 (t - lo)^2 and dr = b^2 (hi - t)^2, fitted to this measurement.
+        double const ra = std::sqrt(dev[j - 1]) / (t - lo[q]);
+        double const rb = std::sqrt(dev[j]) / (hi[q] - t);
+        double next = ra + rb > 0 ? (ra * lo[q] + rb * hi[q]) / (ra + rb) : t;
+        double const room = std::sqrt(limit);
+        if (stray_left[q] && rb > 0) next = std::max(next, hi[q] - room / rb);
+        if (!stray_left[q] && ra > 0) next = std::min(next, lo[q] + room / ra);
+        if (!(next > lo[q] && next < hi[q])) next = t;
+        tq[q] = next;
+      }
+      int s = ev.points(tq.data(), k, pq.data());
+      if (s != status::ok) return s;
+      for (std::size_t q = 0; q < k; ++q) {
+        std::size_t const j = movers[q];
+        nodes.t[j] = tq[q];
+        for (std::size_t r = 0; r < d; ++r) nodes.points(r, j) = pq(r, q);
+      }
+      s = measure_edges(ev, S, nodes, edges, dev, worst);
+      if (s != status::ok) return s;
+      for (std::size_t q = 0; q < k; ++q) {
+        std::size_t const j = movers[q];
+        double const neighbour = stray_left[q] ? dev[j] : dev[j - 1];
+        double const both = std::max(dev[j - 1], dev[j]);
+        if (neighbour <= limit && both < best_d[q]) {
+          best_d[q] = both;
+          best_t[q] = tq[q];
+        }
+      }
+    }
+    // Settle each node at its best position (or back where it was), and
+    // measure its edges there.
+    for (std::size_t q = 0; q < k; ++q) tq[q] = best_t[q];
+    int s = ev.points(tq.data(), k, pq.data());
+    if (s != status::ok) return s;
+    for (std::size_t q = 0; q < k; ++q) {
+      std::size_t const j = movers[q];
+      nodes.t[j] = tq[q];
+      for (std::size_t r = 0; r < d; ++r) nodes.points(r, j) = pq(r, q);
+    }
+    s = measure_edges(ev, S, nodes, edges, dev, worst);
+    if (s != status::ok) return s;
+  }
+  return status::ok;
+}
+
+/// The extra elements that bring the worst stray within the error when every
+/// edge shrinks alike (a sag shrinks with the square of the span).
+double extra_elements(CurveNodes const& nodes, params_t const& dev, parametric_options const& o) {
+  double worst = 0;
+  for (std::size_t e = 0; e < dev.size(); ++e) worst = std::max(worst, dev[e] / o.chordal_error);
+  return worst > 1 ? std::ceil(static_cast<double>(dev.size()) * (std::sqrt(worst) - 1)) : 0;
+  (void)nodes;
+}
+
+/// True when the edges still beyond the error are more than the elements
+/// that a uniformly finer placement adds: on a short curve a split costs a
+/// node per stray where one more node shared by all the edges fixes them.
+bool finer_is_cheaper(CurveNodes const& nodes, params_t const& dev, parametric_options const& o) {
+  std::size_t strays = 0;
+  for (std::size_t e = 0; e < dev.size(); ++e) strays += dev[e] > o.chordal_error;
+  double const extra = extra_elements(nodes, dev, o);
+  return strays > 0 && extra < static_cast<double>(strays);
+}
+
+/// The factor on every size that adds those elements.
+double finer_share(CurveNodes const& nodes, params_t const& dev, parametric_options const& o) {
+  double const n = static_cast<double>(dev.size());
+  return n / (n + extra_elements(nodes, dev, o));
+}
+
+/// Splits every edge whose deviation exceeds the chordal error at its worst
+/// point, round after round, measuring the halves; `dev` and `worst` hold
+/// the measurements of every edge on entry.
+int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options const& o,
+                CurveNodes& nodes, params_t& dev, params_t& worst, double& max_deviation) {
+  int const dim = ev.dim();
+  std::size_t const d = static_cast<std::size_t>(dim);
+  double const narrowest = kNarrowestSample * (ev.last() - ev.first());
+  std::size_t ne = dev.size();
+  dense1D<std::size_t, 8> todo;
+  for (int round = 0; o.chordal_error > 0 && round < kMaxSplitRounds; ++round) {
+    std::size_t const m = nodes.t.size();
+    params_t split_t;
+    dense1D<unsigned char, 8> split(ne, 0);
+    if (ne > 0 && split.empty()) return status::out_of_memory;
+    std::size_t count = 0;
+    for (std::size_t e = 0; e < ne; ++e) {
+      if (!(dev[e] > o.chordal_error)) continue;
+      double const ta = nodes.t[e];
+      double const tb = e + 1 < m ? nodes.t[e + 1] : ev.last();
+      double const* A = nodes.points.col(e);
+      double const* B = nodes.points.col(e + 1 < m ? e + 1 : 0);
+      double len = 0;
+      for (std::size_t r = 0; r < d; ++r) len += (B[r] - A[r]) * (B[r] - A[r]);
+      if (tb - ta <= narrowest || std::sqrt(len) < 2 * o.min_size) continue;
+      if (!(worst[e] > ta && worst[e] < tb)) continue;
+      split[e] = 1;
+      ++count;
+    }
+    if (count == 0) break;
+    if (m + count > std::numeric_limits<unsigned>::max()) return status::out_of_memory;
+    if (!split_t.resize(count)) return status::out_of_memory;
+    for (std::size_t e = 0, j = 0; e < ne; ++e)
+      if (split[e]) split_t[j++] = worst[e];
+    dense2D<double> split_p(d, count);
+    if (split_p.empty()) return status::out_of_memory;
+    int s = ev.points(split_t.data(), count, split_p.data());
+    if (s != status::ok) return s;
+    // Merge the new nodes in; the halves of a split edge are measured next.
+    CurveNodes next;
+    next.closed = nodes.closed;
+    params_t next_dev, next_worst;
+    std::size_t const m2 = m + count;
+    std::size_t const ne2 = ne + count;
+    todo.clear();
+    if (!next.t.resize(m2) || !next.points.resize(d, m2) || !next_dev.resize(ne2) ||
+        !next_worst.resize(ne2) || !todo.reserve(2 * count))
+      return status::out_of_memory;
+    std::size_t w = 0, j = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+      next.t[w] = nodes.t[i];
+      for (std::size_t r = 0; r < d; ++r) next.points(r, w) = nodes.points(r, i);
+      if (i < ne) {
+        next_dev[w] = dev[i];
+        next_worst[w] = worst[i];
+      }
+      ++w;
+      if (i < ne && split[i]) {
+        (void)todo.push_back(w - 1);
+        (void)todo.push_back(w);
+        next.t[w] = split_t[j];
+        for (std::size_t r = 0; r < d; ++r) next.points(r, w) = split_p(r, j);
+        ++j;
+        ++w;
+      }
+    }
+    nodes = next;
+    dev = next_dev;
+    worst = next_worst;
+    ne = ne2;
+    s = measure_edges(ev, S, nodes, todo, dev, worst);
+    if (s != status::ok) return s;
+  }
+  max_deviation = 0;
+  for (std::size_t e = 0; e < ne; ++e) max_deviation = std::max(max_deviation, dev[e]);
+  return status::ok;
+}
+
+}  // namespace
+
+int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc,
+                        params_t const& kappa, dense1D<std::size_t, 8> const& ends, double total,
+                        parametric_options const& options, bool closed, parametric_mesh& out) {
+  parametric_options o = options;
+  o.chordal_error *= kMeasuredShare;
+  std::size_t const M = S.t.size();
+  int s = status::ok;
+  params_t h;
+  if (!h.resize(M)) return status::out_of_memory;
+  for (std::size_t i = 0; i < M; ++i) h[i] = sample_size(kappa[i], o, total);
+
+  params_t cap;
+  if (!cap.resize(M)) return status::out_of_memory;
+  parametric_options no_chordal = o;
+  no_chordal.chordal_error = 0;
+  for (std::size_t i = 0; i < M; ++i) cap[i] = sample_size(kappa[i], no_chordal, total);
+
+  // Place, measure, and while edges stray beyond the chordal error, correct
+  // the sizes by what was measured and place again; then split what is left.
+  CurveNodes nodes;
+  nodes.closed = closed;
+  params_t dev, worst;
+  // The first placement is measured roughly (the middle of each edge) to
+  // correct the sizes; the placement that stays is measured to verify.
+  for (int pass = 0;; ++pass) {
+    s = place_nodes(ev, S, arc, h, ends, o, nodes);
+    if (s != status::ok) return s;
+    bool const last = !(o.chordal_error > 0) || pass == kCorrectionPasses;
+    s = measure_all(ev, S, nodes, dev, worst, last ? kVerifyingSteps : 0);
+    if (s != status::ok) return s;
+    if (last) break;
+    if (!correct_sizes(S, nodes, dev, o, cap, pass == 0, h)) {
+      s = measure_all(ev, S, nodes, dev, worst, kVerifyingSteps);
+      if (s != status::ok) return s;
+      if (!correct_sizes(S, nodes, dev, o, cap, pass == 0, h)) break;
+    }
+  }
+  if (o.chordal_error > 0) {
+    params_t fixed;
+    if (!fixed.resize(ends.size())) return status::out_of_memory;
+    for (std::size_t q = 0; q < ends.size(); ++q) fixed[q] = S.t[ends[q]];
+    s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
+    if (s != status::ok) return s;
+    if (finer_is_cheaper(nodes, dev, o)) {
+      for (std::size_t i = 0; i < M; ++i)
+        h[i] = std::max(h[i] * finer_share(nodes, dev, o), o.min_size);
+      s = place_nodes(ev, S, arc, h, ends, o, nodes);
+      if (s == status::ok) s = measure_all(ev, S, nodes, dev, worst, kVerifyingSteps);
+      if (s == status::ok) s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
+      if (s != status::ok) return s;
+    }
+  }
+  parametric_mesh result;
+  s = split_edges(ev, S, o, nodes, dev, worst, result.max_deviation);
+  if (s != status::ok) return s;
+
+  result.points = nodes.points;
+  result.params = nodes.t;
+  result.deviations = dev;
+  result.closed = closed;
+  std::size_t const mm = nodes.t.size();
+  result.elements = static_cast<unsigned>(closed ? mm : mm - 1);
+  if (!result.sizes.resize(mm)) return status::out_of_memory;
+  std::size_t cursor = 0;
+  for (std::size_t i = 0; i < mm; ++i) result.sizes[i] = size_at(S, h, nodes.t[i], cursor);
+  out = result;
+  return status::ok;
+}
+
+namespace {
+
+int mesh_parametric_steps(curve_evaluator const& curve, parametric_options const& options,
+                          parametric_mesh& out) {
+  CurveEvaluation ev(curve);
+  if (!ev.usable()) return status::bad_argument(1);
+  if (!options_usable(options)) return status::bad_argument(2);
+  parametric_options o = options;
+  o.chordal_error *= kMeasuredShare;
+  int const dim = ev.dim();
+  bool const closed = curve.closed();
+
+  params_t cuts, corners;
+  bool oom = false;
+  if (!collect_cuts(curve, cuts, corners, oom))
+    return oom ? status::out_of_memory : status::bad_argument(1);
+
+  params_t lengths;
+  int s = piece_lengths(ev, cuts.data(), cuts.size(), lengths);
+  if (s != status::ok) return s;
+  double total = 0;
+  for (std::size_t c = 0; c < lengths.size(); ++c) total += lengths[c];
+  if (!(total > 0) || !std::isfinite(total)) return status::bad_argument(1);
+
+  CurveSamples S;
+  s = sample_curve(ev, cuts.data(), cuts.size(), sample_limits(o), total, S);
+  if (s != status::ok) return s;
+  std::size_t const M = S.t.size();
+
+  params_t arc;
+  if (!arc_abscissae(S, cuts, lengths, dim, arc)) return status::out_of_memory;
+
+  // The pieces: from the start (the seam) through each corner to the end.
+  dense1D<std::size_t, 8> ends;
+  if (!ends.reserve(corners.size() + 2)) return status::out_of_memory;
+  (void)ends.push_back(0);
+  for (std::size_t i = 1, c = 0; i + 1 < M && c < corners.size(); ++i)
+    if (S.t[i] == corners[c]) {
+      (void)ends.push_back(i);
+      ++c;
+    }
+  (void)ends.push_back(M - 1);
+
+  params_t kappa;
+  if (!sample_curvatures(S, ends, closed && corners.empty(), dim, kappa))
+    return status::out_of_memory;
+  parametric_mesh result;
+  s = fewest_points_steps(ev, S, arc, kappa, ends, total, options, closed, result);
+  if (s != status::ok) return s;
+  out = result;
+  return status::ok;
+}
+
+}  // namespace
+}  // namespace detail
+
+int curve_length(curve_evaluator const& curve, double& length) {
+  detail::CurveEvaluation ev(curve);
+  if (!ev.usable()) return status::bad_argument(1);
+  dense1D<double, 8> cuts, corners, lengths;
+  bool oom = false;
+  if (!detail::collect_cuts(curve, cuts, corners, oom))
+    return oom ? status::out_of_memory : status::bad_argument(1);
+  int const s = detail::piece_lengths(ev, cuts.data(), cuts.size(), lengths);
+  if (s != status::ok) return s;
+  double total = 0;
+  for (std::size_t c = 0; c < lengths.size(); ++c) total += lengths[c];
+  length = total;
+  return status::ok;
+}
+
+int curve_length(nurbs_curve const& curve, double& length) {
+  detail::NurbsCurveAdaptor adaptor;
+  int const s = adaptor.init(curve);
+  if (s != status::ok) return s;
+  return curve_length(adaptor, length);
+}
+
+int mesh_parametric(curve_evaluator const& curve, parametric_options const& options,
+                    parametric_mesh& out) {
+  return detail::mesh_parametric_steps(curve, options, out);
+}
+
+int mesh_parametric(nurbs_curve const& curve, parametric_options const& options,
+                    parametric_mesh& out) {
+  detail::NurbsCurveAdaptor adaptor;
+  int const s = adaptor.init(curve);
+  if (s != status::ok) return s;
+  return detail::mesh_parametric_steps(adaptor, options, out);
+}
+
+}  // namespace tavix::filum

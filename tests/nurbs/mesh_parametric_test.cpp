@@ -1,0 +1,403 @@
+#include <filum_parametric.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/snapshot.h"
+#include "nurbs/analytic_curves.h"
+
+using filum_test::CurveFn;
+using filum_test::LambdaCurve;
+using filum_test::Point;
+using tavix::dense1D;
+using tavix::dense2D;
+using tavix::filum::make_nurbs;
+using tavix::filum::mesh_parametric;
+using tavix::filum::nurbs_curve;
+using tavix::filum::parametric_mesh;
+using tavix::filum::parametric_options;
+
+namespace {
+
+nurbs_curve make(int p, std::vector<double> const& U, int dim, std::vector<double> const& pts,
+                 std::vector<double> const& w = {}) {
+  std::size_t const n = pts.size() / static_cast<std::size_t>(dim);
+  dense2D<double> P(static_cast<std::size_t>(dim), n);
+  for (std::size_t k = 0; k < pts.size(); ++k) P.data()[k] = pts[k];
+  dense1D<double, 8> K(U.size()), W(w.size());
+  for (std::size_t i = 0; i < U.size(); ++i) K[i] = U[i];
+  for (std::size_t i = 0; i < w.size(); ++i) W[i] = w[i];
+  nurbs_curve c;
+  EXPECT_EQ(make_nurbs(p, K, P, W, c), 0);
+  return c;
+}
+
+std::vector<double> clamped(int n, int p) {
+  auto const K = filum_test::clamped_knots(n, p);
+  return std::vector<double>(K.begin(), K.end());
+}
+
+/// A cubic with sharp bends: control points bunched at three hairpins.
+nurbs_curve sharp_cubic() {
+  std::vector<double> const pts = {0, 0,   1,    0, 1.2, 1.5,  1.3,  0,   2.5, 0.1, 3,
+                                   2, 2.9, 0.15, 4, 0,   4.05, -1.2, 4.1, 0,   5,   0.5};
+  return make(3, clamped(11, 3), 2, pts);
+}
+
+/// A cubic through control points on a helix of radius 1 and pitch 0.6 pi,
+/// eight per turn over three turns.
+nurbs_curve helix_cubic() {
+  std::vector<double> pts;
+  int const n = 25;
+  for (int j = 0; j < n; ++j) {
+    double const a = j * M_PI / 4;
+    pts.insert(pts.end(), {std::cos(a), std::sin(a), 0.3 * a});
+  }
+  return make(3, clamped(n, 3), 3, pts);
+}
+
+/// Every node on the curve, parameters increasing, and the largest true
+/// deviation of the curve from an edge.
+double check_mesh(CurveFn const& C, parametric_mesh const& m, double t0, double t1) {
+  std::size_t const n = m.params.size();
+  EXPECT_EQ(m.points.cols(), n);
+  EXPECT_EQ(m.params[0], t0);
+  EXPECT_EQ(m.elements, m.closed ? n : n - 1);
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j > 0) {
+      EXPECT_LT(m.params[j - 1], m.params[j]);
+    }
+    Point const x = C(m.params[j]);
+    for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(m.points(i, j), x[i], 1e-13);
+  }
+  if (!m.closed) {
+    EXPECT_EQ(m.params[n - 1], t1);
+  }
+  return filum_test::mesh_deviation(C, m, t1);
+}
+
+}  // namespace
+
+// With only a chordal tolerance: every edge within it of the curve (measured
+// independently) and a node count within 5 % of the least count that meets
+// it, found by greedy farthest reach on the exact curve.
+TEST(MeshParametric, ChordalToleranceHoldsWithCountsNearTheLeast) {
+  LambdaCurve const sine = filum_test::sine_curve(10);
+  nurbs_curve const circle = filum_test::nurbs_circle(1);
+  nurbs_curve const cubic = sharp_cubic();
+  nurbs_curve const helix = helix_cubic();
+  using Mesher = std::function<int(parametric_options const&, parametric_mesh&)>;
+  auto mesher = [](auto const& curve) {
+    return Mesher([&curve](parametric_options const& o, parametric_mesh& m) {
+      return mesh_parametric(curve, o, m);
+    });
+  };
+  struct Row {
+    char const* name;
+    Mesher mesh;
+    CurveFn C;
+    double t0, t1;
+    double tol;
+    bool closed;
+  };
+  std::vector<Row> const rows = {
+      {"NURBS circle", mesher(circle), filum_test::point_function(circle), 0, 1, 1e-3, true},
+      {"NURBS circle", mesher(circle), filum_test::point_function(circle), 0, 1, 1e-5, true},
+      {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 2e-4, false},
+      {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 2e-5, false},
+      {"helix cubic", mesher(helix), filum_test::point_function(helix), 0, 1, 1e-3, false},
+      {"sine, ten periods", mesher(sine), filum_test::point_function(sine), 0, 20 * M_PI, 1e-3,
+       false},
+      {"sine, ten periods", mesher(sine), filum_test::point_function(sine), 0, 20 * M_PI, 3e-5,
+       false},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.name << " at " << row.tol);
+    parametric_options o;
+    o.chordal_error = row.tol;
+    parametric_mesh m;
+    ASSERT_EQ(row.mesh(o, m), 0);
+    EXPECT_EQ(m.closed, row.closed);
+    double const dev = check_mesh(row.C, m, row.t0, row.t1);
+    EXPECT_LE(dev, row.tol * (1 + 1e-9));
+    EXPECT_NEAR(m.max_deviation, dev, 1e-3 * row.tol);
+    int const least = filum_test::greedy_least_count(row.C, row.t0, row.t1, row.tol);
+    EXPECT_LE(m.elements, 1.05 * least) << "least " << least;
+    std::printf("%-18s tol %-6g elements %5u least %5u deviation %.6g\n", row.name, row.tol,
+                m.elements, least, dev);
+  }
+}
+
+// Under a constant size the element count is that of the exact arc length
+// (rounded at the geometric mean of its neighbours), and sizes are continuous.
+TEST(MeshParametric, ConstantSizeCountFollowsTheExactArcLength) {
+  struct Row {
+    char const* name;
+    LambdaCurve curve;
+    double exact;
+  };
+  Row const rows[] = {
+      {"circle", filum_test::circle_curve(3), 6 * M_PI},
+      {"helix", filum_test::helix_curve(2, 0.5, 3.5), 7 * M_PI * std::sqrt(4.25)},
+      {"catenary", filum_test::catenary_curve(0.7, 2), 1.4 * std::sinh(2 / 0.7)},
+  };
+  for (Row const& row : rows)
+    for (double n : {7.3, 51.6, 480.49, 480.51, 2001.2}) {
+      SCOPED_TRACE(::testing::Message() << row.name << " " << n);
+      parametric_options o;
+      o.size = row.exact / n;
+      parametric_mesh m;
+      ASSERT_EQ(mesh_parametric(row.curve, o, m), 0);
+      double const lo = std::floor(n);
+      unsigned const expected = static_cast<unsigned>(n * n > lo * (lo + 1) ? lo + 1 : lo);
+      EXPECT_EQ(m.elements, expected);
+      check_mesh(filum_test::point_function(row.curve), m, row.curve.first(), row.curve.last());
+    }
+  nurbs_curve const circle = filum_test::nurbs_circle(2);
+  parametric_options o;
+  o.size = 4 * M_PI / 100.4;
+  parametric_mesh m;
+  ASSERT_EQ(mesh_parametric(circle, o, m), 0);
+  EXPECT_EQ(m.elements, 100u);
+}
+
+// C0 corners of a NURBS are nodes; a closed curve has one seam node; the
+// rational circle's double knots are no corners.
+TEST(MeshParametric, KeepsCornersAndOneSeamNode) {
+  // A closed square as a degree-1 NURBS, and a quadratic with a kink.
+  nurbs_curve const square = make(1, {0, 0, 1, 2, 3, 4, 4}, 2, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0});
+  nurbs_curve const kink =
+      make(2, {0, 0, 0, 1, 1, 2, 2, 2}, 3, {0, 0, 0, 1, 1, 0, 2, 0, 1, 2, 1, 0.5, 3, 2, 1});
+  for (double size : {0.3, 0.07}) {
+    parametric_options o;
+    o.size = size;
+    parametric_mesh m;
+    ASSERT_EQ(mesh_parametric(square, o, m), 0);
+    EXPECT_TRUE(m.closed);
+    for (double corner : {1.0, 2.0, 3.0})
+      EXPECT_NE(std::find(m.params.begin(), m.params.end(), corner), m.params.end()) << corner;
+    EXPECT_EQ(m.params[m.params.size() - 1] < 4, true);  // no copy of the seam node
+    EXPECT_LE(m.max_deviation, 1e-15);
+    ASSERT_EQ(mesh_parametric(kink, o, m), 0);
+    EXPECT_NE(std::find(m.params.begin(), m.params.end(), 1.0), m.params.end());
+  }
+  parametric_options o;
+  o.size = 2 * M_PI / 10.5;  // eleven edges: a node at every quarter would need a multiple of 4
+  parametric_mesh m;
+  ASSERT_EQ(mesh_parametric(filum_test::nurbs_circle(1), o, m), 0);
+  EXPECT_EQ(m.elements, 11u);
+}
+
+// A Python-like caller meshed to 10^4 elements is called a bounded number of
+// times, with and without derivatives.
+TEST(MeshParametric, TenThousandElementsInFewEvaluatorCalls) {
+  for (bool with_derivative : {true, false}) {
+    LambdaCurve const base = filum_test::sine_curve(10);
+    LambdaCurve const curve(
+        2, base.first(), base.last(),
+        [](double t) {
+          return Point{t, std::sin(t)};
+        },
+        with_derivative ? CurveFn([](double t) {
+          return Point{1, std::cos(t)};
+        })
+                        : CurveFn());
+    for (bool tolerance : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << with_derivative << tolerance);
+      parametric_options o;
+      if (tolerance)
+        o.chordal_error = 2.5e-6;
+      else
+        o.size = 76.4 / 1e4;
+      parametric_mesh m;
+      ASSERT_EQ(mesh_parametric(curve, o, m), 0);
+      EXPECT_GT(m.elements, 9000u);
+      EXPECT_LT(curve.calls, 100u);
+      std::printf("elements %u calls %zu\n", m.elements, curve.calls);
+      curve.calls = 0;
+    }
+  }
+}
+
+TEST(MeshParametric, RejectsBadCurvesAndOptionsAndWritesNothing) {
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  auto circle = [](double t) { return Point{std::cos(t), std::sin(t)}; };
+  auto dcircle = [](double t) { return Point{-std::sin(t), std::cos(t)}; };
+  struct Row {
+    char const* name;
+    LambdaCurve curve;
+    int expected;
+  };
+  Row const rows[] = {
+      {"NaN point",
+       LambdaCurve(
+           2, 0, 1,
+           [&](double t) {
+             return t > 0.7 ? Point{nan, 0} : circle(t);
+           },
+           dcircle),
+       -1},
+      {"infinite derivative",
+       LambdaCurve(2, 0, 1, circle,
+                   [](double) {
+                     return Point{HUGE_VAL, 0};
+                   }),
+       -1},
+      {"dimension 4",
+       LambdaCurve(
+           4, 0, 1,
+           [](double) {
+             return Point{0, 0, 0, 0};
+           },
+           nullptr),
+       -1},
+      {"empty interval", LambdaCurve(2, 1, 1, circle, dcircle), -1},
+      {"reversed interval", LambdaCurve(2, 1, 0, circle, dcircle), -1},
+      {"infinite interval", LambdaCurve(2, 0, HUGE_VAL, circle, dcircle), -1},
+      {"a point",
+       LambdaCurve(
+           2, 0, 1,
+           [](double) {
+             return Point{1, 2};
+           },
+           [](double) {
+             return Point{0, 0};
+           }),
+       -1},
+  };
+  parametric_mesh out;
+  ASSERT_EQ(mesh_parametric(filum_test::nurbs_circle(1), parametric_options(), out), 0);
+  filum_test::Snapshot<dense2D<double>> points(out.points);
+  filum_test::Snapshot<dense1D<double, 8>> params(out.params);
+  auto unchanged = [&] {
+    EXPECT_TRUE(points.unchanged());
+    EXPECT_TRUE(params.unchanged());
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(mesh_parametric(row.curve, parametric_options(), out), row.expected);
+    unchanged();
+  }
+  // A failing evaluator.
+  class Failing : public LambdaCurve {
+   public:
+    Failing() : LambdaCurve(filum_test::circle_curve(1)) {}
+    int evaluate(double const*, std::size_t, double*, double*) const noexcept override { return 5; }
+  } failing;
+  EXPECT_EQ(mesh_parametric(failing, parametric_options(), out), -1);
+  unchanged();
+
+  LambdaCurve const good = filum_test::circle_curve(1);
+  struct OptionRow {
+    char const* name;
+    void (*mutate)(parametric_options&);
+    int expected;
+  };
+  OptionRow const options[] = {
+      {"size 0", [](parametric_options& o) { o.size = 0; }, -2},
+      {"size NaN", [](parametric_options& o) { o.size = std::nan(""); }, -2},
+      {"negative chordal", [](parametric_options& o) { o.chordal_error = -1e-3; }, -2},
+      {"NaN angular", [](parametric_options& o) { o.angular_error = std::nan(""); }, -2},
+      {"negative min size", [](parametric_options& o) { o.min_size = -1; }, -2},
+      {"max size 0", [](parametric_options& o) { o.max_size = 0; }, -2},
+      {"nefs_min 0", [](parametric_options& o) { o.nefs_min = 0; }, -2},
+      {"nefs_min above nefs_max", [](parametric_options& o) { o.nefs_min = 9, o.nefs_max = 8; },
+       -2},
+      {"tolerance beyond storage", [](parametric_options& o) { o.chordal_error = 1e-300; }, -199},
+      {"size beyond storage", [](parametric_options& o) { o.size = 1e-300; }, -199},
+  };
+  for (OptionRow const& row : options) {
+    SCOPED_TRACE(row.name);
+    parametric_options o;
+    row.mutate(o);
+    tavix::numera::testing::reset_allocation_counters();
+    std::uint64_t const before = tavix::numera::testing::bytes_in_use();
+    EXPECT_EQ(mesh_parametric(good, o, out), row.expected);
+    unchanged();
+    // A size that no storage holds is refused before its samples are had.
+    if (std::string(row.name) == "size beyond storage") {
+      EXPECT_LT(tavix::numera::testing::peak_bytes() - before, std::uint64_t{1} << 20);
+    }
+  }
+}
+
+// Generated hard curves: random NURBS of degrees 1 to 5 (rational or not,
+// 2D and 3D, some with C0 corners from repeated knots), a trefoil knot, a
+// spiral and a wave with a spike, meshed under chordal and angular
+// tolerances: every edge within the chordal error of the curve by an
+// independent measurement, every corner a node.
+TEST(MeshParametric, TolerancesHoldOnGeneratedHardCurves) {
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<double> coord(-1, 1), weight(0.4, 2.5);
+  for (int trial = 0; trial < 12; ++trial) {
+    int const p = 1 + trial % 5;
+    int const dim = 2 + trial % 2;
+    int const n = p + 4 + trial % 7;
+    std::vector<double> pts;
+    for (int j = 0; j < n * dim; ++j) pts.push_back(coord(rng));
+    std::vector<double> U = clamped(n, p);
+    double corner = -1;
+    if (trial % 3 == 0 && n - p >= 3 && p > 1) {
+      // A knot of multiplicity p in the middle: a C0 corner.
+      double const u = U[static_cast<std::size_t>(p + 1)];
+      for (int r = 1; r < p; ++r) U[static_cast<std::size_t>(p + 1 + r)] = u;
+      std::sort(U.begin(), U.end());
+      corner = u;
+    }
+    std::vector<double> w;
+    if (trial % 2 == 1)
+      for (int j = 0; j < n; ++j) w.push_back(weight(rng));
+    nurbs_curve const c = make(p, U, dim, pts, w);
+    for (double tol : {3e-3, 2e-4}) {
+      SCOPED_TRACE(::testing::Message() << "trial " << trial << " degree " << p << " tol " << tol);
+      parametric_options o;
+      o.chordal_error = tol;
+      o.angular_error = trial % 4 == 2 ? 0.2 : 0;
+      parametric_mesh m;
+      ASSERT_EQ(mesh_parametric(c, o, m), 0);
+      double const dev = check_mesh(filum_test::point_function(c), m, 0, 1);
+      EXPECT_LE(dev, tol * (1 + 1e-9));
+      if (corner > 0) {
+        EXPECT_NE(std::find(m.params.begin(), m.params.end(), corner), m.params.end());
+      }
+    }
+  }
+  LambdaCurve const trefoil(
+      3, 0, 2 * M_PI,
+      [](double t) {
+        return Point{std::sin(t) + 2 * std::sin(2 * t), std::cos(t) - 2 * std::cos(2 * t),
+                     -std::sin(3 * t)};
+      },
+      nullptr, true);
+  LambdaCurve const spiral(
+      2, 0.05, 30,
+      [](double t) {
+        return Point{t * std::cos(t), t * std::sin(t)};
+      },
+      nullptr);
+  LambdaCurve const spike(
+      2, -3, 3,
+      [](double t) {
+        return Point{t, 0.05 * std::sin(40 * t) + 1 / (1 + 2500 * t * t)};
+      },
+      nullptr);
+  for (LambdaCurve const* curve : {&trefoil, &spiral, &spike})
+    for (double tol : {1e-2, 1e-4}) {
+      SCOPED_TRACE(::testing::Message() << "analytic curve, tol " << tol);
+      parametric_options o;
+      o.chordal_error = tol;
+      parametric_mesh m;
+      ASSERT_EQ(mesh_parametric(*curve, o, m), 0);
+      double const dev =
+          check_mesh(filum_test::point_function(*curve), m, curve->first(), curve->last());
+      EXPECT_LE(dev, tol * (1 + 1e-9));
+    }
+}

@@ -1,0 +1,272 @@
+// filum nurbs: mesh a NURBS curve, read from a JSON file, on the true curve
+// through the curve front end (mesh_curve), with the options and outputs of
+// filum spline.
+#include <filum_parametric.h>
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "run.h"
+#include "text_format.h"
+
+namespace filum_cli {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr double kDegree = 3.14159265358979323846 / 180;
+// Points drawn along the curve in the picture, per knot span and at least.
+constexpr std::size_t kPicturePoints = 400;
+
+struct NurbsInput {
+  std::string path;
+  int degree = 0;
+  tavix::dense1D<double, 8> knots, weights;
+  tavix::dense2D<double> control_points;
+};
+
+bool read_text(std::string const& path, std::string& text, std::string& error) {
+  if (path == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+/// A JSON array of numbers into `out`; false with a message naming the member.
+bool numbers(json const& a, std::string const& where, tavix::dense1D<double, 8>& out,
+             std::string& error) {
+  if (!a.is_array()) {
+    error = where + ": expected an array of numbers";
+    return false;
+  }
+  out = tavix::dense1D<double, 8>(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!a[i].is_number()) {
+      error = where + "[" + std::to_string(i) + "]: expected a number";
+      return false;
+    }
+    out[i] = a[i].get<double>();
+  }
+  return true;
+}
+
+/// {"degree": p, "knots": [...], "control_points": [[x, y(, z)], ...],
+/// "weights": [...] (optional)}.
+bool load_nurbs(std::string const& path, NurbsInput& in, std::string& error) {
+  in.path = path;
+  std::string text;
+  if (!read_text(path, text, error)) return false;
+  json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded()) {
+    // Parse again for the position of the fault, without exceptions.
+    struct Where : json::json_sax_t {
+      std::string what;
+      bool null() override { return true; }
+      bool boolean(bool) override { return true; }
+      bool number_integer(number_integer_t) override { return true; }
+      bool number_unsigned(number_unsigned_t) override { return true; }
+      bool number_float(number_float_t, string_t const&) override { return true; }
+      bool string(string_t&) override { return true; }
+      bool binary(binary_t&) override { return true; }
+      bool start_object(std::size_t) override { return true; }
+      bool key(string_t&) override { return true; }
+      bool end_object() override { return true; }
+      bool start_array(std::size_t) override { return true; }
+      bool end_array() override { return true; }
+      bool parse_error(std::size_t, std::string const&,
+                       nlohmann::detail::exception const& e) override {
+        what = e.what();
+        return false;
+      }
+    } where;
+    json::sax_parse(text, &where, json::input_format_t::json, true, true);
+    error = path + ": not valid JSON: " + where.what;
+    return false;
+  }
+  if (!doc.is_object()) {
+    error = path + ": expected an object with degree, knots, control_points and weights";
+    return false;
+  }
+  for (char const* member : {"degree", "knots", "control_points"})
+    if (!doc.contains(member)) {
+      error = path + ": missing member \"" + member + "\"";
+      return false;
+    }
+  json const& p = doc["degree"];
+  if (!p.is_number_integer()) {
+    error = path + ": degree: expected an integer";
+    return false;
+  }
+  in.degree = p.get<int>();
+  if (!numbers(doc["knots"], path + ": knots", in.knots, error)) return false;
+  json const& cp = doc["control_points"];
+  if (!cp.is_array() || cp.empty() || !cp[0].is_array()) {
+    error = path + ": control_points: expected an array of points [x, y] or [x, y, z]";
+    return false;
+  }
+  std::size_t const dim = cp[0].size();
+  in.control_points = tavix::dense2D<double>(dim, cp.size());
+  for (std::size_t j = 0; j < cp.size(); ++j) {
+    tavix::dense1D<double, 8> point;
+    std::string const where = path + ": control_points[" + std::to_string(j) + "]";
+    if (!numbers(cp[j], where, point, error)) return false;
+    if (point.size() != dim) {
+      error = where + ": expected " + std::to_string(dim) + " coordinates, as the first point";
+      return false;
+    }
+    for (std::size_t i = 0; i < dim; ++i) in.control_points(i, j) = point[i];
+  }
+  if (doc.contains("weights") && !doc["weights"].is_null() &&
+      !numbers(doc["weights"], path + ": weights", in.weights, error))
+    return false;
+  return true;
+}
+
+std::string explain_nurbs(int status, NurbsInput const& in) {
+  switch (status) {
+    case -1:
+      return in.path + ": degree: must be at least 1";
+    case -2:
+      return in.path + ": knots: need len(control_points) + degree + 1 = " +
+             std::to_string(in.control_points.cols() + static_cast<std::size_t>(in.degree) + 1) +
+             " finite non-decreasing values, none repeated more than degree + 1 times, a "
+             "domain that is not empty, and no jump of the curve at a knot repeated degree + 1 "
+             "times";
+    case -3:
+      return in.path +
+             ": control_points: need 2 or 3 finite coordinates each, and at least "
+             "degree + 1 points";
+    case -4:
+      return in.path + ": weights: need one finite weight > 0 per control point";
+    default:
+      return "storage could not be had";
+  }
+}
+
+std::string explain_mesh(int status, NurbsInput const& in) {
+  std::string const what = tavix::filum::curve_status_name(status);
+  if (status == -199) return "storage could not be had, or the element count cannot be stored";
+  if (what == "curve") return in.path + ": the curve has no length (all its points coincide)";
+  if (what == "size" || what == "sizes") return "check --size";
+  if (what == "min_size") return "check --min-size";
+  if (what == "max_size") return "check --max-size";
+  if (what == "chordal_error")
+    return "--chordal-error must be >= 0 and not below what the coordinates resolve";
+  if (what == "relative_sag") return "check --chordal-error";
+  if (what == "angular_error") return "check --angular-error";
+  if (what == "gradation") return "check --gradation";
+  if (what == "nefs_min") return "check --nefs-min and --nefs-max";
+  return "rejected: " + what + " (status " + std::to_string(status) + ")";
+}
+
+}  // namespace
+
+int run_nurbs(Command const& command, Arguments const& args) {
+  char const* name = command.name;
+  std::string error;
+  CountOptions o;
+  double size = 0, gradation = -1, angular = 0, max_size = 0;
+  std::size_t const files = args.positional().size();
+  if (files != 1)
+    return usage_error(name, files == 0 ? "no input file given (a JSON file, or '-')"
+                                        : "expected one input file, found " +
+                                              std::to_string(files) + " arguments");
+  if (!read_count_options(args, o, error) || !args.number("size", size, error) ||
+      !args.number("gradation", gradation, error) ||
+      !args.number("angular-error", angular, error) || !args.number("max-size", max_size, error))
+    return usage_error(name, error);
+  Progress progress(name, args.has("quiet"));
+  progress.stage("reading " + args.positional()[0]);
+  NurbsInput in;
+  if (!load_nurbs(args.positional()[0], in, error)) return fail(name, error);
+  tavix::filum::nurbs_curve curve;
+  int status = tavix::filum::make_nurbs(in.degree, in.knots, in.control_points, in.weights, curve);
+  if (status != 0) return fail(name, explain_nurbs(status, in));
+
+  double length = 0;
+  (void)tavix::filum::curve_length(curve, length);
+  if (size > 0) {
+    int exit = exit_ok;
+    if (!within_limit(name, args, length / size, "", "the length of the curve of " + in.path, exit))
+      return exit;
+  }
+  progress.stage("meshing");
+  tavix::filum::curve_options opt;
+  if (size > 0) opt.size = size;
+  if (o.chordal_error > 0) opt.chordal_error = o.chordal_error;
+  if (o.chordal_error < 0) opt.relative_sag = -o.chordal_error;
+  opt.min_size = o.min_size;
+  if (max_size > 0) opt.max_size = max_size;
+  if (angular > 0) opt.angular_error = angular * kDegree;
+  if (gradation >= 0) opt.gradation = gradation;
+  opt.nefs_min = o.nefs_min;
+  opt.nefs_max = o.nefs_max;
+  opt.even = o.force_even;
+  tavix::dense2D<double> pos(static_cast<std::size_t>(curve.dim), 0);
+  tavix::filum::curve_mesh result;
+  status = tavix::filum::mesh_curve(pos, curve, opt, result);
+  if (status < 0) return fail(name, explain_mesh(status, in));
+
+  filum_tool::LineMesh mesh =
+      chain_mesh(pos, result.nodes, {result.sizes.begin(), result.sizes.end()},
+                 {result.params.begin(), result.params.end()});
+  filum_tool::PictureInfo info;
+  info.title = std::string("filum ") + name + " " + in.path;
+  info.input_dim = curve.dim;
+  std::size_t const n = in.control_points.cols();
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = 0; i < in.control_points.rows(); ++i)
+      info.input_nodes.push_back(in.control_points(i, j));
+  // The curve itself, for the picture.
+  double const a = curve.knots[static_cast<std::size_t>(curve.degree)], b = curve.knots[n];
+  tavix::dense1D<double, 8> t(kPicturePoints + 1);
+  for (std::size_t k = 0; k <= kPicturePoints; ++k)
+    t[k] = a + (b - a) * static_cast<double>(k) / kPicturePoints;
+  tavix::dense2D<double> drawn;
+  if (tavix::filum::nurbs_points(curve, t, drawn, nullptr) == 0)
+    for (std::size_t j = 0; j < drawn.cols(); ++j)
+      for (std::size_t i = 0; i < drawn.rows(); ++i) info.input_curve.push_back(drawn(i, j));
+  std::string const report = curve_report_text(result.report, result.closed);
+  if (!args.has("quiet") && args.all("output").empty())
+    std::cerr << "filum " << name << ": " << report << '\n';
+  return write_outputs(name, args, mesh, info, progress, report);
+}
+
+Command nurbs_command() {
+  std::vector<OptionSpec> options = {
+      {"size", 0, "H", "target size along the curve (default: none)", Value::positive, nullptr},
+      {"gradation", 0, "G",
+       "largest change of the size per unit length along the curve, e.g. 0.2 (default: none)",
+       Value::non_negative, nullptr},
+      {"angular-error", 0, "DEG",
+       "largest turning of the curve's tangent over one edge, in degrees (default: none)",
+       Value::non_negative, nullptr},
+      {"max-size", 0, "H", "largest size (default: none)", Value::positive, nullptr},
+  };
+  return {"nurbs", "filum nurbs [options] CURVE.json -o OUT.msh",
+          "mesh a NURBS curve on the true curve (mesh_curve)",
+          "Meshes the NURBS curve of CURVE.json, every node on the curve:\n"
+          "    {\"degree\": 2, \"knots\": [0, 0, 0, 1, 1, 1],\n"
+          "     \"control_points\": [[0, 0], [1, 1], [2, 0]], \"weights\": [1, 0.7, 1]}\n"
+          "(weights optional; 2D or 3D points; clamped or not). A curve whose ends meet is\n"
+          "meshed closed with one seam node; the corners of knots repeated degree times\n"
+          "or more are kept as nodes. Give --size, --chordal-error (a tolerance verified\n"
+          "on every edge against the curve) or --angular-error. Every run reports what the\n"
+          "mesh achieved, as 'filum spline' does.\n",
+          join_options({count_options(), options, limit_options(), output_options()})};
+}
+
+}  // namespace filum_cli
