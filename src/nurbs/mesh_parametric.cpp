@@ -407,8 +407,9 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
 }
 
 /// Rounds of node removal after the splits: each takes at most one node in
-/// four, and one that frees room can make room for the next.
-constexpr int kRemovalRounds = 4;
+/// four and costs a balance and a split; on the curves measured a second
+/// round found nothing the first had left.
+constexpr int kRemovalRounds = 1;
 
 /// Removes the nodes whose neighbourhood has room for one edge less: node j
 /// goes when the four edges around it would, by the sag model (the square
