@@ -406,6 +406,71 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
   return status::ok;
 }
 
+/// Rounds of node removal after the splits: each takes at most one node in
+/// four and costs a balance and a split; on the curves measured a second
+/// round found nothing the first had left.
+constexpr int kRemovalRounds = 1;
+
+/// Removes the nodes whose neighbourhood has room for one edge less: node j
+/// goes when the four edges around it would, by the sag model (the square
+/// root of a sag grows with the span), fit in three edges within the
+/// `kRemovalRoom` share of the error. The edge that replaces its two edges
+/// is measured (one batch for all), and the edges beyond the error are left
+/// to balance_edges, which slides the neighbours to share the sag, and to
+/// the splits after it. Removed nodes are four apart at least, so that the
+/// neighbourhoods do not overlap. `dev` and `worst` are kept current.
+/// `removed` receives the count of nodes taken out.
+int remove_spare_nodes(CurveEvaluation& ev, CurveSamples const& S, parametric_options const& o,
+                       params_t const& fixed, CurveNodes& nodes, params_t& dev, params_t& worst,
+                       std::size_t& removed) {
+  constexpr double kRemovalRoom = 0.97;
+  std::size_t const d = static_cast<std::size_t>(ev.dim());
+  double const limit = o.chordal_error;
+  std::size_t const m = nodes.t.size();
+  std::size_t const ne = dev.size();
+  removed = 0;
+  auto is_fixed = [&](std::size_t j) {
+    return std::binary_search(fixed.begin(), fixed.end(), nodes.t[j]);
+  };
+  auto share = [&](std::size_t e) { return std::sqrt(dev[e] / limit); };
+  dense1D<unsigned char, 8> gone(m, 0);
+  if (m > 0 && gone.empty()) return status::out_of_memory;
+  for (std::size_t j = 2, last = 0; j + 1 < ne && j + 1 < m; ++j) {
+    if (last > 0 && j < last + 4) continue;
+    if (is_fixed(j - 1) || is_fixed(j) || is_fixed(j + 1)) continue;
+    if (share(j - 2) + share(j - 1) + share(j) + share(j + 1) > 3 * kRemovalRoom) continue;
+    gone[j] = 1;
+    last = j;
+    ++removed;
+  }
+  if (removed == 0) return status::ok;
+  CurveNodes next;
+  next.closed = nodes.closed;
+  params_t next_dev, next_worst;
+  dense1D<std::size_t, 8> unions;
+  if (!next.t.resize(m - removed) || !next.points.resize(d, m - removed) ||
+      !next_dev.resize(ne - removed) || !next_worst.resize(ne - removed) ||
+      !unions.reserve(removed))
+    return status::out_of_memory;
+  for (std::size_t i = 0, w = 0; i < m; ++i) {
+    if (gone[i]) {
+      (void)unions.push_back(w - 1);  // the edge ending at node i now runs past it
+      continue;
+    }
+    next.t[w] = nodes.t[i];
+    for (std::size_t r = 0; r < d; ++r) next.points(r, w) = nodes.points(r, i);
+    if (i < ne) {
+      next_dev[w] = dev[i];
+      next_worst[w] = worst[i];
+    }
+    ++w;
+  }
+  nodes = next;
+  dev = next_dev;
+  worst = next_worst;
+  return measure_edges(ev, S, nodes, unions, dev, worst);
+}
+
 }  // namespace
 
 int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc,
@@ -445,10 +510,10 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
       if (!correct_sizes(S, nodes, dev, o, cap, pass == 0, h)) break;
     }
   }
+  params_t fixed;
+  if (!fixed.resize(ends.size())) return status::out_of_memory;
+  for (std::size_t q = 0; q < ends.size(); ++q) fixed[q] = S.t[ends[q]];
   if (o.chordal_error > 0) {
-    params_t fixed;
-    if (!fixed.resize(ends.size())) return status::out_of_memory;
-    for (std::size_t q = 0; q < ends.size(); ++q) fixed[q] = S.t[ends[q]];
     s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
     if (s != status::ok) return s;
     if (finer_is_cheaper(nodes, dev, o)) {
@@ -463,6 +528,37 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
   parametric_mesh result;
   s = split_edges(ev, S, o, nodes, dev, worst, result.max_deviation);
   if (s != status::ok) return s;
+  if (o.chordal_error > 0) {
+    // The splits leave short halves: where a neighbourhood has room, one
+    // node less, the neighbours slid to share the sag, and a split where
+    // that fails.
+    // A round that ends with more nodes than it began with is undone.
+    CurveNodes kept;
+    params_t kept_dev, kept_worst;
+    for (int round = 0; round < kRemovalRounds; ++round) {
+      std::size_t const before = nodes.t.size();
+      double const before_deviation = result.max_deviation;
+      kept = nodes;
+      kept_dev = dev;
+      kept_worst = worst;
+      if (kept.t.size() != before || kept.points.cols() != before || kept_dev.size() != dev.size() ||
+          kept_worst.size() != worst.size())
+        return status::out_of_memory;
+      std::size_t removed = 0;
+      s = remove_spare_nodes(ev, S, o, fixed, nodes, dev, worst, removed);
+      if (s == status::ok && removed > 0) s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
+      if (s == status::ok && removed > 0)
+        s = split_edges(ev, S, o, nodes, dev, worst, result.max_deviation);
+      if (s != status::ok) return s;
+      if (nodes.t.size() > before) {
+        nodes = kept;
+        dev = kept_dev;
+        worst = kept_worst;
+        result.max_deviation = before_deviation;
+      }
+      if (removed == 0 || nodes.t.size() >= before) break;
+    }
+  }
 
   result.points = nodes.points;
   result.params = nodes.t;

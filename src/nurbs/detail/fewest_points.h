@@ -1,7 +1,7 @@
 // The fewest-points placement on a sampled curve: sizes from the chordal
 // error at the samples' curvature, the count rounded up, sizes corrected by
-// the measured deviations, nodes slid to balance straying edges, and splits
-// for what is left. mesh_parametric runs it after its own sampling; the
+// the measured deviations, nodes slid to balance straying edges, splits
+// for what is left, and a node taken out where four edges fit in three. mesh_parametric runs it after its own sampling; the
 // curve front end runs it on the samples of its curve source.
 #pragma once
 
