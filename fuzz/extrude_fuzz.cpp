@@ -6,7 +6,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "line/detail/size_laws.h"
+#include "kernel/size_laws.h"
 
 using namespace filum_fuzz;
 

@@ -794,8 +794,11 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
 /// `sizes` as entries p, p+1, .. (p the size of `params` on entry), and
 /// `out_indices` gains `indices`[0], those entries, and the last entry of
 /// `indices`; the interior points of the input line are not part of the new
-/// line. Parameters may decrease along the line. On a negative status
-/// `params`, `sizes` and `out_indices` are as they were.
+/// line. Parameters may decrease along the line. A new point's size is the
+/// size law's at its place, the end size itself at a segment's end, as in
+/// mesh_line: end sizes far apart (1e300 and 0.5) give new sizes between
+/// them, never 0. On a negative status `params`, `sizes` and `out_indices`
+/// are as they were.
 /// @retval 0    success.
 /// @retval -2   `indices` has fewer than 2 entries; or an entry of `indices`
 ///              is not below the size of `params`.

@@ -7,16 +7,16 @@
 #include <cmath>
 #include <cstddef>
 
-#include "metric/detail/metric_algebra.h"
-#include "metric/detail/metric_pair.h"
+#include "kernel/geometry.h"
+#include "kernel/metric_algebra.h"
+#include "kernel/metric_pair.h"
 
 namespace tavix::retis {
 namespace {
 
 namespace kernels = tavix::filum::detail;
 
-template <int dim>
-constexpr int packed_size = dim * (dim + 1) / 2;
+using kernels::packed_size;
 
 template <int dim>
 bool is_zero(double const* M) {
@@ -123,12 +123,7 @@ struct metric_field {
     if (is_zero<dim>(Mi)) return false;
     double e[dim];
     for (int r = 0; r < dim; ++r) e[r] = pos(r, j) - pos(r, i);
-    double q;
-    if constexpr (dim == 2) {
-      q = kernels::metric_form_2d(e, Mi);
-    } else {
-      q = kernels::metric_form_3d(e, Mi);
-    }
+    double const q = kernels::metric_form<dim>(e, Mi);
     double const growth = 1 + gradation * std::sqrt(q > 0 ? q : 0);
     double G[packed_size<dim>];
     for (int k = 0; k < packed_size<dim>; ++k) G[k] = Mi[k] / (growth * growth);
@@ -246,17 +241,19 @@ int bound_metric_gradations(dense2D<double> const& pos, dense2D<unsigned int> co
                             dense2D<double>& metrics) {
   std::size_t const rows = metrics.rows();
   std::size_t const nodes = metrics.cols();
-  bool const shaped = rows == 3 || rows == 6 || nodes == 0;
-  int const status = check_gradation_arguments(pos, connect, kind, fixed, keep_fixed, gradation,
-                                               nodes, rows == 6 ? 3 : rows == 3 ? 2 : 0);
+  std::size_t const rows_2d = kernels::packed_rows(2), rows_3d = kernels::packed_rows(3);
+  bool const shaped = rows == rows_2d || rows == rows_3d || nodes == 0;
+  std::size_t const dim = rows == rows_3d ? 3 : rows == rows_2d ? 2 : 0;
+  int const status =
+      check_gradation_arguments(pos, connect, kind, fixed, keep_fixed, gradation, nodes, dim);
   if (status != 0) return status;
   if (!shaped) return -8;
   dense1D<unsigned int, 8> frozen;
   if (!mark_frozen(fixed, keep_fixed, nodes, frozen)) return -199;
-  if (rows == 3) {
+  if (rows == rows_2d) {
     metric_field<2> field{metrics, pos, gradation};
     grade(field, connect, frozen, max_passes);
-  } else if (rows == 6) {
+  } else if (rows == rows_3d) {
     metric_field<3> field{metrics, pos, gradation};
     grade(field, connect, frozen, max_passes);
   }

@@ -61,6 +61,11 @@ struct Function {
   std::vector<Variant> variants;
 };
 
+/// The forms of the exported function `name` and their reasons, in the
+/// order of the library's status table; empty for a function that rejects
+/// nothing.
+std::vector<Variant> forms_of(char const* name);
+
 /// The full docstring: `f.doc` followed by the Raises section.
 std::string docstring(Function const& f);
 

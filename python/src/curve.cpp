@@ -31,9 +31,7 @@ Returns
 (k,) float64 array
     The curvature at each position of ``indices`` (empty for empty indices).
 )",
-                           {{"",
-                             {{-1, "pos", "has neither 2 nor 3 columns"},
-                              {-2, "indices", "an index is not a node (row) of pos"}}}}};
+    forms_of("curvatures")};
 
 Function const kParametricCurvatures{
     "parametric_curvatures",
@@ -61,9 +59,7 @@ Returns
 (n,) float64 array
     The curvature of each node; empty when ``edges`` is empty.
 )",
-    {{"",
-      {{-2, "edges", "an edge node is not below len(params), or edges has fewer than 2 columns"},
-       {-3, "derivatives", "has neither 2 nor 3 columns, or not len(params) rows"}}}}};
+    forms_of("parametric_curvatures")};
 
 Function const kNormals{
     "normals",
@@ -94,9 +90,7 @@ Returns
 (n, 2) float64 array
     The normal of each node; empty when ``pos`` or ``edges`` is empty.
 )",
-    {{"",
-      {{-1, "pos", "has not 2 columns"},
-       {-2, "edges", "has fewer than 2 columns, or an edge node is not a node (row) of pos"}}}}};
+    forms_of("normals")};
 
 Function const kInterpolateCoordinates{
     "interpolate_coordinates",
@@ -130,14 +124,7 @@ Returns
 (n, dim) float64 array
     A copy of ``pos`` with the rows ``new_indices`` placed.
 )",
-    {{"",
-      {{-2, "params", "has not the length of indices"},
-       {-3, "params", "decreases somewhere"},
-       {-4, "new_params", "has not the length of new_indices"},
-       {-5, "new_params", "decreases somewhere"},
-       {-2, "indices",
-        "is empty while nodes are to be placed, or holds an index that is not a node (row) of pos"},
-       {-4, "new_indices", "holds an index that is not a node (row) of pos"}}}}};
+    forms_of("interpolate_coordinates")};
 
 Function const kSplinePoint{"spline_point",
                             R"(spline_point(pos, i0, i1, i2, i3, t) -> ndarray
@@ -164,12 +151,7 @@ Returns
 -------
 (dim,) float64 array for a scalar t, (k, dim) for an array of t.
 )",
-                            {{"",
-                              {{-1, "pos", "has neither 2 nor 3 columns"},
-                               {-2, "i0", "is not a node (row) of pos"},
-                               {-3, "i1", "is not a node (row) of pos"},
-                               {-4, "i2", "is not a node (row) of pos"},
-                               {-5, "i3", "is not a node (row) of pos"}}}}};
+    forms_of("spline_point")};
 
 py::array curvatures(py::handle pos_in, py::handle indices_in) {
   auto pos = real_table(pos_in, "pos", "(n, dim)");

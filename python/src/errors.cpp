@@ -2,6 +2,8 @@
 // sections of the docstrings.
 #include <pybind11/eval.h>
 
+#include <cstring>
+
 #include "binding.h"
 
 namespace filum_python {
@@ -27,6 +29,21 @@ class Error(ValueError):
         return (type(self), (self.args[0], self.status))
 )";
 
+// The library's status table, one row per reason.
+struct StatusRow {
+  char const* function;
+  char const* form;
+  int status;
+  char const* argument;
+  char const* reason;
+};
+
+constexpr StatusRow kStatusRows[] = {
+#define FILUM_STATUS(function, form, status, argument, reason) \
+  {#function, form, status, argument, reason},
+#include "status_table.def"
+};
+
 // Every reason that `status` can stand for in form `v`, in check order.
 std::string reasons_of(Variant const& v, int status, char const* field) {
   std::string text;
@@ -40,6 +57,17 @@ std::string reasons_of(Variant const& v, int status, char const* field) {
 }
 
 }  // namespace
+
+std::vector<Variant> forms_of(char const* name) {
+  std::vector<Variant> forms;
+  for (StatusRow const& row : kStatusRows) {
+    if (std::strcmp(row.function, name) != 0) continue;
+    if (forms.empty() || std::strcmp(forms.back().title, row.form) != 0)
+      forms.push_back({row.form, {}});
+    forms.back().reasons.push_back({row.status, row.argument, row.reason});
+  }
+  return forms;
+}
 
 void register_error(py::module_& m) {
   py::dict scope;

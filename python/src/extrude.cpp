@@ -6,10 +6,8 @@ namespace {
 
 namespace lib = tavix::filum;
 
-// Forms of both extrusions, in the order of their Variants below.
+// Forms of both extrusions, in the order of their rows in the status table.
 enum Form : std::size_t { kPointCount, kPointSizes, kNodeCount, kNodeSizes, kNodeCount3d };
-
-char const* const kStartAppend = "the start point could not be appended to pos (out of memory)";
 
 Function const kExtrudeTranslate{
     "extrude_translate",
@@ -53,23 +51,7 @@ pos : (n + r, dim) float64 array
 indices : (k,) uint32 array
     The line's node indices, first to last.
 )",
-    {{"point start, nefs",
-      {{-1, "pos", "is not empty and has not len(vector) columns"}, {-199, "start", kStartAppend}}},
-     {"point start, h0 and h1",
-      {{-1, "pos", "is not empty and has not len(vector) columns"},
-       {-3, "vector", "its length is 0 or NaN"},
-       {-4, "h0", "is not a positive finite number"},
-       {-5, "h1", "is not a positive finite number"},
-       {-199, "nefs", "the derived count does not fit in 32 bits"},
-       {-199, "start", kStartAppend}}},
-     {"node start, nefs",
-      {{-1, "pos", "has not len(vector) columns"}, {-2, "start", "is not a node (row) of pos"}}},
-     {"node start, h0 and h1",
-      {{-1, "pos", "has not len(vector) columns"},
-       {-2, "start", "is not a node (row) of pos"},
-       {-3, "vector", "its length is 0 or NaN"},
-       {-4, "h0", "is not a positive finite number"},
-       {-5, "h1", "is not a positive finite number"}}}}};
+    forms_of("extrude_translate")};
 
 Function const kExtrudeRotate{
     "extrude_rotate",
@@ -118,27 +100,7 @@ pos : (n + r, dim) float64 array
 indices : (k,) uint32 array
     The arc's node indices, first to last.
 )",
-    {{"point start, nefs",
-      {{-1, "pos", "is not empty and has not len(center) columns"}, {-199, "start", kStartAppend}}},
-     {"point start, h0 and h1",
-      {{-1, "pos", "is not empty and has not len(center) columns"},
-       {-3, "rotation", "the arc length is 0 or NaN (start on the centre or axis, or no rotation)"},
-       {-5, "h0", "is not a positive finite number"},
-       {-6, "h1", "is not a positive finite number"},
-       {-199, "nefs", "the derived count does not fit in 32 bits"},
-       {-199, "start", kStartAppend}}},
-     {"node start, nefs, 2D",
-      {{-1, "pos", "has not 2 columns"}, {-2, "start", "is not a node (row) of pos"}}},
-     {"node start, h0 and h1",
-      {{-1, "pos", "has not len(center) columns"},
-       {-2, "start", "is not a node (row) of pos"},
-       {-3, "rotation", "the arc length is 0 or NaN (start on the centre or axis, or no rotation)"},
-       {-5, "h0", "is not a positive finite number"},
-       {-6, "h1", "is not a positive finite number"}}},
-     {"node start, nefs, 3D",
-      {{-5, "nefs", "is 0, which the 3D node form rejects"},
-       {-1, "pos", "has not 3 columns"},
-       {-2, "start", "is not a node (row) of pos"}}}}};
+    forms_of("extrude_rotate")};
 
 /// How the caller asked for the element count.
 struct Count {
@@ -323,11 +285,7 @@ indices : uint32 array
     The new line: indices[0], the new points, indices[-1] (the interior
     points of the input line are not part of it).
 )",
-    {{"",
-      {{-2, "indices", "has fewer than 2 entries, or an entry not below len(params)"},
-       {-6, "nefs_min", "is 0 or greater than nefs_max"},
-       {-2, "sizes", "is shorter than params"},
-       {-199, "params", "the new entries could not be numbered by a 32-bit index"}}}}};
+    forms_of("subdivide")};
 
 py::tuple subdivide(py::handle params_in, py::handle sizes_in, py::handle indices_in, bool round_up,
                     bool force_even, py::handle nefs_min_in, py::handle nefs_max_in) {

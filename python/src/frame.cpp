@@ -22,7 +22,7 @@ Returns
 (n - 1, 2) uint32 array
     One edge (start, end) per row; (0, 2) for an empty line.
 )",
-                                   {{"", {{-1, "indices", "holds a single node"}}}}};
+    forms_of("indices_to_connectE2")};
 
 Function const kIndicesToConnectE3{
     "indices_to_connectE3",
@@ -41,7 +41,7 @@ Returns
 ((n - 1)/2, 3) uint32 array
     One edge (start, end, middle) per row; (0, 3) for an empty line.
 )",
-    {{"", {{-1, "indices", "has 1, 2 or an even number of nodes"}}}}};
+    forms_of("indices_to_connectE3")};
 
 Function const kE3To2E2{"E3_to_2E2",
                         R"(E3_to_2E2(edges3) -> ndarray
@@ -59,7 +59,7 @@ Returns
 (2m, 2) uint32 array
     The two-node edges.
 )",
-                        {{"", {{-1, "edges3", "has not 3 columns"}}}}};
+    forms_of("E3_to_2E2")};
 
 Function const kConvertE2{
     "convert_E2",
@@ -87,10 +87,7 @@ edges : (m, extra_nodes + 2) uint32 array
     Columns 0 and 1 the end nodes, then the new nodes from start to end
     (a copy of ``edges`` when nothing is inserted).
 )",
-    {{"",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "edges", "an edge node is not a node (row) of pos, or edges has fewer than 2 columns"},
-       {-199, "extra_nodes", "the new nodes would not all have a 32-bit index"}}}}};
+    forms_of("convert_E2")};
 
 Function const kFlip{"flip",
                      R"(flip(edges) -> ndarray
@@ -106,7 +103,7 @@ Returns
 (m, 2) uint32 array
     The reversed edges (``edges`` itself is not modified).
 )",
-                     {{"", {{-1, "edges", "has rows and not 2 columns"}}}}};
+    forms_of("flip")};
 
 Function const kMeshReorient{
     "mesh_reorient",
@@ -143,12 +140,7 @@ neighbors : (m, 2) uint32 array
 reversed : int
     The number of edges reversed.
 )",
-    {{"",
-      {{-1, "edges", "an edge node equals 4294967295, or edges has rows and fewer than 2 columns"},
-       {-2, "neighbors", "has another shape than edges"},
-       {-3, "start", "is not below the number of edges"},
-       {-2, "neighbors",
-        "(found during the walk) names an edge that does not contain the shared node"}}}}};
+    forms_of("mesh_reorient")};
 
 Function const kSort{"sort",
                      R"(sort(keys, values) -> (keys, values)
@@ -168,7 +160,7 @@ keys : (n,) float64 array
 values : (n,) uint32 array
     The sorted records (the arguments are not modified).
 )",
-                     {{"", {{-1, "values", "has not the length of keys"}}}}};
+    forms_of("sort")};
 
 Function const kLength{
     "length",
@@ -190,13 +182,7 @@ Returns
 float
     The length.
 )",
-    {{"line of node indices",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "line", "has fewer than 2 nodes, or an index that is not a node (row) of pos"}}},
-     {"edges",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "line",
-        "an edge node is not a node (row) of pos, or the edges have fewer than 2 columns"}}}}};
+    forms_of("length")};
 
 py::array indices_to_connectE2(py::handle indices_in) {
   auto indices = id_vector(indices_in, "indices");

@@ -8,21 +8,6 @@ namespace {
 
 namespace lib = tavix::filum;
 
-char const* const kSizesInvalid =
-    "has fewer than len(indices) entries, or a size that is not positive and finite";
-char const* const kCountTooLarge =
-    "the element count cannot be represented (a size-measured length that overflows, or more "
-    "nodes than 32-bit indices can number)";
-char const* const kTooManySamples =
-    "the sampling would need more than 16777216 samples (a tight chordal error with a small "
-    "min_size), or the element count cannot be represented";
-char const* const kLineNodes =
-    "has fewer than 2 nodes, or a node that is not a row of pos or has a NaN or infinite "
-    "coordinate";
-char const* const kMetricsInvalid =
-    "has fewer than len(indices) rows, a metric that is not symmetric positive definite, or "
-    "not 3 (2D) / 6 (3D) columns";
-
 Function const kMeshLine{
     "mesh_line",
     R"(mesh_line(pos, indices, field, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0, *, params=None, sizes=None, metrics=None) -> (pos, indices, params, field)
@@ -74,36 +59,7 @@ params : float64 array
 field : float64 array
     Its size (iso) or metric rows (aniso).
 )",
-    {{"sizes with params",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "indices", kLineNodes},
-       {-3, "params", "has not the length of indices, decreases somewhere or holds NaN or infinity"},
-       {-4, "field", kSizesInvalid},
-       {-6, "nefs_min", "is 0 or greater than nefs_max"},
-       {-199, "field", kCountTooLarge}}},
-     {"metrics with params",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "indices", kLineNodes},
-       {-3, "params", "has not the length of indices, decreases somewhere or holds NaN or infinity"},
-       {-4, "field", kMetricsInvalid},
-       {-6, "nefs_min", "is 0 or greater than nefs_max"},
-       {-12, "field", "the result's columns differ from the metrics'"},
-       {-199, "field", kCountTooLarge}}},
-     {"sizes, chord-length params",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "indices", kLineNodes},
-       {-2, "indices", "the polyline has no length (all its nodes coincide) or one that overflows to infinity"},
-       {-3, "field", kSizesInvalid},
-       {-5, "nefs_min", "is 0 or greater than nefs_max"},
-       {-199, "field", kCountTooLarge}}},
-     {"metrics, chord-length params",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "indices", kLineNodes},
-       {-2, "indices", "the polyline has no length (all its nodes coincide) or one that overflows to infinity"},
-       {-3, "field", kMetricsInvalid},
-       {-5, "nefs_min", "is 0 or greater than nefs_max"},
-       {-11, "field", "the result's columns differ from the metrics'"},
-       {-199, "field", kCountTooLarge}}}}};
+    forms_of("mesh_line")};
 
 Function const kMeshStraight{
     "mesh_straight",
@@ -143,22 +99,7 @@ indices : uint32 array
     indices[0], the new nodes of the first segment, indices[1], ...,
     indices[-1].
 )",
-    {{"metrics",
-      {{-2, "indices",
-        "has a single node, or a node that is not a row of pos or has a NaN or infinite "
-        "coordinate"},
-       {-3, "field", kMetricsInvalid},
-       {-1, "pos", "has neither 2 nor 3 columns"}}},
-     {"sizes",
-      {{-2, "indices",
-        "has a single node, or a node that is not a row of pos or has a NaN or infinite "
-        "coordinate"},
-       {-3, "field", kSizesInvalid},
-       {-1, "pos", "has neither 2 nor 3 columns"}}},
-     {"nefs",
-      {{-2, "indices", "has fewer than 2 nodes, or an index that is not a node (row) of pos"},
-       {-3, "indices", "the polyline has no (finite) length"},
-       {-1, "pos", "has neither 2 nor 3 columns"}}}}};
+    forms_of("mesh_straight")};
 
 Function const kMeshSpline{
     "mesh_spline",
@@ -212,25 +153,7 @@ max_deviation : float
     The largest distance between a spline sample and the chord of its
     segment (how far the spline departs from the input polyline).
 )",
-    {{"metrics",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "indices",
-        "has fewer than 4 nodes, a node that is not a row of pos or has a NaN or infinite "
-        "coordinate, or a chain too long to measure"},
-       {-3, "field", kMetricsInvalid},
-       {-5, "nefs_min", "is 0 or greater than nefs_max"},
-       {-8, "min_size", "is negative or NaN"},
-       {-13, "field", "the result's columns differ from the metrics'"},
-       {-199, "chordal_error", kTooManySamples}}},
-     {"sizes",
-      {{-1, "pos", "has neither 2 nor 3 columns"},
-       {-2, "indices",
-        "has fewer than 4 nodes, a node that is not a row of pos or has a NaN or infinite "
-        "coordinate, or a chain too long to measure"},
-       {-3, "field", kSizesInvalid},
-       {-5, "nefs_min", "is 0 or greater than nefs_max"},
-       {-8, "min_size", "is negative or NaN"},
-       {-199, "chordal_error", kTooManySamples}}}}};
+    forms_of("mesh_spline")};
 
 /// The largest double stands for "no limit" in the library; Python callers
 /// may say so with an infinity.

@@ -39,14 +39,7 @@ Returns
 -------
 (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics.
 )",
-    {{"sizes",
-      {{-1, "field", "has not the length of params, or targets are given and params is empty"}}},
-     {"metrics",
-      {{-1, "params", "differs in length from field, or decreases somewhere"},
-       {-2, "field", "has neither 0, 3 nor 6 columns"},
-       {-3, "target_params", "decreases somewhere"},
-       {-4, "field", "the result's columns differ from those of field"},
-       {-1, "params", "is empty while targets are given"}}}}};
+    forms_of("interpolate_metrics")};
 
 char const* const kMetricsGenAniso2dDoc =
     R"(metrics_gen_aniso2d(directions, indices, size_along, size_across, *, metrics=None) -> ndarray
@@ -94,16 +87,7 @@ Returns
 Function const kMetricsGenAniso2d{
     "metrics_gen_aniso2d",
     kMetricsGenAniso2dDoc,
-    {{"from directions",
-      {{-1, "directions", "has not 2 columns"},
-       {-2, "indices", "an index is not a row of directions"},
-       {-3, "size_along", "is not greater than 0 (NaN included)"},
-       {-4, "size_across", "is not greater than 0 (NaN included)"},
-       {-5, "metrics", "is not empty and has not 3 columns"}}},
-     {"from edges",
-      {{-1, "pos", "has fewer than 2 columns"},
-       {-2, "edges", "has not 2 columns, or an edge node is not a node (row) of pos"},
-       {-4, "metrics", "is not empty and has not 3 columns"}}}}};
+    forms_of("metrics_gen_aniso2d")};
 
 Function const kMetricsGenAniso3d{
     "metrics_gen_aniso3d",
@@ -143,15 +127,7 @@ Returns
     ``metrics`` grown to at least (largest node + 1) rows, new rows 0, with
     the new metrics merged in.
 )",
-    {{"without binormal_size",
-      {{-1, "pos", "has fewer than 3 columns"},
-       {-2, "edges", "has not 2 columns, or an edge node is not a node (row) of pos"},
-       {-4, "metrics", "is not empty and has not 6 columns"}}},
-     {"with binormal_size",
-      {{-1, "pos", "has fewer than 3 columns"},
-       {-2, "edges", "has not 2 columns, or an edge node is not a node (row) of pos"},
-       {-4, "metrics", "is not empty and has not 6 columns"},
-       {-199, "edges", "the edge adjacency could not be built"}}}}};
+    forms_of("metrics_gen_aniso3d")};
 
 py::array interpolate_metrics(py::handle params_in, py::handle field_in, py::handle targets_in,
                               py::handle sizes_in, py::handle metrics_in) {

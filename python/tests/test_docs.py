@@ -8,14 +8,15 @@ import filum
 
 HEADER = pathlib.Path(__file__).resolve().parents[2] / "include" / "filum.h"
 
+STATUS_TABLE = HEADER.parents[1] / "src" / "frame" / "status_table.def"
+
 # Statuses of the C++ contract that a Python call cannot produce: the output
 # they judge is always a fresh array made by the module, or the overload
-# they belong to is not the one Python calls.
+# they belong to is not the one Python calls. The status table lists them.
 UNREACHABLE = {
-    ("indices_to_connectE2", -2), ("indices_to_connectE3", -2), ("E3_to_2E2", -2),
-    # the node forms of mesh_straight (N0, N1[, N2] with nefs, or h0 and h1)
-    # are reached through a line of two or three indices, with its statuses
-    ("mesh_straight", -4), ("mesh_straight", -5),
+    (name, int(code))
+    for name, code in re.findall(r"^FILUM_CXX_STATUS\((\w+), (-\d+),", STATUS_TABLE.read_text(),
+                                 re.MULTILINE)
 }
 
 
@@ -42,7 +43,8 @@ DECLARED = declared_statuses()
 BOUND = sorted(name for name in DECLARED if hasattr(filum, name))
 
 
-def test_the_header_is_read():
+def test_the_header_and_the_status_table_are_read():
+    assert {("E3_to_2E2", -2), ("mesh_straight", -4), ("mesh_straight", -5)} <= UNREACHABLE
     assert {"version", "curvatures", "extrude_rotate", "length"} <= set(DECLARED)
     assert DECLARED["curvatures"] == {0, -1, -2, -199}
 

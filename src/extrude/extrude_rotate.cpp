@@ -41,7 +41,8 @@ double arc_length_3d(V3 const& S, V3 const& C, V3 const& W) {
 /// appended.
 int check_arc(double L, double h0, double h1, bool force_even) {
   unsigned nefs = 0;
-  return detail::derive_element_count(L, h0, h1, force_even, kRotateCodes, nefs);
+  return detail::derive_element_count(L, h0, h1, force_even, kRotateCodes,
+                                      detail::linear_size_law{}, nefs);
 }
 
 /// Appends the arc that turns node N0 by `angle` about C.

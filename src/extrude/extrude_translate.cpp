@@ -56,7 +56,7 @@ int translate_point_sizes(dense2D<double>& pos, vector_fixed<double, dim> const&
   auto check_path = [&] {
     unsigned nefs = 0;
     return detail::derive_element_count(euclidean_length<dim>(V), h0, h1, force_even,
-                                        kTranslateCodes, nefs);
+                                        kTranslateCodes, detail::linear_size_law{}, nefs);
   };
   return detail::extrude_from_point<dim>(
       pos, P0, 0,

@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "extrude/detail/index_range.h"
+#include "kernel/index_fit.h"
 #include "frame/status.h"
-#include "line/detail/size_laws.h"
+#include "kernel/check.h"
+#include "kernel/distribution.h"
+#include "kernel/element_count.h"
+#include "kernel/equal_steps.h"
 
 namespace tavix::filum {
 namespace {
@@ -42,54 +45,36 @@ class gathered_line {
 };
 
 /// Fills the cumulative table A (A[0] = 0) and returns the total T: each
-/// segment's parameter length divided by the logarithmic mean of its end
-/// sizes, 0 for a segment whose mean size is not positive.
-double cumulative_lengths(gathered_line& line) {
+/// segment's parameter length measured by the law between its end sizes (0
+/// for a segment whose mean size is not positive).
+template <class Law>
+double cumulative_lengths(gathered_line& line, Law const& law) {
   double const* P = line.P();
   double const* S = line.S();
   double* A = line.A();
   A[0] = 0;
   for (std::size_t k = 1; k < line.size(); ++k)
-    A[k] = A[k - 1] + detail::normalized_edge_length(std::abs(P[k] - P[k - 1]), S[k - 1], S[k]);
+    A[k] = A[k - 1] + law.elements(std::abs(P[k] - P[k - 1]), S[k - 1], S[k]);
   return A[line.size() - 1];
-}
-
-/// Element count of a line of size-measured length T: rounded at the
-/// geometric mean (to a multiple of 2 when even is asked), at least 1, within
-/// [nefs_min, nefs_max], then raised by one when `round_up` and it falls
-/// short of T, and by one more when `force_even` and it is odd. Kept in 64
-/// bits, since the last two steps may pass the largest unsigned.
-std::uint64_t subdivision_count(double T, bool round_up, bool force_even,
-                                unsigned nefs_min, unsigned nefs_max) {
-  std::uint64_t ne = detail::round_to_multiple(T, force_even ? 2 : 1);
-  if (ne < 1) ne = 1;
-  if (ne < nefs_min) ne = nefs_min;
-  if (ne > nefs_max) ne = nefs_max;
-  if (round_up && static_cast<double>(ne) < T) ++ne;
-  if (force_even && ne % 2 == 1) ++ne;
-  return ne;
 }
 
 /// Appends the ne - 1 interior points of the new line to `params` and
 /// `sizes`, which have room for them: point j at j/ne of the total measure,
-/// placed inside its segment by the inverse of the size law. The segment
-/// search sweeps forward once over the table and never leaves the line.
-void append_subdivision_points(gathered_line& line, std::uint64_t ne, Reals& params,
-                               Reals& sizes) {
+/// placed inside its segment by the inverse of the law, with the law's size
+/// there. The segment search sweeps forward once over the table and never
+/// leaves the line.
+template <class Law>
+void append_subdivision_points(gathered_line& line, std::uint64_t ne, Law const& law,
+                               Reals& params, Reals& sizes) {
   double const* P = line.P();
   double const* S = line.S();
-  double const* A = line.A();
-  std::size_t const last = line.size() - 1;
-  double const d = A[last] / static_cast<double>(ne);
-  std::size_t e = 1;
-  for (std::uint64_t j = 1; j < ne; ++j) {
-    double const target = static_cast<double>(j) * d;
-    while (e < last && !(A[e] >= target)) ++e;
-    double const w = A[e - 1] < A[e] ? (target - A[e - 1]) / (A[e] - A[e - 1]) : 0;
-    double const u = detail::geometric_sum(w, S[e - 1], S[e]);
-    (void)params.push_back(P[e - 1] + (P[e] - P[e - 1]) * u);
-    (void)sizes.push_back(S[e - 1] + (S[e] - S[e - 1]) * u);
-  }
+  auto append_point = [&](std::uint64_t /*j*/, std::size_t s, double w) {
+    double const u = law.fraction(w, S[s], S[s + 1]);
+    FILUM_ENSURE(params.push_back(P[s] + (P[s + 1] - P[s]) * u));
+    FILUM_ENSURE(sizes.push_back(law.size(S[s], S[s + 1], u)));
+    return true;
+  };
+  detail::for_each_equal_step(line.A(), line.size(), ne, append_point);
 }
 
 /// The largest entry of a non-empty index vector.
@@ -116,8 +101,9 @@ int subdivide(Reals& params, Reals& sizes, Ids const& indices, bool round_up,
   unsigned const last = indices[indices.size() - 1];
   gathered_line line;
   if (!line.gather(params, sizes, indices)) return status::out_of_memory;
-  double const T = cumulative_lengths(line);
-  std::uint64_t const ne = subdivision_count(T, round_up, force_even, nefs_min, nefs_max);
+  detail::linear_size_law const law;
+  double const T = cumulative_lengths(line, law);
+  std::uint64_t const ne = detail::bounded_element_count(T, force_even, nefs_min, nefs_max, round_up);
   std::uint64_t const r = ne - 1;  // new points
 
   // Room for everything first, so that a failure changes no output's
@@ -128,13 +114,13 @@ int subdivide(Reals& params, Reals& sizes, Ids const& indices, bool round_up,
       !out_indices.reserve(out_indices.size() + r + 2, 1))
     return status::out_of_memory;
 
-  (void)out_indices.push_back(first);
+  FILUM_ENSURE(out_indices.push_back(first));
   if (r > 0) {
-    append_subdivision_points(line, ne, params, sizes);
+    append_subdivision_points(line, ne, law, params, sizes);
     for (std::uint64_t k = 0; k < r; ++k)
-      (void)out_indices.push_back(static_cast<unsigned>(p + k));
+      FILUM_ENSURE(out_indices.push_back(static_cast<unsigned>(p + k)));
   }
-  (void)out_indices.push_back(last);
+  FILUM_ENSURE(out_indices.push_back(last));
   return status::ok;
 }
 

@@ -7,6 +7,7 @@
 
 #include "frame/detail/node_ids.h"
 #include "frame/status.h"
+#include "kernel/check.h"
 
 namespace tavix::filum {
 namespace {
@@ -106,7 +107,7 @@ int convert_E2(dense2D<double>& pos, dense2D<unsigned int>& connectE2, unsigned 
   // call leaves both outputs with their shapes and values.
   if (!pos.resize(dim, new_cols)) return status::out_of_memory;
   if (!connectE2.resize(extra + 2, m)) {
-    (void)pos.resize(dim, p);  // shrinking within the storage cannot fail
+    FILUM_ENSURE(pos.resize(dim, p));  // shrinking within the storage cannot fail
     return status::out_of_memory;
   }
   if (dim == 2)

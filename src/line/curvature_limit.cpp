@@ -7,9 +7,12 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
 
 #include "frame/status.h"
-#include "metric/detail/metric_algebra.h"
+#include "kernel/geometry.h"
+#include "kernel/metric_algebra.h"
+#include "line/detail/line_field.h"
 
 namespace tavix::filum::detail {
 
@@ -35,47 +38,38 @@ int for_each_curvature_size(dense2D<double> const& coordinates,
   return status;
 }
 
-/// Bounds metric columns from above in size: no least size, greatest size h.
-template <std::size_t packed, bool (*clamp)(double*, double, double)>
-int limit_metrics_by_curvature(dense2D<double> const& coordinates,
-                               dense1D<unsigned int, 8> const& chain,
-                               dense2D<double>& metrics, double chordal_error,
-                               double min_size) {
-  // A matrix of another row count holds no metric of this dimension, so no
-  // chain position has a column to bound.
-  std::size_t const entries = metrics.rows() == packed ? metrics.cols() : 0;
-  return for_each_curvature_size(coordinates, chain, entries, chordal_error, min_size,
-                                 [&metrics](unsigned int entry, double h) {
-                                   (void)clamp(metrics.col(entry), 0.0, h);
-                                 });
-}
-
 }  // namespace
 
-int limit_sizes_by_curvature_iso(dense2D<double> const& coordinates,
-                                 dense1D<unsigned int, 8> const& chain,
-                                 dense1D<double, 8>& sizes, double chordal_error,
-                                 double min_size) {
-  return for_each_curvature_size(coordinates, chain, sizes.size(), chordal_error, min_size,
-                                 [&sizes](unsigned int entry, double h) {
-                                   if (h < sizes[entry]) sizes[entry] = h;
-                                 });
+template <int dim, class Field>
+int limit_sizes_by_curvature(dense2D<double> const& coordinates,
+                             dense1D<unsigned int, 8> const& chain, Field& field,
+                             double chordal_error, double min_size) {
+  if constexpr (std::is_same_v<Field, field::sizes_t>) {
+    return for_each_curvature_size(coordinates, chain, field.size(), chordal_error, min_size,
+                                   [&field](unsigned int entry, double h) {
+                                     if (h < field[entry]) field[entry] = h;
+                                   });
+  } else {
+    // A matrix of another row count holds no metric of this dimension, so no
+    // chain position has a column to bound.
+    std::size_t const packed = packed_size<dim>;
+    std::size_t const entries = field.rows() == packed ? field.cols() : 0;
+    // Bounds metric columns from above in size: no least size, greatest size h.
+    return for_each_curvature_size(coordinates, chain, entries, chordal_error, min_size,
+                                   [&field](unsigned int entry, double h) {
+                                     (void)metric_impl::clamp_metric<dim>(field.col(entry), 0.0,
+                                                                          h);
+                                   });
+  }
 }
 
-int limit_sizes_by_curvature_aniso2d(dense2D<double> const& coordinates,
-                                     dense1D<unsigned int, 8> const& chain,
-                                     dense2D<double>& metrics, double chordal_error,
-                                     double min_size) {
-  return limit_metrics_by_curvature<3, clamp_metric_2d>(coordinates, chain, metrics,
-                                                        chordal_error, min_size);
-}
-
-int limit_sizes_by_curvature_aniso3d(dense2D<double> const& coordinates,
-                                     dense1D<unsigned int, 8> const& chain,
-                                     dense2D<double>& metrics, double chordal_error,
-                                     double min_size) {
-  return limit_metrics_by_curvature<6, clamp_metric_3d>(coordinates, chain, metrics,
-                                                        chordal_error, min_size);
-}
+template decltype(limit_sizes_by_curvature<2, field::sizes_t>)
+    limit_sizes_by_curvature<2, field::sizes_t>;
+template decltype(limit_sizes_by_curvature<3, field::sizes_t>)
+    limit_sizes_by_curvature<3, field::sizes_t>;
+template decltype(limit_sizes_by_curvature<2, field::metrics_t>)
+    limit_sizes_by_curvature<2, field::metrics_t>;
+template decltype(limit_sizes_by_curvature<3, field::metrics_t>)
+    limit_sizes_by_curvature<3, field::metrics_t>;
 
 }  // namespace tavix::filum::detail

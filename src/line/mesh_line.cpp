@@ -9,6 +9,8 @@
 
 #include "frame/detail/sequence.h"
 #include "frame/status.h"
+#include "kernel/check.h"
+#include "kernel/geometry.h"
 #include "line/detail/line_field.h"
 #include "line/detail/line_meshing.h"
 #include "line/detail/mesh_line_checks.h"
@@ -29,41 +31,31 @@ bool params_usable(param_vector const& params) {
   return detail::non_decreasing(params);
 }
 
-std::size_t packed_rows(std::size_t dim) { return dim == 2 ? 3 : 6; }
-
 bool valid_field(sizes_t const& sizes, std::size_t n, std::size_t /*dim*/) {
   return sizes.size() >= n && retis::are_valid_metrics(sizes.sub_vector(0, n));
 }
 
 bool valid_field(metrics_t const& metrics, std::size_t n, std::size_t dim) {
-  return metrics.cols() >= n && metrics.rows() == packed_rows(dim) &&
+  return metrics.cols() >= n && metrics.rows() == detail::packed_rows(dim) &&
          retis::are_valid_metrics(metrics.sub_matrix(0, 0, metrics.rows(), n));
 }
 
 /// The output field cannot receive this dimension's entries.
 bool output_rows_mismatch(sizes_t const& /*out*/, std::size_t /*dim*/) { return false; }
 bool output_rows_mismatch(metrics_t const& out, std::size_t dim) {
-  return !out.empty() && out.rows() != packed_rows(dim);
+  return !out.empty() && out.rows() != detail::packed_rows(dim);
 }
 
+/// The worker of the polyline's dimension (2 or 3, checked by the caller).
+template <class F>
 int run_worker(dense2D<double> const& pos, index_vector const& indices, param_vector const& params,
-               sizes_t const& sizes, bool force_even, unsigned nefs_min, unsigned nefs_max,
-               double chordal_error, double min_size, dense2D<double>& L, index_vector& line,
-               param_vector& line_params, sizes_t& line_sizes) {
+               F const& field, bool force_even, unsigned nefs_min, unsigned nefs_max,
+               double chordal_error, double min_size, dense2D<double>& new_nodes,
+               index_vector& line, param_vector& line_params, F& line_field) {
   auto const worker =
-      pos.rows() == 2 ? detail::mesh_line_local_iso2d : detail::mesh_line_local_iso3d;
-  return worker(pos, indices, params, sizes, force_even, nefs_min, nefs_max, chordal_error,
-                min_size, L, line, line_params, line_sizes);
-}
-
-int run_worker(dense2D<double> const& pos, index_vector const& indices, param_vector const& params,
-               metrics_t const& metrics, bool force_even, unsigned nefs_min, unsigned nefs_max,
-               double chordal_error, double min_size, dense2D<double>& L, index_vector& line,
-               param_vector& line_params, metrics_t& line_metrics) {
-  auto const worker =
-      pos.rows() == 2 ? detail::mesh_line_local_aniso2d : detail::mesh_line_local_aniso3d;
-  return worker(pos, indices, params, metrics, force_even, nefs_min, nefs_max, chordal_error,
-                min_size, L, line, line_params, line_metrics);
+      pos.rows() == 2 ? detail::mesh_line_local<2, F> : detail::mesh_line_local<3, F>;
+  return worker(pos, indices, params, field, force_even, nefs_min, nefs_max, chordal_error,
+                min_size, new_nodes, line, line_params, line_field);
 }
 
 /// `chord_params` tells that the polyline was checked and `params` are its
@@ -91,19 +83,21 @@ int mesh_line_with_params(dense2D<double>& pos, index_vector const& indices,
 
   // The line is made aside; the outputs are reserved and `pos` grows last, so
   // that a failure anywhere before leaves every output as it was.
-  dense2D<double> L;
+  dense2D<double> new_nodes;
   index_vector line;
   param_vector line_params;
   F line_field;
   int const status =
       run_worker(pos, indices, params, detail::field::view(field, 0, n), force_even, nefs_min,
-                 nefs_max, chordal_error, min_size, L, line, line_params, line_field);
+                 nefs_max, chordal_error, min_size, new_nodes, line, line_params, line_field);
   if (status != status::ok) return status;
   if (!detail::reserve_outputs(line.size(), detail::field::rows(line_field), out_indices,
                                out_params, out_field) ||
-      !detail::commit_line(pos, indices, L, line))
+      !detail::commit_line(pos, indices, new_nodes, line))
     return status::out_of_memory;
-  (void)detail::append_outputs(line, line_params, line_field, out_indices, out_params, out_field);
+  // Into the room reserved above: cannot fail.
+  FILUM_ENSURE(detail::append_outputs(line, line_params, line_field, out_indices, out_params,
+                                      out_field));
   return status::ok;
 }
 

@@ -9,6 +9,8 @@
 
 #include "frame/detail/node_ids.h"
 #include "frame/status.h"
+#include "kernel/check.h"
+#include "kernel/geometry.h"
 #include "line/detail/line_field.h"
 
 namespace tavix::filum {
@@ -27,7 +29,7 @@ bool valid_field(sizes_t const& sizes, std::size_t n, std::size_t /*rows*/) {
 
 bool valid_field(metrics_t const& metrics, std::size_t n, std::size_t rows) {
   if (metrics.cols() < n) return false;
-  if ((rows == 2 && metrics.rows() != 3) || (rows == 3 && metrics.rows() != 6)) return false;
+  if ((rows == 2 || rows == 3) && metrics.rows() != detail::packed_rows(rows)) return false;
   return retis::are_valid_metrics(metrics.sub_matrix(0, 0, metrics.rows(), n));
 }
 
@@ -85,8 +87,9 @@ int mesh_segments(dense2D<double>& pos, index_vector const& indices, F const& fi
   if (status == status::ok && !out_indices.push_back(indices[n - 1]))
     status = status::out_of_memory;
   if (status != status::ok) {
-    (void)pos.resize(rows, cols);
-    (void)out_indices.resize(kept);
+    // Back to the sizes on entry: shrinks, which cannot fail.
+    FILUM_ENSURE(pos.resize(rows, cols));
+    FILUM_ENSURE(out_indices.resize(kept));
   }
   return status;
 }
@@ -94,11 +97,7 @@ int mesh_segments(dense2D<double>& pos, index_vector const& indices, F const& fi
 double polyline_length(dense2D<double> const& pos, index_vector const& indices) {
   double total = 0;
   for (std::size_t k = 1; k < indices.size(); ++k) {
-    double const* a = pos.col(indices[k - 1]);
-    double const* b = pos.col(indices[k]);
-    double s = 0;
-    for (std::size_t i = 0; i < pos.rows(); ++i) s += (b[i] - a[i]) * (b[i] - a[i]);
-    total += std::sqrt(s);
+    total += detail::distance(pos.col(indices[k - 1]), pos.col(indices[k]), pos.rows());
   }
   return total;
 }
@@ -139,10 +138,7 @@ int mesh_straight(dense2D<double>& pos, unsigned int N0, unsigned int N1, unsign
   if (nefs == 0) return status::ok;
   if (!below_columns(N0, pos)) return status::bad_argument(2);
   if (!below_columns(N1, pos)) return status::bad_argument(3);
-  double s = 0;
-  for (std::size_t i = 0; i < pos.rows(); ++i)
-    s += (pos(i, N0) - pos(i, N1)) * (pos(i, N0) - pos(i, N1));
-  double const h = std::sqrt(s) / nefs;
+  double const h = detail::distance(pos.col(N1), pos.col(N0), pos.rows()) / nefs;
   return mesh_straight(pos, N0, N1, h, h, false, out_indices);
 }
 

@@ -1,62 +1,69 @@
-// The node placement core, one template over the dimension and the kind of
-// size field; the exported names below are its instances.
+// The node placement core, one template over the dimension, the kind of size
+// field and the distribution law, instantiated below for what the meshers use.
 #include "line/detail/placement.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "frame/detail/append_node.h"
 #include "frame/detail/geometry.h"
-#include "line/detail/size_laws.h"
-#include "metric/detail/metric_pair.h"
+#include "kernel/check.h"
+#include "kernel/distribution.h"
+#include "kernel/element_count.h"
+#include "kernel/equal_steps.h"
+#include "kernel/geometry.h"
+#include "kernel/size_laws.h"
+#include "kernel/metric_pair.h"
 
 namespace tavix::filum::detail {
 namespace {
 
 // One size per chain position; between two positions the size follows the
 // linear law, so the size of a new node is linear in its geometric fraction.
-template <int dim>
+template <int dim, class Law>
 class iso_field {
  public:
   using output = dense1D<double, 8>;
 
-  explicit iso_field(dense1D<double, 8> const& sizes) : sizes_(sizes) {}
+  iso_field(dense1D<double, 8> const& sizes, Law const& law) : sizes_(sizes), law_(law) {}
 
   double segment_length(double const* a, double const* b, std::size_t k) const {
-    return normalized_edge_length(distance<dim>(a, b), sizes_[k], sizes_[k + 1]);
+    return law_.elements(distance<dim>(a, b), sizes_[k], sizes_[k + 1]);
   }
   double position(double const* /*a*/, double const* /*b*/, double x, std::size_t s) const {
-    return geometric_sum(x, sizes_[s], sizes_[s + 1]);
+    return law_.fraction(x, sizes_[s], sizes_[s + 1]);
   }
   bool enter_segment(std::size_t /*s*/) { return true; }
   static void clear(output& out) { out.clear(); }
   static bool reserve(output& out, std::size_t count) { return out.reserve(count); }
   bool append(output& out, std::size_t s, double w) const {
-    return out.push_back(interpolate_size(sizes_[s], sizes_[s + 1], w));
+    return out.push_back(law_.size(sizes_[s], sizes_[s + 1], w));
   }
 
  private:
   dense1D<double, 8> const& sizes_;
+  Law const& law_;
 };
 
 // One metric per chain position, as a packed column. Along a segment the
 // size in the segment's direction follows the linear law; the metric of a
 // new node comes from the interpolation prepared once per segment.
-template <int dim>
+template <int dim, class Law>
 class aniso_field {
  public:
   using output = dense2D<double>;
-  static constexpr std::size_t packed = dim * (dim + 1) / 2;
+  static constexpr std::size_t packed = packed_size<dim>;
 
-  explicit aniso_field(dense2D<double> const& metrics) : metrics_(metrics) {}
+  aniso_field(dense2D<double> const& metrics, Law const& law) : metrics_(metrics), law_(law) {}
 
   double segment_length(double const* a, double const* b, std::size_t k) const {
     double u[dim];
     for (int i = 0; i < dim; ++i) u[i] = b[i] - a[i];
-    double const q0 = form(u, metrics_.col(k));
-    double const q1 = form(u, metrics_.col(k + 1));
+    double const q0 = metric_form<dim>(u, metrics_.col(k));
+    double const q1 = metric_form<dim>(u, metrics_.col(k + 1));
     // The law reads a form that is not a positive number as "prescribes
     // nothing" and measures 0; a form that is NaN or overflowed is a length
     // that cannot be measured (as an isotropic one would be), not a free
@@ -64,27 +71,13 @@ class aniso_field {
     if (std::isnan(q0) || std::isnan(q1)) return q0 + q1;
     if (q0 > 0 && q1 > 0 && (std::isinf(q0) || std::isinf(q1)))
       return std::numeric_limits<double>::infinity();
-    if constexpr (dim == 2) {
-      return edge_metric_length_2d(u, metrics_.col(k), metrics_.col(k + 1));
-    } else {
-      return edge_metric_length_3d(u, metrics_.col(k), metrics_.col(k + 1));
-    }
+    return laws::edge_metric_length(q0, q1, law_);
   }
   double position(double const* a, double const* b, double x, std::size_t s) const {
     double u[dim];
     for (int i = 0; i < dim; ++i) u[i] = b[i] - a[i];
-    if constexpr (dim == 2) {
-      return metric_fraction_to_edge_position_2d(u, x, metrics_.col(s), metrics_.col(s + 1));
-    } else {
-      return metric_fraction_to_edge_position_3d(u, x, metrics_.col(s), metrics_.col(s + 1));
-    }
-  }
-  static double form(double const* u, double const* M) {
-    if constexpr (dim == 2) {
-      return metric_form_2d(u, M);
-    } else {
-      return metric_form_3d(u, M);
-    }
+    return laws::metric_fraction(x, metric_form<dim>(u, metrics_.col(s)),
+                                 metric_form<dim>(u, metrics_.col(s + 1)), law_);
   }
   bool enter_segment(std::size_t s) {
     return prepare_metric_pair<dim>(pair_, metrics_.col(s), metrics_.col(s + 1));
@@ -95,12 +88,13 @@ class aniso_field {
     std::size_t const c = out.cols();
     if (!out.resize(packed, c + 1)) return false;
     // A prepared pair has valid eigenvalues, so the interpolation succeeds.
-    (void)interpolate_metric_pair<dim>(pair_, w, out.col(c));
+    FILUM_ENSURE(interpolate_metric_pair<dim>(pair_, w, out.col(c)));
     return true;
   }
 
  private:
   dense2D<double> const& metrics_;
+  Law const& law_;
   metric_pair<dim> pair_{};
 };
 
@@ -114,22 +108,17 @@ std::uint64_t element_count(double total, bool force_even, unsigned nefs_min, un
   unsigned const k = force_even ? 2 : 1;
   bool const beyond_unsigned = total > static_cast<double>(round_to_multiple_limit(k));
   if (beyond_unsigned && nefs_max == std::numeric_limits<unsigned>::max()) return 0;
-  std::uint64_t ne = round_to_multiple(total, k);
-  if (ne == 0) ne = 1;
-  if (ne < nefs_min) ne = nefs_min;
-  if (ne > nefs_max) ne = nefs_max;
-  // After the clamp, so that an odd greatest count still yields an even one.
-  if (force_even && ne % 2 == 1) ++ne;
+  std::uint64_t const ne = bounded_element_count(total, force_even, nefs_min, nefs_max, false);
   if (ne > std::numeric_limits<unsigned>::max()) return 0;
   return ne;
 }
 
 template <int dim, class Field>
-double place_line_nodes(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                        dense1D<double, 8> const& params, Field& field, bool force_even,
-                        unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
-                        typename Field::output& new_field, dense1D<double, 8>& new_params,
-                        int& status) {
+double place_at_equal_steps(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                            dense1D<double, 8> const& params, Field& field, bool force_even,
+                            unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
+                            typename Field::output& new_field, dense1D<double, 8>& new_params,
+                            int& status) {
   new_pos.clear();
   Field::clear(new_field);
   new_params.clear();
@@ -163,129 +152,59 @@ double place_line_nodes(dense2D<double> const& pos, dense1D<unsigned int, 8> con
 
   // The room is reserved: new_pos takes its final shape at once and the loop
   // writes its columns, with no growth check per node.
-  (void)new_pos.resize(dim, m);
-  double const h = total / static_cast<double>(ne);
-  // The nodes come in increasing abscissa, so the segment that holds each one
-  // is found by a cursor that only moves forward: one sweep over the chain.
-  std::size_t p = 1;
+  FILUM_ENSURE(new_pos.resize(dim, m));
   std::size_t entered = static_cast<std::size_t>(-1);
-  for (std::uint64_t j = 1; j < ne; ++j) {
-    double const t = static_cast<double>(j) * h;
-    while (p + 1 < n && cum[p] < t) ++p;
-    std::size_t const s = p - 1;
-    double const x = cum[s] < cum[s + 1] ? (t - cum[s]) / (cum[s + 1] - cum[s]) : 0;
-    double const* a = pos.col(indices[s]);
-    double const* b = pos.col(indices[s + 1]);
-    double const w = field.position(a, b, x, s);
-    if (s != entered) {
-      if (!field.enter_segment(s)) return fail(placement_bad_metric_pair);
-      entered = s;
-    }
-    if (!field.append(new_field, s, w)) return fail(placement_no_storage);
-    double* const node = new_pos.col(static_cast<std::size_t>(j - 1));
-    for (int i = 0; i < dim; ++i) node[i] = a[i] + (b[i] - a[i]) * w;
-    if (!params.empty() && !new_params.push_back(params[s] + (params[s + 1] - params[s]) * w))
-      return fail(placement_no_storage);
-  }
+  int code = placement_ok;
+  bool const placed = for_each_equal_step(
+      cum.data(), n, ne, [&](std::uint64_t j, std::size_t s, double x) {
+        double const* a = pos.col(indices[s]);
+        double const* b = pos.col(indices[s + 1]);
+        double const w = field.position(a, b, x, s);
+        // The interpolation of a segment's metrics is prepared once, when
+        // the first node falls in it.
+        if (s != entered && !field.enter_segment(s)) {
+          code = placement_bad_metric_pair;
+          return false;
+        }
+        entered = s;
+        double* const node = new_pos.col(static_cast<std::size_t>(j - 1));
+        for (int i = 0; i < dim; ++i) node[i] = a[i] + (b[i] - a[i]) * w;
+        if (!field.append(new_field, s, w) ||
+            (!params.empty() &&
+             !new_params.push_back(params[s] + (params[s + 1] - params[s]) * w))) {
+          code = placement_no_storage;
+          return false;
+        }
+        return true;
+      });
+  if (!placed) return fail(code);
   return total;
-}
-
-template <int dim>
-double place_iso(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                 dense1D<double, 8> const& params, dense1D<double, 8> const& sizes, bool force_even,
-                 unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
-                 dense1D<double, 8>& new_sizes, dense1D<double, 8>& new_params, int& status) {
-  iso_field<dim> field(sizes);
-  return place_line_nodes<dim>(pos, indices, params, field, force_even, nefs_min, nefs_max, new_pos,
-                               new_sizes, new_params, status);
-}
-
-template <int dim>
-double place_aniso(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                   dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                   bool force_even, unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
-                   dense2D<double>& new_metrics, dense1D<double, 8>& new_params, int& status) {
-  aniso_field<dim> field(metrics);
-  return place_line_nodes<dim>(pos, indices, params, field, force_even, nefs_min, nefs_max, new_pos,
-                               new_metrics, new_params, status);
 }
 
 }  // namespace
 
-double place_line_nodes_iso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-                              bool force_even, unsigned nefs_min, unsigned nefs_max,
-                              dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
-                              dense1D<double, 8>& new_params, int& status) {
-  return place_iso<2>(pos, indices, params, sizes, force_even, nefs_min, nefs_max, new_pos,
-                      new_sizes, new_params, status);
+template <int dim, class Field, class Law>
+double place_line_nodes(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                        dense1D<double, 8> const& params, Field const& field, bool force_even,
+                        unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
+                        Field& new_field, dense1D<double, 8>& new_params, int& status,
+                        Law const& law) {
+  using field_on_chain = std::conditional_t<std::is_same_v<Field, dense1D<double, 8>>,
+                                            iso_field<dim, Law>, aniso_field<dim, Law>>;
+  field_on_chain on_chain(field, law);
+  return place_at_equal_steps<dim>(pos, indices, params, on_chain, force_even, nefs_min,
+                                   nefs_max, new_pos, new_field, new_params, status);
 }
 
-double place_line_nodes_iso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-                              bool force_even, unsigned nefs_min, unsigned nefs_max,
-                              dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
-                              dense1D<double, 8>& new_params, int& status) {
-  return place_iso<3>(pos, indices, params, sizes, force_even, nefs_min, nefs_max, new_pos,
-                      new_sizes, new_params, status);
-}
-
-double place_line_nodes_iso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-                              bool force_even, unsigned nefs_min, unsigned nefs_max,
-                              dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
-                              dense1D<double, 8>& new_params) {
-  int status = placement_ok;
-  return place_iso<2>(pos, indices, params, sizes, force_even, nefs_min, nefs_max, new_pos,
-                      new_sizes, new_params, status);
-}
-
-double place_line_nodes_iso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-                              bool force_even, unsigned nefs_min, unsigned nefs_max,
-                              dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
-                              dense1D<double, 8>& new_params) {
-  int status = placement_ok;
-  return place_iso<3>(pos, indices, params, sizes, force_even, nefs_min, nefs_max, new_pos,
-                      new_sizes, new_params, status);
-}
-
-double place_line_nodes_aniso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                                dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                                bool force_even, unsigned nefs_min, unsigned nefs_max,
-                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
-                                dense1D<double, 8>& new_params, int& status) {
-  return place_aniso<2>(pos, indices, params, metrics, force_even, nefs_min, nefs_max, new_pos,
-                        new_metrics, new_params, status);
-}
-
-double place_line_nodes_aniso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                                dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                                bool force_even, unsigned nefs_min, unsigned nefs_max,
-                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
-                                dense1D<double, 8>& new_params, int& status) {
-  return place_aniso<3>(pos, indices, params, metrics, force_even, nefs_min, nefs_max, new_pos,
-                        new_metrics, new_params, status);
-}
-
-double place_line_nodes_aniso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                                dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                                bool force_even, unsigned nefs_min, unsigned nefs_max,
-                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
-                                dense1D<double, 8>& new_params) {
-  int status = placement_ok;
-  return place_aniso<2>(pos, indices, params, metrics, force_even, nefs_min, nefs_max, new_pos,
-                        new_metrics, new_params, status);
-}
-
-double place_line_nodes_aniso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                                dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                                bool force_even, unsigned nefs_min, unsigned nefs_max,
-                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
-                                dense1D<double, 8>& new_params) {
-  int status = placement_ok;
-  return place_aniso<3>(pos, indices, params, metrics, force_even, nefs_min, nefs_max, new_pos,
-                        new_metrics, new_params, status);
-}
+using sizes = dense1D<double, 8>;
+using metrics = dense2D<double>;
+template decltype(place_line_nodes<2, sizes, linear_size_law>)
+    place_line_nodes<2, sizes, linear_size_law>;
+template decltype(place_line_nodes<3, sizes, linear_size_law>)
+    place_line_nodes<3, sizes, linear_size_law>;
+template decltype(place_line_nodes<2, metrics, linear_size_law>)
+    place_line_nodes<2, metrics, linear_size_law>;
+template decltype(place_line_nodes<3, metrics, linear_size_law>)
+    place_line_nodes<3, metrics, linear_size_law>;
 
 }  // namespace tavix::filum::detail

@@ -8,7 +8,8 @@
 
 #include "frame/detail/sequence.h"
 #include "frame/status.h"
-#include "metric/detail/metric_pair.h"
+#include "kernel/geometry.h"
+#include "kernel/metric_pair.h"
 
 namespace tavix::filum {
 
@@ -69,7 +70,7 @@ class interval_search {
 
 template <int dim>
 void copy_column(double const* from, double* to) {
-  for (int r = 0; r < dim * (dim + 1) / 2; ++r) to[r] = from[r];
+  for (int r = 0; r < detail::packed_size<dim>; ++r) to[r] = from[r];
 }
 
 /// Writes the metric of each target into the columns of `out`. The pair of
@@ -126,7 +127,8 @@ int interpolate_metrics(dense1D<double, 8> const& params, dense2D<double> const&
   if (params.size() != metrics.cols()) return status::bad_argument(1);
   if (!detail::non_decreasing(params)) return status::bad_argument(1);
   std::size_t const rows = metrics.rows();
-  if (rows != 0 && rows != 3 && rows != 6) return status::bad_argument(2);
+  if (rows != 0 && rows != detail::packed_rows(2) && rows != detail::packed_rows(3))
+    return status::bad_argument(2);
   if (!detail::non_decreasing(target_params)) return status::bad_argument(3);
   if (!target_metrics.empty() && target_metrics.rows() != rows) return status::bad_argument(4);
   std::size_t const m = target_params.size();
@@ -141,8 +143,10 @@ int interpolate_metrics(dense1D<double, 8> const& params, dense2D<double> const&
       !target_metrics.resize(rows, cols < m ? m : cols)) {
     return status::out_of_memory;
   }
-  if (rows == 3) interpolate_metric_columns<2>(params, metrics, target_params, target_metrics);
-  if (rows == 6) interpolate_metric_columns<3>(params, metrics, target_params, target_metrics);
+  if (rows == detail::packed_rows(2))
+    interpolate_metric_columns<2>(params, metrics, target_params, target_metrics);
+  if (rows == detail::packed_rows(3))
+    interpolate_metric_columns<3>(params, metrics, target_params, target_metrics);
   return status::ok;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "frame/status.h"
+#include "kernel/geometry.h"
 #include "metric/detail/metric_generation.h"
 
 namespace tavix::filum {
@@ -16,8 +17,7 @@ namespace {
 
 constexpr unsigned int kNoNeighbor = 4294967295u;
 
-template <int dim>
-constexpr int packed_size = dim * (dim + 1) / 2;
+using detail::packed_size;
 
 /// Adds alpha v v^T to the packed metric M; a zero alpha adds nothing, so
 /// that a direction of infinite size cannot bring NaN terms in.

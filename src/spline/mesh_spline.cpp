@@ -1,9 +1,10 @@
-// Meshing the spline through a chain of nodes. The spline is first sampled
-// into a dense polyline; the sizes or metrics of the chain's nodes are carried
-// onto the samples, capped by the chordal sizes of the spline's curvature and
-// graded; the placement core then puts the new nodes on the sample polyline.
-// One algorithm serves the four variants (2D/3D, sizes/metrics): the kind of
-// size field is a small policy class.
+// Meshing the spline through a chain of nodes, as a sampled curve: the
+// curve's sampler (spline/detail/curve_sampler.h) gives a dense polyline of
+// samples; the sizes or metrics of the chain's nodes are carried onto the
+// samples, capped by the chordal sizes the sampler reports and graded; the
+// placement core puts the new nodes on the sample polyline and the sampler
+// evaluates them on the curve. One algorithm serves the four variants
+// (2D/3D, sizes/metrics): the kind of size field is a small policy class.
 #include <filum.h>
 
 #include <cfloat>
@@ -13,9 +14,12 @@
 #include <limits>
 
 #include "frame/status.h"
+#include "kernel/check.h"
+#include "kernel/geometry.h"
+#include "kernel/index_fit.h"
 #include "line/detail/placement.h"
 #include "frame/detail/node_ids.h"
-#include "spline/detail/sampling.h"
+#include "spline/detail/spline_sampler.h"
 
 namespace tavix::filum {
 
@@ -71,30 +75,20 @@ struct iso_field {
     if (h < f[i]) f[i] = h;
   }
 
-  static void place(dense2D<double> const& pos, dense1D<unsigned int, 8> const& chain,
-                    dense1D<double, 8> const& params, field const& f, bool force_even,
-                    unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
-                    field& new_field, dense1D<double, 8>& new_params, int& status) {
-    if constexpr (dim == 2)
-      detail::place_line_nodes_iso2d(pos, chain, params, f, force_even, nefs_min, nefs_max,
-                                     new_pos, new_field, new_params, status);
-    else
-      detail::place_line_nodes_iso3d(pos, chain, params, f, force_even, nefs_min, nefs_max,
-                                     new_pos, new_field, new_params, status);
-  }
-
   static std::size_t count(field const& f) { return f.size(); }
   static bool reserve_more(field& out, std::size_t extra) {
     return out.reserve(out.size() + extra);
   }
   /// Within reserved capacity: cannot fail.
-  static void grow(field& out, std::size_t extra) { (void)out.resize(out.size() + extra); }
+  static void grow(field& out, std::size_t extra) {
+    FILUM_ENSURE(out.resize(out.size() + extra));
+  }
 };
 
 template <int dim>
 struct aniso_field {
   using field = dense2D<double>;
-  static constexpr std::size_t packed = dim * (dim + 1) / 2;
+  static constexpr std::size_t packed = detail::packed_size<dim>;
 
   static bool is_valid(field const& f, std::size_t nI) {
     return f.cols() >= nI && retis::are_valid_metrics(f.sub_matrix(0, 0, f.rows(), nI)) &&
@@ -130,25 +124,13 @@ struct aniso_field {
     for (std::size_t r = 0; r < packed; ++r) column[r] = M[r];
   }
 
-  static void place(dense2D<double> const& pos, dense1D<unsigned int, 8> const& chain,
-                    dense1D<double, 8> const& params, field const& f, bool force_even,
-                    unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
-                    field& new_field, dense1D<double, 8>& new_params, int& status) {
-    if constexpr (dim == 2)
-      detail::place_line_nodes_aniso2d(pos, chain, params, f, force_even, nefs_min,
-                                       nefs_max, new_pos, new_field, new_params, status);
-    else
-      detail::place_line_nodes_aniso3d(pos, chain, params, f, force_even, nefs_min,
-                                       nefs_max, new_pos, new_field, new_params, status);
-  }
-
   static std::size_t count(field const& f) { return f.cols(); }
   static bool reserve_more(field& out, std::size_t extra) {
     return out.reserve(packed, out.cols() + extra);
   }
   /// Within reserved capacity: cannot fail.
   static void grow(field& out, std::size_t extra) {
-    (void)out.resize(packed, out.cols() + extra);
+    FILUM_ENSURE(out.resize(packed, out.cols() + extra));
   }
 };
 
@@ -175,27 +157,15 @@ template <int dim>
 bool chain_measurable(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices) {
   double length = 0;
   for (std::size_t k = 1; k < indices.size(); ++k) {
-    double const* a = pos.col(indices[k - 1]);
-    double const* b = pos.col(indices[k]);
-    double d2 = 0;
-    for (int i = 0; i < dim; ++i) d2 += (b[i] - a[i]) * (b[i] - a[i]);
-    length += std::sqrt(d2);
+    length += detail::distance<dim>(pos.col(indices[k - 1]), pos.col(indices[k]));
   }
   return std::isfinite(length * length);
 }
 
-/// The spline's samples and the size field on them.
+/// The curve's samples and the size field on them.
 template <class Kind>
-struct samples {
-  dense2D<double> pos;
-  dense1D<double, 8> params;
-  dense1D<double, 8> node_params;
-  dense1D<unsigned int, 8> node_samples;
+struct samples : detail::curve_samples {
   typename Kind::field field;
-  double span = 0;       // the total span of the spline's segments
-  double deviation = 0;  // largest distance of a sample from its chord
-
-  std::size_t count() const { return params.size(); }
 };
 
 /// Every sample gets the background size, except the line's own nodes, which
@@ -216,21 +186,17 @@ bool carry_node_field(typename Kind::field const& line_field, double background_
          status::out_of_memory;
 }
 
-/// Caps each sample's field by the chordal size of the spline's curvature,
-/// estimated at the bend nodes of the chain and interpolated along the
+/// Caps each sample's field by the chordal size of the curve's curvature,
+/// estimated by the sampler at a few parameters and interpolated along the
 /// parameter.
-template <int dim, class Kind>
-bool limit_by_curvature(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                        double c, double min_size, samples<Kind>& s) {
-  // A spline of no length (every chain node on one point) has no curvature
-  // to follow, and capping at its length of 0 would leave it no valid size.
+template <class Kind, class Sampler>
+bool limit_by_curvature(Sampler const& curve, double c, double min_size, samples<Kind>& s) {
+  // A curve of no length (every node on one point) has no curvature to
+  // follow, and capping at its length of 0 would leave it no valid size.
   double const largest = s.span > min_size ? s.span : min_size;
   if (!(largest > 0)) return true;
-  dense1D<unsigned int, 8> bend_nodes;
   dense1D<double, 8> bend_params, bend_sizes, curvature_sizes;
-  if (!detail::select_bend_nodes<dim>(pos, indices, bend_nodes, bend_params) ||
-      !detail::node_chordal_sizes<dim>(pos, bend_nodes, c, bend_sizes) ||
-      !curvature_sizes.resize(s.count()))
+  if (!curve.chordal_sizes(c, bend_params, bend_sizes) || !curvature_sizes.resize(s.count()))
     return false;
   (void)retis::bound_metrics(bend_sizes, min_size, largest);
   if (interpolate_metrics(bend_params, bend_sizes, s.params, curvature_sizes) ==
@@ -262,7 +228,7 @@ struct placed_line {
   dense1D<double, 8> params;
 };
 
-template <class Kind>
+template <int dim, class Kind>
 bool place_on_samples(samples<Kind> const& s, bool force_even, unsigned nefs_min,
                       unsigned nefs_max, placed_line<Kind>& line) {
   std::size_t const M = s.count();
@@ -270,8 +236,8 @@ bool place_on_samples(samples<Kind> const& s, bool force_even, unsigned nefs_min
   if (!chain.resize(M)) return false;
   for (std::size_t i = 0; i < M; ++i) chain[i] = static_cast<unsigned int>(i);
   int status = detail::placement_ok;
-  Kind::place(s.pos, chain, s.params, s.field, force_even, nefs_min, nefs_max, line.pos,
-              line.field, line.params, status);
+  detail::place_line_nodes<dim>(s.pos, chain, s.params, s.field, force_even, nefs_min,
+                                nefs_max, line.pos, line.field, line.params, status);
   // A metric pair that cannot be prepared leaves the line without interior
   // nodes, as a field that prescribes nothing between its ends would.
   return status != detail::placement_no_storage;
@@ -288,14 +254,13 @@ int append_line(unsigned int first, unsigned int last, samples<Kind> const& s,
   std::size_t const N = pos.cols();
   std::size_t const m = line.pos.cols();
   // The new nodes must be nameable by unsigned indices.
-  if (N + m > std::size_t{std::numeric_limits<unsigned int>::max()} + 1)
-    return status::out_of_memory;
+  if (!detail::fits_unsigned_indices(N, m)) return status::out_of_memory;
   if ((m > 0 && !pos.reserve(dim, N + m)) || !out_indices.reserve(out_indices.size() + m + 2) ||
       !out_params.reserve(out_params.size() + m + 2) || !Kind::reserve_more(out_field, m + 2))
     return status::out_of_memory;
 
   if (m > 0) {
-    (void)pos.resize(dim, N + m);
+    FILUM_ENSURE(pos.resize(dim, N + m));
     for (std::size_t k = 0; k < m; ++k)
       for (int i = 0; i < dim; ++i) pos(i, N + k) = line.pos(i, k);
   }
@@ -313,6 +278,36 @@ int append_line(unsigned int first, unsigned int last, samples<Kind> const& s,
   for (std::size_t k = 0; k < m; ++k) out_params.push_back(line.params[k]);
   out_params.push_back(1.0);
   return status::ok;
+}
+
+/// The pipeline on a curve given by its sampler, between the line's end
+/// nodes `first` and `last` (columns of `pos`) with the field `line_field` of
+/// the line's nodes; `c` is the chordal error (DBL_MAX: none).
+template <int dim, class Kind, class Sampler>
+int mesh_sampled_curve(Sampler const& curve, unsigned int first, unsigned int last,
+                       typename Kind::field const& line_field, bool force_even,
+                       unsigned int nefs_min, unsigned int nefs_max, double c, double min_size,
+                       double background_size, double max_gradation, dense2D<double>& pos,
+                       dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
+                       typename Kind::field& out_field, double& max_deviation) {
+  // Samples ten times finer than the chordal error asked of the mesh, and
+  // never closer than half the least size.
+  samples<Kind> s;
+  if (!curve.sample(0.1 * c, 0.5 * min_size, s)) return status::out_of_memory;
+  if (!carry_node_field(line_field, background_size, max_gradation, s) ||
+      !limit_by_curvature(curve, c, min_size, s))
+    return status::out_of_memory;
+  if (0 <= max_gradation && max_gradation < DBL_MAX && !limit_gradation(max_gradation, s))
+    return status::out_of_memory;
+
+  placed_line<Kind> line;
+  if (!place_on_samples<dim>(s, force_even, nefs_min, nefs_max, line) ||
+      !curve.evaluate(line.params, line.pos))
+    return status::out_of_memory;
+  int const appended =
+      append_line<dim>(first, last, s, line, pos, out_indices, out_params, out_field);
+  if (appended == status::ok) max_deviation = s.deviation;
+  return appended;
 }
 
 template <int dim, class Kind>
@@ -337,32 +332,29 @@ int mesh_spline_core(dense2D<double>& pos, dense1D<unsigned int, 8> const& indic
   // Read before any output is written: `out_indices` may be `indices` itself.
   unsigned int const first = indices[1];
   unsigned int const last = indices[nI - 2];
-
-  // Samples ten times finer than the chordal error asked of the mesh, and
-  // never closer than half the least size.
-  samples<Kind> s;
-  if (!detail::sample_spline<dim>(pos, indices, 0.1 * c, 0.5 * min_size, s.pos,
-                                  s.node_params, s.params, s.node_samples, s.deviation,
-                                  s.span))
-    return status::out_of_memory;
-  if (!carry_node_field(Kind::line_part(field, nI), background_size, max_gradation, s) ||
-      !limit_by_curvature<dim>(pos, indices, c, min_size, s))
-    return status::out_of_memory;
-  if (0 <= max_gradation && max_gradation < DBL_MAX && !limit_gradation(max_gradation, s))
-    return status::out_of_memory;
-
-  placed_line<Kind> line;
-  if (!place_on_samples(s, force_even, nefs_min, nefs_max, line)) return status::out_of_memory;
-  int const appended =
-      append_line<dim>(first, last, s, line, pos, out_indices, out_params, out_field);
-  if (appended == status::ok) max_deviation = s.deviation;
-  return appended;
+  detail::spline_sampler<dim> const curve(pos, indices);
+  return mesh_sampled_curve<dim, Kind>(curve, first, last, Kind::line_part(field, nI),
+                                       force_even, nefs_min, nefs_max, c, min_size,
+                                       background_size, max_gradation, pos, out_indices,
+                                       out_params, out_field, max_deviation);
 }
 
-constexpr auto mesh_spline_iso2d = &mesh_spline_core<2, iso_field<2>>;
-constexpr auto mesh_spline_iso3d = &mesh_spline_core<3, iso_field<3>>;
-constexpr auto mesh_spline_aniso2d = &mesh_spline_core<2, aniso_field<2>>;
-constexpr auto mesh_spline_aniso3d = &mesh_spline_core<3, aniso_field<3>>;
+/// The pipeline of the chain's dimension: 2 rows, or else 3 (the core
+/// rejects any other row count as argument 1).
+template <template <int> class Kind>
+int mesh_spline_of_dimension(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
+                             typename Kind<2>::field const& field, bool force_even,
+                             unsigned int nefs_min, unsigned int nefs_max, double chordal_error,
+                             double min_size, double background_size, double max_gradation,
+                             dense1D<unsigned int, 8>& out_indices,
+                             dense1D<double, 8>& out_params, typename Kind<2>::field& out_field,
+                             double& max_deviation) {
+  auto const worker =
+      pos.rows() == 2 ? &mesh_spline_core<2, Kind<2>> : &mesh_spline_core<3, Kind<3>>;
+  return worker(pos, indices, field, force_even, nefs_min, nefs_max, chordal_error, min_size,
+                background_size, max_gradation, out_indices, out_params, out_field,
+                max_deviation);
+}
 
 }  // namespace
 
@@ -372,10 +364,10 @@ int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
                 double background_size, double max_gradation,
                 dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
                 dense2D<double>& out_metrics, double& max_deviation) {
-  auto const worker = pos.rows() == 2 ? mesh_spline_aniso2d : mesh_spline_aniso3d;
-  return worker(pos, indices, metrics, force_even, nefs_min, nefs_max, chordal_error,
-                min_size, background_size, max_gradation, out_indices, out_params,
-                out_metrics, max_deviation);
+  return mesh_spline_of_dimension<aniso_field>(pos, indices, metrics, force_even, nefs_min,
+                                               nefs_max, chordal_error, min_size,
+                                               background_size, max_gradation, out_indices,
+                                               out_params, out_metrics, max_deviation);
 }
 
 int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
@@ -384,10 +376,10 @@ int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
                 double background_size, double max_gradation,
                 dense1D<unsigned int, 8>& out_indices, dense1D<double, 8>& out_params,
                 dense1D<double, 8>& out_sizes, double& max_deviation) {
-  auto const worker = pos.rows() == 2 ? mesh_spline_iso2d : mesh_spline_iso3d;
-  return worker(pos, indices, sizes, force_even, nefs_min, nefs_max, chordal_error,
-                min_size, background_size, max_gradation, out_indices, out_params,
-                out_sizes, max_deviation);
+  return mesh_spline_of_dimension<iso_field>(pos, indices, sizes, force_even, nefs_min,
+                                             nefs_max, chordal_error, min_size, background_size,
+                                             max_gradation, out_indices, out_params, out_sizes,
+                                             max_deviation);
 }
 
 }  // namespace tavix::filum

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "common/extrude_rejections.h"
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 #include "extrude/detail/rotation_matrix.h"
 
@@ -17,12 +19,11 @@ using V2 = vector_fixed<double, 2>;
 using V3 = vector_fixed<double, 3>;
 using Ids = dense1D<unsigned int, 8>;
 
+using filum_test::values;
+using filum_test::kNaN;
+using filum_test::kPi;
+
 namespace {
-
-double const kPi = std::acos(-1.0);
-double const kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::vector<unsigned> values(Ids const& v) { return {v.begin(), v.end()}; }
 
 double distance_to_axis(dense2D<double> const& pos, unsigned j, V3 const& C, V3 const& W) {
   double d[3], w2 = 0, dw = 0, d2 = 0;
@@ -174,14 +175,8 @@ TEST(RotationMatrix, SeriesBranchAgreesWithTheClosedForm) {
 }
 
 TEST(ExtrudeRotate, RejectedCallsChangeNothing) {
-  using Call = std::function<int(dense2D<double>&, Ids&)>;
   V3 const axis(0, 0, 1);
-  struct Row {
-    char const* what;
-    int rows;
-    int status;
-    Call call;
-  } const rows[] = {
+  std::vector<filum_test::ExtrudeRow> const rows = {
       {"2D node count 0", 2, 0,
        [](auto& p, auto& i) { return extrude_rotate(p, 0u, V2(0, 0), 1.0, 0u, i); }},
       {"2D point count 0", 2, 0,
@@ -239,13 +234,5 @@ TEST(ExtrudeRotate, RejectedCallsChangeNothing) {
          return extrude_rotate(p, 0u, V3(0, 0, 0), axis, 1e-300, 3e-300, false, i);
        }},
   };
-  for (Row const& r : rows) {
-    SCOPED_TRACE(r.what);
-    dense2D<double> pos(r.rows, 2, 1.5);
-    ASSERT_TRUE(pos.reserve(r.rows, 8));  // room for the start node in place
-    Ids indices = filum_test::ids({4, 5});
-    filum_test::Outputs snap(pos, indices);
-    EXPECT_EQ(r.call(pos, indices), r.status);
-    EXPECT_TRUE(snap.unchanged());
-  }
+  filum_test::expect_extrude_rows(rows);
 }

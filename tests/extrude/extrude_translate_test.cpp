@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "common/extrude_rejections.h"
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 
 using tavix::dense1D;
@@ -17,11 +19,10 @@ using V3 = vector_fixed<double, 3>;
 using Ids = dense1D<unsigned int, 8>;
 namespace alloc = tavix::numera::testing;
 
+using filum_test::values;
+using filum_test::kNaN;
+
 namespace {
-
-double const kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::vector<unsigned> values(Ids const& v) { return {v.begin(), v.end()}; }
 
 // Lengths of the consecutive elements along `indices` (from position `from`).
 std::vector<double> element_lengths(dense2D<double> const& pos, Ids const& indices,
@@ -148,13 +149,7 @@ TEST(ExtrudeTranslate, GradedLinesFollowTheSizeLaw) {
 // Every rejected call returns its argument's status and leaves `pos` and
 // `indices` exactly as they were; the point forms take their start node back.
 TEST(ExtrudeTranslate, RejectedCallsChangeNothing) {
-  using Call = std::function<int(dense2D<double>&, Ids&)>;
-  struct Row {
-    char const* what;
-    int rows;
-    int status;
-    Call call;
-  } const rows[] = {
+  std::vector<filum_test::ExtrudeRow> const rows = {
       {"point count, nefs 0", 2, 0,
        [](auto& p, auto& i) { return extrude_translate(p, V2(0, 0), V2(1, 0), 0u, i); }},
       {"node count, nefs 0", 3, 0,
@@ -200,15 +195,7 @@ TEST(ExtrudeTranslate, RejectedCallsChangeNothing) {
          return extrude_translate(p, 0u, V2(1, 0), std::numeric_limits<unsigned>::max(), i);
        }},
   };
-  for (Row const& r : rows) {
-    SCOPED_TRACE(r.what);
-    dense2D<double> pos(r.rows, 2, 1.5);
-    ASSERT_TRUE(pos.reserve(r.rows, 8));  // room for the start node in place
-    Ids indices = filum_test::ids({4, 5});
-    filum_test::Outputs snap(pos, indices);
-    EXPECT_EQ(r.call(pos, indices), r.status);
-    EXPECT_TRUE(snap.unchanged());
-  }
+  filum_test::expect_extrude_rows(rows);
 }
 
 TEST(ExtrudeTranslate, RejectedPointCallOnEmptyMatrixLeavesItEmpty) {

@@ -1,14 +1,18 @@
 #include <filum.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 
 using tavix::dense1D;
 using tavix::filum::subdivide;
+using filum_test::values;
 using filum_test::ids;
 using Reals = dense1D<double, 8>;
 using Ids = dense1D<unsigned int, 8>;
@@ -17,9 +21,6 @@ namespace alloc = tavix::numera::testing;
 namespace {
 
 Reals reals(std::vector<double> const& v) { return filum_test::vec<double>(v); }
-template <class T>
-std::vector<T> values(dense1D<T, 8> const& v) { return {v.begin(), v.end()}; }
-
 std::vector<double> tail(Reals const& v, std::size_t from) {
   return {v.begin() + from, v.end()};
 }
@@ -127,6 +128,29 @@ TEST(Subdivide, GradedSizesFollowTheSizeLaw) {
     for (std::size_t k = 2; k < params.size(); ++k) {
       double const u = (params[k] - r.p0) / (r.p1 - r.p0);
       EXPECT_NEAR(sizes[k], r.s0 + (r.s1 - r.s0) * u, 1e-15);
+    }
+  }
+}
+
+// End sizes far apart: the sizes of the new points stay sizes (within the
+// end sizes, never 0) and the parameters stay on the line, in order. A size
+// law written out as a + (b - a) t loses b in the difference and gives 0.
+TEST(Subdivide, NewSizesStayBetweenEndSizesFarApart) {
+  struct Row { double s0, s1; } const rows[] = {
+      {1e300, 0.5}, {0.5, 1e300}, {1e-300, 1e300}, {DBL_MAX, 1e-10}, {1, 2}};
+  for (Row const& r : rows) {
+    SCOPED_TRACE(r.s0);
+    SCOPED_TRACE(r.s1);
+    Reals params = reals({0, 1}), sizes = reals({r.s0, r.s1});
+    Ids out;
+    ASSERT_EQ(subdivide(params, sizes, ids({0, 1}), false, false, 4, 4, out), 0);
+    ASSERT_EQ(params.size(), 5u);
+    double const lo = std::min(r.s0, r.s1), hi = std::max(r.s0, r.s1);
+    for (std::size_t k = 2; k < params.size(); ++k) {
+      EXPECT_GE(sizes[k], lo) << k;
+      EXPECT_LE(sizes[k], hi) << k;
+      EXPECT_GE(params[k], params[k - 1 == 1 ? 0 : k - 1]) << k;
+      EXPECT_LE(params[k], 1.0) << k;
     }
   }
 }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 
 namespace {
@@ -10,13 +11,8 @@ namespace {
 using filum_test::ids;
 using filum_test::matrix;
 using filum_test::Outputs;
+using filum_test::columns;
 using tavix::dense2D;
-
-dense2D<unsigned int> columns(std::size_t rows, std::vector<unsigned int> const& flat) {
-  dense2D<unsigned int> c(rows, flat.size() / rows);
-  for (std::size_t k = 0; k < flat.size(); ++k) c(k % rows, k / rows) = flat[k];
-  return c;
-}
 
 ::testing::AssertionResult holds(dense2D<unsigned int> const& c, std::size_t rows,
                                  std::vector<unsigned int> const& flat) {

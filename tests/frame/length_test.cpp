@@ -3,19 +3,16 @@
 
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 
 namespace {
 
+using filum_test::columns;
+using filum_test::edges;
 using filum_test::ids;
 using filum_test::matrix;
 using tavix::dense2D;
-
-dense2D<unsigned int> edges(std::vector<unsigned int> const& flat, std::size_t rows = 2) {
-  dense2D<unsigned int> c(rows, flat.size() / rows);
-  for (std::size_t k = 0; k < flat.size(); ++k) c(k % rows, k / rows) = flat[k];
-  return c;
-}
 
 dense2D<double> const kPos2 = matrix(2, {0, 0, 3, 0, 3, 4});
 
@@ -59,8 +56,8 @@ TEST(LengthByEdges, SumsEveryColumn) {
       {"no edges", kPos2, dense2D<unsigned int>(2, 0), 0, 0},
       {"node past the end", kPos2, edges({0, 1, 1, 3}), -2, 0},
       {"one-row edges", kPos2, dense2D<unsigned int>(1, 2), -2, 0},
-      {"inner-node row past the end", kPos2, edges({0, 1, 7}, 3), -2, 0},
-      {"inner-node row in range", kPos2, edges({0, 1, 2}, 3), 0, 3},
+      {"inner-node row past the end", kPos2, columns(3, {0, 1, 7}), -2, 0},
+      {"inner-node row in range", kPos2, columns(3, {0, 1, 2}), 0, 3},
       {"4-row pos", dense2D<double>(4, 3), edges({0, 1}), -1, 0},
   };
   for (Row const& r : rows) {

@@ -5,20 +5,16 @@
 #include <random>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
+
+using filum_test::kNone;
 
 namespace {
 
 using filum_test::Outputs;
+using filum_test::columns;
 using tavix::dense2D;
-
-constexpr unsigned kNone = 4294967295u;
-
-dense2D<unsigned int> columns(std::size_t rows, std::vector<unsigned int> const& flat) {
-  dense2D<unsigned int> c(rows, flat.size() / rows);
-  for (std::size_t k = 0; k < flat.size(); ++k) c(k % rows, k / rows) = flat[k];
-  return c;
-}
 
 std::vector<unsigned int> flat(dense2D<unsigned int> const& c) {
   std::vector<unsigned int> v;

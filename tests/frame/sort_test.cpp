@@ -6,16 +6,17 @@
 #include <random>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
+
+using filum_test::kInf;
+using filum_test::kNaN;
 
 namespace {
 
 using filum_test::ids;
 using filum_test::Outputs;
 using filum_test::vec;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(Sort, OrdersByKeyThenValueInPlace) {
   auto keys = vec<double>({0.5, 0.1, 0.5});

@@ -7,9 +7,7 @@
 #include "line/detail/curvature_limit.h"
 
 using filum_test::matrix;
-using tavix::filum::detail::limit_sizes_by_curvature_aniso2d;
-using tavix::filum::detail::limit_sizes_by_curvature_aniso3d;
-using tavix::filum::detail::limit_sizes_by_curvature_iso;
+using tavix::filum::detail::limit_sizes_by_curvature;
 
 namespace {
 
@@ -47,7 +45,7 @@ TEST(CurvatureLimitIso, LowersOnlySizesAboveTheSagLimit) {
     SCOPED_TRACE(r.size);
     SCOPED_TRACE(r.min_size);
     tavix::dense1D<double, 8> sizes(50, r.size);
-    EXPECT_EQ(limit_sizes_by_curvature_iso(pos, chain_of(50), sizes, -0.001, r.min_size), 0);
+    EXPECT_EQ(limit_sizes_by_curvature<2>(pos, chain_of(50), sizes, -0.001, r.min_size), 0);
     for (std::size_t k = 0; k < 50; ++k) EXPECT_NEAR(sizes[k], r.expected, 1e-9) << k;
   }
 }
@@ -57,12 +55,12 @@ TEST(CurvatureLimitIso, StraightLinesAndZeroCurvatureAreNotLimited) {
   // nodes whose curvature is 0 keep their size.
   auto straight = matrix(3, {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3});
   tavix::dense1D<double, 8> sizes(4, 1e30);
-  EXPECT_EQ(limit_sizes_by_curvature_iso(straight, chain_of(4), sizes, -0.01, 0), 0);
+  EXPECT_EQ(limit_sizes_by_curvature<2>(straight, chain_of(4), sizes, -0.01, 0), 0);
   for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(sizes[k], 1e30);
 
   auto bend = matrix(2, {0, 0, 1, 0, 2, 0, 2, 1, 2, 2, 2, 3});
   tavix::dense1D<double, 8> s(6, 1e30);
-  EXPECT_EQ(limit_sizes_by_curvature_iso(bend, chain_of(6), s, -0.125, 0), 0);
+  EXPECT_EQ(limit_sizes_by_curvature<2>(bend, chain_of(6), s, -0.125, 0), 0);
   // Only the corner node turns, with K = sqrt(2): h = sqrt(8 * 0.125) / K.
   std::vector<double> const expected = {1e30, 1e30, 1 / std::sqrt(2.0), 1e30, 1e30, 1e30};
   for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(s[k], expected[k], 1e-12) << k;
@@ -73,11 +71,11 @@ TEST(CurvatureLimitIso, FailedCurvaturesChangeNothing) {
   tavix::dense1D<double, 8> sizes(10, 5.0);
   filum_test::Outputs snap(sizes);
   auto const four_rows = matrix(4, {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 3});
-  EXPECT_EQ(limit_sizes_by_curvature_iso(four_rows, chain_of(3), sizes, -0.01, 0), -1);
+  EXPECT_EQ(limit_sizes_by_curvature<2>(four_rows, chain_of(3), sizes, -0.01, 0), -1);
   EXPECT_TRUE(snap.unchanged());
   auto const chain = chain_of(10);
   tavix::numera::testing::fail_allocation_at(1, true);
-  int const status = limit_sizes_by_curvature_iso(pos, chain, sizes, -0.01, 0);
+  int const status = limit_sizes_by_curvature<2>(pos, chain, sizes, -0.01, 0);
   tavix::numera::testing::fail_allocation_at(0);
   EXPECT_EQ(status, -199);
   EXPECT_TRUE(snap.unchanged());
@@ -151,8 +149,8 @@ TEST(CurvatureLimitAniso, ShortensOnlyDirectionsLongerThanTheLimit) {
     ArcMetrics m(dim, 5, 0.1, 0.3);
     auto const chain = chain_of(ArcMetrics::n);
     int const status =
-        dim == 2 ? limit_sizes_by_curvature_aniso2d(m.pos, chain, m.metrics, -0.001, 0)
-                 : limit_sizes_by_curvature_aniso3d(m.pos, chain, m.metrics, -0.001, 0);
+        dim == 2 ? limit_sizes_by_curvature<2>(m.pos, chain, m.metrics, -0.001, 0)
+                 : limit_sizes_by_curvature<3>(m.pos, chain, m.metrics, -0.001, 0);
     ASSERT_EQ(status, 0);
     for (std::size_t k = 0; k < ArcMetrics::n; ++k) {
       SCOPED_TRACE(k);
@@ -186,8 +184,8 @@ TEST(CurvatureLimitAniso, MetricsWithinTheLimitAndStraightLinesAreUntouched) {
     for (ArcMetrics* m : {&within, &straight}) {
       filum_test::Outputs snap(m->metrics);
       int const status =
-          dim == 2 ? limit_sizes_by_curvature_aniso2d(m->pos, chain, m->metrics, -0.001, 0)
-                   : limit_sizes_by_curvature_aniso3d(m->pos, chain, m->metrics, -0.001, 0);
+          dim == 2 ? limit_sizes_by_curvature<2>(m->pos, chain, m->metrics, -0.001, 0)
+                   : limit_sizes_by_curvature<3>(m->pos, chain, m->metrics, -0.001, 0);
       EXPECT_EQ(status, 0);
       EXPECT_TRUE(snap.unchanged());
     }
@@ -198,15 +196,15 @@ TEST(CurvatureLimitAniso, LeastSizeAndFailedCurvatures) {
   // min_size 1 lifts the limit above 0.894: the tangent size becomes 1.
   ArcMetrics m(2, 5, 0.1, 0);
   auto const chain = chain_of(ArcMetrics::n);
-  ASSERT_EQ(limit_sizes_by_curvature_aniso2d(m.pos, chain, m.metrics, -0.001, 1), 0);
+  ASSERT_EQ(limit_sizes_by_curvature<2>(m.pos, chain, m.metrics, -0.001, 1), 0);
   EXPECT_NEAR(form(m.metrics, 7, m.tangent[7], m.tangent[7]), 1, 1e-9);
 
   ArcMetrics f(3, 5, 0.1, 0.3);
   filum_test::Outputs snap(f.metrics);
   auto const four_rows = matrix(4, std::vector<double>(4 * ArcMetrics::n, 1.0));
-  EXPECT_EQ(limit_sizes_by_curvature_aniso3d(four_rows, chain, f.metrics, -0.001, 0), -1);
+  EXPECT_EQ(limit_sizes_by_curvature<3>(four_rows, chain, f.metrics, -0.001, 0), -1);
   tavix::numera::testing::fail_allocation_at(1, true);
-  int const status = limit_sizes_by_curvature_aniso3d(f.pos, chain, f.metrics, -0.001, 0);
+  int const status = limit_sizes_by_curvature<3>(f.pos, chain, f.metrics, -0.001, 0);
   tavix::numera::testing::fail_allocation_at(0);
   EXPECT_EQ(status, -199);
   EXPECT_TRUE(snap.unchanged());

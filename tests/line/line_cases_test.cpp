@@ -8,9 +8,12 @@
 #include <limits>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 
+using filum_test::first_nodes;
 using filum_test::ids;
+using filum_test::iso_metrics;
 using filum_test::matrix;
 using filum_test::Outputs;
 using filum_test::vec;
@@ -22,23 +25,6 @@ namespace {
 using Ids = tavix::dense1D<unsigned, 8>;
 using Vec = tavix::dense1D<double, 8>;
 using Mat = tavix::dense2D<double>;
-
-
-/// n columns of the isotropic metric of size h, `rows` rows (3 or 6).
-Mat iso_metrics(std::size_t rows, std::size_t n, double h) {
-  Mat m(rows, n, 0.0);
-  for (std::size_t k = 0; k < n; ++k) {
-    m(0, k) = m(2, k) = 1 / (h * h);
-    if (rows == 6) m(5, k) = 1 / (h * h);
-  }
-  return m;
-}
-
-Ids first_nodes(std::size_t n) {
-  std::vector<unsigned> v(n);
-  for (std::size_t k = 0; k < n; ++k) v[k] = static_cast<unsigned>(k);
-  return ids(v);
-}
 
 }  // namespace
 
@@ -52,10 +38,10 @@ TEST(LineCases, ParameterAndFieldChecksByOverload) {
     int with_params, without_params;  // metric overloads 2 and 4
   };
   Row const rows[] = {
-      {"equal neighbouring parameters", vec<double>({0, 0.5, 0.5, 1}), iso_metrics(6, 4, 0.5), 0,
+      {"equal neighbouring parameters", vec<double>({0, 0.5, 0.5, 1}), iso_metrics(3, {0.5, 0.5, 0.5, 0.5}), 0,
        0},
-      {"decreasing parameters", vec<double>({0, 0.6, 0.5, 1}), iso_metrics(6, 4, 0.5), -3, 0},
-      {"2D metrics on a 3D polyline", vec<double>({0, 0.3, 0.6, 1}), iso_metrics(3, 4, 0.5), -4,
+      {"decreasing parameters", vec<double>({0, 0.6, 0.5, 1}), iso_metrics(3, {0.5, 0.5, 0.5, 0.5}), -3, 0},
+      {"2D metrics on a 3D polyline", vec<double>({0, 0.3, 0.6, 1}), iso_metrics(2, {0.5, 0.5, 0.5, 0.5}), -4,
        -3},
   };
   for (auto const& row : rows) {
@@ -99,8 +85,8 @@ TEST(LineCases, OnlyTheFirstNEntriesOfTheFieldAreRead) {
   Mat const input = matrix(2, {0, 0, 4, 0, 10, 0});
   Vec const exact = vec<double>({1, 2, 1});
   Vec const longer = vec<double>({1, 2, 1, -5, 0});
-  Mat exact_m = iso_metrics(3, 3, 1);
-  Mat longer_m = iso_metrics(3, 5, 1);
+  Mat exact_m = iso_metrics(2, {1, 1, 1});
+  Mat longer_m = iso_metrics(2, {1, 1, 1, 1, 1});
   longer_m(0, 3) = -1;
   struct Run {
     Mat pos;

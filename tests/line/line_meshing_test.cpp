@@ -4,22 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "common/curve_distance.h"
+#include "common/fixtures.h"
+#include "common/hard_curves.h"
 #include "common/snapshot.h"
 
 using namespace tavix::filum::detail;
+using filum_test::arc;
+using filum_test::first_nodes;
 using filum_test::ids;
+using filum_test::kNoMax;
+using filum_test::kPi;
 using filum_test::matrix;
 using filum_test::vec;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr unsigned kNoMax = std::numeric_limits<unsigned>::max();
 
 struct Line {
   tavix::dense1D<unsigned, 8> indices;
@@ -33,23 +38,6 @@ tavix::dense1D<double, 8> chord_params(tavix::dense2D<double> const& pos) {
     t[k] = t[k - 1] + std::hypot(pos(0, k) - pos(0, k - 1), pos(1, k) - pos(1, k - 1));
   for (double& x : t) x /= t.back();
   return vec(t);
-}
-
-tavix::dense1D<unsigned, 8> all_nodes(std::size_t n) {
-  std::vector<unsigned> v(n);
-  for (std::size_t k = 0; k < n; ++k) v[k] = static_cast<unsigned>(k);
-  return ids(v);
-}
-
-/// n nodes on a circular arc of radius r from angle 0 to `angle`.
-tavix::dense2D<double> arc(std::size_t n, double r, double angle) {
-  std::vector<double> v;
-  for (std::size_t k = 0; k < n; ++k) {
-    double const a = angle * static_cast<double>(k) / static_cast<double>(n - 1);
-    v.push_back(r * std::cos(a));
-    v.push_back(r * std::sin(a));
-  }
-  return matrix(2, v);
 }
 
 /// The point of the polyline (columns 0 .. n-1 of pos) at parameter u.
@@ -93,8 +81,8 @@ Line remesh2d(tavix::dense2D<double>& pos, tavix::dense1D<unsigned, 8> const& in
               unsigned nmin = 1, unsigned nmax = kNoMax, double chordal_error = 0,
               bool even = false) {
   Line out;
-  int const status = mesh_line_core_iso2d(pos, input, params, sizes, even, nmin, nmax,
-                                          chordal_error, 0, out.indices, out.params, out.sizes);
+  int const status = mesh_line_core<2>(pos, input, params, sizes, even, nmin, nmax,
+                                       chordal_error, 0, out.indices, out.params, out.sizes);
   EXPECT_EQ(status, 0);
   return out;
 }
@@ -120,7 +108,7 @@ TEST(LineDriver, CurvedPolylineConvergesOntoThePolyline) {
   for (bool three_d : {false, true}) {
     SCOPED_TRACE(three_d ? "3D" : "2D");
     auto pos = arc(200, 10, kPi / 2);
-    auto const input = all_nodes(200);
+    auto const input = first_nodes(200);
     auto const params = chord_params(pos);
     tavix::dense1D<double, 8> const sizes(200, 1.0);
     Line out;
@@ -132,7 +120,7 @@ TEST(LineDriver, CurvedPolylineConvergesOntoThePolyline) {
         pos3(1, k) = pos(1, k);
         pos3(2, k) = 0;
       }
-      ASSERT_EQ(mesh_line_core_iso3d(pos3, input, params, sizes, false, 1, kNoMax, 0, 0,
+      ASSERT_EQ(mesh_line_core<3>(pos3, input, params, sizes, false, 1, kNoMax, 0, 0,
                                      out.indices, out.params, out.sizes),
                 0);
       Line flat = remesh2d(pos, input, params, sizes);
@@ -160,7 +148,7 @@ TEST(LineDriver, SingleElementKeepsOnlyTheEnds) {
   auto pos = arc(50, 1, kPi / 3);
   auto const params = chord_params(pos);
   tavix::dense1D<double, 8> const sizes(50, 100.0);
-  Line const out = remesh2d(pos, all_nodes(50), params, sizes);
+  Line const out = remesh2d(pos, first_nodes(50), params, sizes);
   EXPECT_EQ(pos.cols(), 50u);
   ASSERT_EQ(out.indices.size(), 2u);
   EXPECT_EQ(out.indices[1], 49u);
@@ -201,7 +189,7 @@ TEST(LineDriver, RepeatedLastParameterKeepsTheEndNode) {
   for (double& x : t) x /= t.back();
   t.push_back(1);
   auto const params = vec(t);
-  auto const input = all_nodes(11);
+  auto const input = first_nodes(11);
   Line const out = remesh2d(pos, input, params, tavix::dense1D<double, 8>(11, 0.3));
   expect_well_formed(pos, 11, input, params, out);
   for (std::size_t i = 1; i < out.indices.size(); ++i) {
@@ -230,9 +218,9 @@ TEST(LineRefinement, AcceptsLinesWithinTolerance) {
     auto pos = matrix(2, row.coords);
     auto const n = pos.cols();
     auto const params = chord_params(pos);
-    Line const out = remesh2d(pos, all_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), 1, 1000,
+    Line const out = remesh2d(pos, first_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), 1, 1000,
                               row.tolerance);
-    expect_well_formed(pos, n, all_nodes(n), params, out);
+    expect_well_formed(pos, n, first_nodes(n), params, out);
     EXPECT_EQ(out.indices.size() - 1, row.elements);
   }
 }
@@ -240,7 +228,7 @@ TEST(LineRefinement, AcceptsLinesWithinTolerance) {
 TEST(LineRefinement, SplitsAnArcAtItsMiddleFirst) {
   auto pos = arc(101, 10, kPi / 2);
   auto const params = chord_params(pos);
-  auto const input = all_nodes(101);
+  auto const input = first_nodes(101);
   tavix::dense1D<double, 8> const sizes(101, 1e6);
   double const tolerance = 0.05;
   Line const out = remesh2d(pos, input, params, sizes, 1, 1000, tolerance);
@@ -270,8 +258,8 @@ TEST(LineRefinement, SpreadExcessRemeshesWithOneMoreElement) {
     SCOPED_TRACE(even ? "even" : "plain");
     auto p = pos;
     p.copy(pos);
-    Line const out = remesh2d(p, all_nodes(61), params, sizes, 1, 1000, even ? 0.05 : 0.2, even);
-    expect_well_formed(p, 61, all_nodes(61), params, out);
+    Line const out = remesh2d(p, first_nodes(61), params, sizes, 1, 1000, even ? 0.05 : 0.2, even);
+    expect_well_formed(p, 61, first_nodes(61), params, out);
     EXPECT_EQ(out.indices.size() - 1, even ? 4u : 2u);
     for (std::size_t i = 1; i + 1 < out.indices.size(); ++i) EXPECT_GE(out.indices[i], 61u);
   }
@@ -281,7 +269,7 @@ TEST(LineRefinement, ElementCountMayExceedTheGreatestCount) {
   auto pos = arc(101, 10, kPi / 2);
   auto const params = chord_params(pos);
   Line const out =
-      remesh2d(pos, all_nodes(101), params, tavix::dense1D<double, 8>(101, 1e6), 1, 2, 0.01);
+      remesh2d(pos, first_nodes(101), params, tavix::dense1D<double, 8>(101, 1e6), 1, 2, 0.01);
   EXPECT_GT(out.indices.size() - 1, 2u);
 }
 
@@ -311,7 +299,7 @@ TEST(LineRefinement, TerminatesOnDegenerateInput) {
     auto const params = vec(t);
     // The current line is the single chord from the first to the last node.
     Line out{ids({0, static_cast<unsigned>(n - 1)}), vec<double>({0, 1}), vec<double>({1e6, 1e6})};
-    ASSERT_EQ(refine_line_iso2d(pos, all_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), false,
+    ASSERT_EQ(refine_line<2>(pos, first_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), false,
                                 row.tolerance, 0, static_cast<unsigned>(n), out.indices, out.params,
                                 out.sizes),
               row.status);
@@ -338,12 +326,57 @@ TEST(LineRefinement, AdversarialZigZagStaysBounded) {
   auto const params = chord_params(pos);
   auto const start = std::chrono::steady_clock::now();
   Line const out =
-      remesh2d(pos, all_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), 1, 1000, 1e-9);
+      remesh2d(pos, first_nodes(n), params, tavix::dense1D<double, 8>(n, 1e6), 1, 1000, 1e-9);
   double const seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  expect_well_formed(pos, n, all_nodes(n), params, out);
+  expect_well_formed(pos, n, first_nodes(n), params, out);
   EXPECT_LT(seconds, 20);
   std::size_t inputs = 0;
   for (std::size_t i = 0; i < out.indices.size(); ++i) inputs += out.indices[i] < n;
   EXPECT_GE(inputs, n / 2);
+}
+
+// A closed line is a polyline whose last node is its first, meshed with at
+// least three elements: the driver closes the new line on that node, adds no
+// second copy of it, and puts every new node on the loop, whether the passes
+// alone, the curvature limit or the refinement run. (With one element a
+// coarse loop would collapse onto its seam: the later passes measure the
+// chain by its chords.)
+TEST(LineDriver, ClosedLineEndsOnItsFirstNode) {
+  struct Mode { char const* name; double elements, chordal_error; };
+  Mode const modes[] = {{"passes", 40, 0}, {"curvature limit", 10, -0.01}, {"refined", 5, 1e-3}};
+  for (unsigned seed : {1u, 2u}) {
+    for (filum_test::HardCurve const& curve : filum_test::hard_curves(seed)) {
+      if (!curve.closed) continue;
+      for (Mode const& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        SCOPED_TRACE(::testing::Message() << curve);
+        auto pos = curve.pos();
+        auto const loop = curve.indices();
+        std::vector<double> t = {0};
+        for (std::size_t k = 1; k < curve.size(); ++k)
+          t.push_back(t.back() + filum_test::distance(curve.points[k - 1], curve.points[k]));
+        tavix::dense1D<double, 8> const sizes(curve.size(), curve.length() / mode.elements);
+        Line out;
+        int const status =
+            curve.dim == 2
+                ? mesh_line_core<2>(pos, loop, vec(t), sizes, false, 3, kNoMax,
+                                    mode.chordal_error, 0, out.indices, out.params, out.sizes)
+                : mesh_line_core<3>(pos, loop, vec(t), sizes, false, 3, kNoMax,
+                                    mode.chordal_error, 0, out.indices, out.params, out.sizes);
+        ASSERT_EQ(status, 0);
+        ASSERT_GE(out.indices.size(), 4u);
+        EXPECT_EQ(out.indices[0], 0u);
+        EXPECT_EQ(out.indices[out.indices.size() - 1], 0u);
+        double const scale = 1e-9 * (1 + curve.length());
+        for (std::size_t i = 1; i + 1 < out.indices.size(); ++i) {
+          EXPECT_NE(out.indices[i], 0u) << i;
+          EXPECT_LT(filum_test::point_polyline_distance(filum_test::column(pos, out.indices[i]),
+                                                        curve.points),
+                    scale)
+              << i;
+        }
+      }
+    }
+  }
 }

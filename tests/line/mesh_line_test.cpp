@@ -9,19 +9,23 @@
 #include <random>
 #include <vector>
 
+#include "common/fixtures.h"
+#include "common/mesh_line_rejections.h"
 #include "common/snapshot.h"
 
+using filum_test::arc;
+using filum_test::first_nodes;
 using filum_test::ids;
+using filum_test::iso_metrics;
+using filum_test::kNaN;
+using filum_test::kNoMax;
+using filum_test::kPi;
 using filum_test::matrix;
 using filum_test::Outputs;
 using filum_test::vec;
 using tavix::filum::mesh_line;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr unsigned kNoMax = std::numeric_limits<unsigned>::max();
-double const kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using Ids = tavix::dense1D<unsigned, 8>;
 using Vec = tavix::dense1D<double, 8>;
@@ -33,37 +37,10 @@ struct Result {
   Vec params, sizes;
 };
 
-Mat arc(std::size_t n, double r, double angle) {
-  std::vector<double> v;
-  for (std::size_t k = 0; k < n; ++k) {
-    double const a = angle * static_cast<double>(k) / static_cast<double>(n - 1);
-    v.push_back(r * std::cos(a));
-    v.push_back(r * std::sin(a));
-  }
-  return matrix(2, v);
-}
-
-Ids first_nodes(std::size_t n) {
-  std::vector<unsigned> v(n);
-  for (std::size_t k = 0; k < n; ++k) v[k] = static_cast<unsigned>(k);
-  return ids(v);
-}
-
 double dist(Mat const& pos, unsigned i, unsigned j) {
   double s = 0;
   for (std::size_t r = 0; r < pos.rows(); ++r) s += std::pow(pos(r, i) - pos(r, j), 2);
   return std::sqrt(s);
-}
-
-/// The isotropic metric of size h in `dim` dimensions, n columns.
-Mat iso_metrics(int dim, std::vector<double> const& h) {
-  Mat m(dim == 2 ? 3 : 6, h.size(), 0.0);
-  for (std::size_t k = 0; k < h.size(); ++k) {
-    double const e = 1 / (h[k] * h[k]);
-    m(0, k) = m(2, k) = e;
-    if (dim == 3) m(5, k) = e;
-  }
-  return m;
 }
 
 }  // namespace
@@ -255,123 +232,7 @@ TEST(MeshLine, LinePropertiesOnRandomPolylines) {
 }
 
 TEST(MeshLine, RejectedCallsLeaveOutputsAsTheyWere) {
-  // Each row mutates a valid call; the outputs already hold entries.
-  struct Call {
-    Mat pos = matrix(2, {0, 0, 1, 0, 2, 1, 3, 1});
-    Ids indices = ids({0, 1, 2, 3});
-    Vec params = vec<double>({0, 0.3, 0.6, 1});
-    Vec sizes = Vec(4, 0.5);
-    Mat metrics = iso_metrics(2, {0.5, 0.5, 0.5, 0.5});
-    unsigned nmin = 1, nmax = 100;
-  };
-  struct Row {
-    char const* name;
-    std::function<void(Call&)> mutate;
-    int with_params, without_params;  // sizes overloads 1 and 3
-    int aniso_with, aniso_without;    // metrics overloads 2 and 4
-  };
-  Row const rows[] = {
-      {"4 rows", [](Call& c) { c.pos = Mat(4, 4, 0.0); }, -1, -1, -1, -1},
-      {"one node", [](Call& c) { c.indices = ids({0}); }, -2, -2, -2, -2},
-      {"index outside pos", [](Call& c) { c.indices[2] = 4; }, -2, -2, -2, -2},
-      {"NaN coordinate", [](Call& c) { c.pos(1, 2) = kNaN; }, -2, -2, -2, -2},
-      {"coincident nodes",
-       [](Call& c) {
-         c.indices = ids({1, 1, 1});
-       },
-       -3, -2, -3, -2},
-      {"params short",
-       [](Call& c) {
-         c.params = vec<double>({0, 1});
-       },
-       -3, 0, -3, 0},
-      {"params decrease", [](Call& c) { c.params[2] = 0.2; }, -3, 0, -3, 0},
-      {"NaN param", [](Call& c) { c.params[1] = kNaN; }, -3, 0, -3, 0},
-      {"infinite param", [](Call& c) { c.params[0] = -HUGE_VAL; }, -3, 0, -3, 0},
-      {"sizes short",
-       [](Call& c) {
-         c.sizes = Vec(3, 0.5);
-         c.metrics = iso_metrics(2, {0.5, 0.5, 0.5});
-       },
-       -4, -3, -4, -3},
-      {"invalid field",
-       [](Call& c) {
-         c.sizes[3] = 0;
-         c.metrics(2, 3) = -1;
-       },
-       -4, -3, -4, -3},
-      {"NaN size",
-       [](Call& c) {
-         c.sizes[1] = kNaN;
-         c.metrics(0, 1) = kNaN;
-       },
-       -4, -3, -4, -3},
-      {"3D metrics on a 2D polyline",
-       [](Call& c) {
-         c.metrics = iso_metrics(3, {0.5, 0.5, 0.5, 0.5});
-       },
-       0, 0, -4, -3},
-      {"least count 0", [](Call& c) { c.nmin = 0; }, -6, -5, -6, -5},
-      {"least above greatest", [](Call& c) { c.nmin = 101; }, -6, -5, -6, -5},
-      {"length overflows",
-       [](Call& c) {
-         c.pos(0, 2) = -1e308;
-         c.pos(0, 3) = 1e308;
-       },
-       -199, -2, -199, -2},
-      {"count cannot be had",
-       [](Call& c) {
-         c.sizes = Vec(4, 1e-300);
-         c.metrics = iso_metrics(2, {1e-150, 1e-150, 1e-150, 1e-150});
-         c.nmax = kNoMax;
-       },
-       -199, -199, -199, -199},
-  };
-  for (auto const& row : rows) {
-    SCOPED_TRACE(row.name);
-    for (int overload = 1; overload <= 4; ++overload) {
-      SCOPED_TRACE(overload);
-      Call c;
-      row.mutate(c);
-      Ids out_indices = ids({9, 9});
-      Vec out_params = vec<double>({3, 4});
-      Vec out_sizes = vec<double>({1});
-      Mat out_metrics = iso_metrics(2, {2});
-      Outputs snap(c.pos, out_indices, out_sizes, out_metrics);
-      Outputs params_snap(out_params);
-      int status = 0, expected = 0;
-      switch (overload) {
-        case 1:
-          expected = row.with_params;
-          status = mesh_line(c.pos, c.indices, c.params, c.sizes, false, c.nmin, c.nmax, 0, 0,
-                             out_indices, out_params, out_sizes);
-          break;
-        case 2:
-          expected = row.aniso_with;
-          status = mesh_line(c.pos, c.indices, c.params, c.metrics, false, c.nmin, c.nmax, 0, 0,
-                             out_indices, out_params, out_metrics);
-          break;
-        case 3:
-          expected = row.without_params;
-          status = mesh_line(c.pos, c.indices, c.sizes, false, c.nmin, c.nmax, 0, 0, out_indices,
-                             out_params, out_sizes);
-          break;
-        default:
-          expected = row.aniso_without;
-          status = mesh_line(c.pos, c.indices, c.metrics, false, c.nmin, c.nmax, 0, 0, out_indices,
-                             out_params, out_metrics);
-      }
-      EXPECT_EQ(status, expected);
-      if (expected == 0) continue;
-      EXPECT_TRUE(snap.unchanged());
-      bool const own_first_checks = overload >= 3 && expected >= -2;
-      if (own_first_checks) {
-        EXPECT_TRUE(params_snap.unchanged());
-      } else {
-        EXPECT_TRUE(out_params.empty());
-      }
-    }
-  }
+  filum_test::expect_mesh_line_rows([](filum_test::LineArgs&) {});
 }
 
 TEST(MeshLine, OutputMetricsOfAnotherDimension) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 
 using filum_test::ids;
@@ -15,13 +16,13 @@ using filum_test::Outputs;
 using filum_test::vec;
 using tavix::filum::mesh_straight;
 
+using filum_test::kNaN;
+
 namespace {
 
 using Ids = tavix::dense1D<unsigned, 8>;
 using Vec = tavix::dense1D<double, 8>;
 using Mat = tavix::dense2D<double>;
-
-double const kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double x_of(Mat const& pos, Ids const& line, std::size_t i) { return pos(0, line[i]); }
 

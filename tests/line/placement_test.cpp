@@ -28,7 +28,7 @@ Placed place2d(tavix::dense2D<double> const& pos, std::vector<unsigned> const& c
                bool force_even = false, unsigned nmin = 1, unsigned nmax = 1000000) {
   Placed r;
   r.status = 12345;
-  r.total = place_line_nodes_iso2d(pos, ids(chain), vec(params), vec(sizes), force_even, nmin, nmax,
+  r.total = place_line_nodes<2>(pos, ids(chain), vec(params), vec(sizes), force_even, nmin, nmax,
                                    r.pos, r.sizes, r.params, r.status);
   return r;
 }
@@ -115,7 +115,7 @@ TEST(PlacementCore, OutputsAreEmptiedAndRowsSet) {
   r.sizes = vec<double>({7, 7});
   r.params = vec<double>({5});
   tavix::dense1D<double, 8> none;
-  r.total = place_line_nodes_iso3d(matrix(3, {0, 0, 0, 0, 0, 3}), ids({0, 1}), none,
+  r.total = place_line_nodes<3>(matrix(3, {0, 0, 0, 0, 0, 3}), ids({0, 1}), none,
                                    vec<double>({1, 1}), false, 1, 100, r.pos, r.sizes, r.params);
   EXPECT_DOUBLE_EQ(r.total, 3);
   ASSERT_EQ(r.pos.rows(), 3u);
@@ -168,11 +168,11 @@ TEST(PlacementCore, UnboundedCountBeyondUnsignedIsNoCount) {
     // What a call that places no node takes: the working abscissae.
     Placed none, r;
     tavix::numera::testing::reset_allocation_counters();
-    place_line_nodes_iso2d(pos, chain, params, sizes, false, 1, 1, none.pos, none.sizes,
+    place_line_nodes<2>(pos, chain, params, sizes, false, 1, 1, none.pos, none.sizes,
                            none.params, none.status);
     std::uint64_t const working = tavix::numera::testing::allocation_count();
     tavix::numera::testing::reset_allocation_counters();
-    r.total = place_line_nodes_iso2d(pos, chain, params, sizes, even, 1, top, r.pos, r.sizes,
+    r.total = place_line_nodes<2>(pos, chain, params, sizes, even, 1, top, r.pos, r.sizes,
                                      r.params, r.status);
     EXPECT_EQ(tavix::numera::testing::allocation_count(), working) << "no storage for nodes";
     EXPECT_EQ(r.status, placement_no_storage);
@@ -195,7 +195,7 @@ TEST(PlacementCore, AllocationFailureAtEachStep) {
     tavix::dense1D<double, 8> new_sizes, new_params;
     int status = 1;
     tavix::numera::testing::fail_allocation_at(k);
-    double const total = place_line_nodes_iso2d(pos, chain, params, sizes, false, 1, 100, new_pos,
+    double const total = place_line_nodes<2>(pos, chain, params, sizes, false, 1, 100, new_pos,
                                                 new_sizes, new_params, status);
     bool const reached = tavix::numera::testing::allocation_count() >= k;
     tavix::numera::testing::fail_allocation_at(0);
@@ -225,7 +225,7 @@ TEST(PlacementCore, AllocatesOnlyUpFront) {
     tavix::dense2D<double> new_pos;
     tavix::dense1D<double, 8> new_sizes, new_params;
     tavix::numera::testing::reset_allocation_counters();
-    place_line_nodes_iso2d(pos, chain, params, sizes, false, 1, 1000000, new_pos, new_sizes,
+    place_line_nodes<2>(pos, chain, params, sizes, false, 1, 1000000, new_pos, new_sizes,
                            new_params);
     counts[i] = tavix::numera::testing::allocation_count();
   }
@@ -250,9 +250,9 @@ TEST(PlacementCore, IsotropicMetricsReproduceSizes) {
     tavix::dense1D<double, 8> new_params;
     int status = 1;
     double const total =
-        dim == 2 ? place_line_nodes_aniso2d(pos, ids({0, 1}), vec<double>({0, 1}), metrics, false,
+        dim == 2 ? place_line_nodes<2>(pos, ids({0, 1}), vec<double>({0, 1}), metrics, false,
                                             1, 100, new_pos, new_metrics, new_params, status)
-                 : place_line_nodes_aniso3d(pos, ids({0, 1}), vec<double>({0, 1}), metrics, false,
+                 : place_line_nodes<3>(pos, ids({0, 1}), vec<double>({0, 1}), metrics, false,
                                             1, 100, new_pos, new_metrics, new_params, status);
     EXPECT_EQ(status, placement_ok);
     EXPECT_NEAR(total, 5.49306, 1e-5);
@@ -277,12 +277,12 @@ TEST(PlacementCore, AnisotropicMetricReadsTheSegmentDirection) {
   tavix::dense2D<double> new_pos, new_metrics;
   tavix::dense1D<double, 8> new_params;
   EXPECT_DOUBLE_EQ(
-      place_line_nodes_aniso2d(matrix(2, {0, 0, 1, 0}), ids({0, 1}), vec<double>({0, 1}), metrics,
+      place_line_nodes<2>(matrix(2, {0, 0, 1, 0}), ids({0, 1}), vec<double>({0, 1}), metrics,
                                false, 1, 100, new_pos, new_metrics, new_params),
       2);
   EXPECT_EQ(new_pos.cols(), 1u);
   EXPECT_DOUBLE_EQ(
-      place_line_nodes_aniso2d(matrix(2, {0, 0, 0, 1}), ids({0, 1}), vec<double>({0, 1}), metrics,
+      place_line_nodes<2>(matrix(2, {0, 0, 0, 1}), ids({0, 1}), vec<double>({0, 1}), metrics,
                                false, 1, 100, new_pos, new_metrics, new_params),
       1);
   EXPECT_EQ(new_pos.cols(), 0u);
@@ -295,7 +295,7 @@ TEST(PlacementCore, UnpreparableMetricPairDropsTheWholeLine) {
   tavix::dense2D<double> new_pos, new_metrics;
   tavix::dense1D<double, 8> new_params;
   int status = 0;
-  double const total = place_line_nodes_aniso2d(matrix(2, {0, 0, 3, 0, 6, 0}), ids({0, 1, 2}),
+  double const total = place_line_nodes<2>(matrix(2, {0, 0, 3, 0, 6, 0}), ids({0, 1, 2}),
                                                 vec<double>({0, 0.5, 1}), metrics, false, 1, 100,
                                                 new_pos, new_metrics, new_params, status);
   EXPECT_EQ(status, placement_bad_metric_pair);
@@ -330,7 +330,7 @@ TEST(PlacementCore, AnisotropicLengthThatCannotBeMeasured) {
     tavix::dense2D<double> new_pos, new_metrics;
     tavix::dense1D<double, 8> new_params;
     int status = 12345;
-    place_line_nodes_aniso2d(matrix(2, row.coords), ids({0, 1}), vec<double>({0, 1}),
+    place_line_nodes<2>(matrix(2, row.coords), ids({0, 1}), vec<double>({0, 1}),
                              matrix(3, row.metrics), false, 1, top, new_pos, new_metrics,
                              new_params, status);
     EXPECT_EQ(status, row.status);

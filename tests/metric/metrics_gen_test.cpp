@@ -5,19 +5,15 @@
 #include <cmath>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 #include "metric/detail/metric_generation.h"
 
 using namespace tavix::filum;
+using filum_test::edges;
 using filum_test::matrix;
 
 namespace {
-
-tavix::dense2D<unsigned int> edges(std::vector<unsigned int> const& v) {
-  tavix::dense2D<unsigned int> c(2, v.size() / 2);
-  for (std::size_t k = 0; k < v.size(); ++k) c(k % 2, k / 2) = v[k];
-  return c;
-}
 
 void expect_column(tavix::dense2D<double> const& m, std::size_t j, std::vector<double> const& v,
                    double tol = 1e-14) {

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 
 using tavix::symmetric_fixed;
 using namespace tavix::retis;
+using filum_test::edges;
 using filum_test::matrix;
 using filum_test::vec;
 
@@ -104,12 +106,6 @@ tavix::dense2D<double> axis_nodes(std::size_t rows) {
   tavix::dense2D<double> pos(rows, 4, 0.0);
   for (std::size_t j = 0; j < 4; ++j) pos(0, j) = static_cast<double>(j);
   return pos;
-}
-
-tavix::dense2D<unsigned int> edges(std::vector<unsigned int> const& v) {
-  tavix::dense2D<unsigned int> c(2, v.size() / 2);
-  for (std::size_t k = 0; k < v.size(); ++k) c(k % 2, k / 2) = v[k];
-  return c;
 }
 
 }  // namespace

@@ -6,7 +6,13 @@
 #include <limits>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
+
+using filum_test::edges;
+using filum_test::kInf;
+using filum_test::kNaN;
+using filum_test::kNone;
 
 namespace {
 
@@ -15,16 +21,6 @@ using filum_test::matrix;
 using filum_test::vec;
 using tavix::dense2D;
 using tavix::retis::EDGE2;
-
-constexpr unsigned kNone = 4294967295u;
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-dense2D<unsigned int> edges(std::vector<unsigned int> const& flat) {
-  dense2D<unsigned int> c(2, flat.size() / 2);
-  for (std::size_t k = 0; k < flat.size(); ++k) c(k % 2, k / 2) = flat[k];
-  return c;
-}
 
 struct alloc_guard {
   ~alloc_guard() { tavix::numera::testing::fail_allocation_at(0); }

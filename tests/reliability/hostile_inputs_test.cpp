@@ -12,27 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "common/extrude_rejections.h"
+#include "common/fixtures.h"
+#include "common/mesh_line_rejections.h"
 #include "common/snapshot.h"
 #include "spline/detail/spline_segment.h"
 
 namespace {
 
+using filum_test::as_view;
 using filum_test::ids;
+using filum_test::kInf;
+using filum_test::kNaN;
+using filum_test::kNone;
 using filum_test::matrix;
 using filum_test::Outputs;
 using filum_test::vec;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-/// `m` as a view inside a larger matrix: offset 1 row and 1 column, leading
-/// dimension rows + 3, the space around it filled with NaN.
-tavix::dense2D<double> as_view(tavix::dense2D<double> const& m) {
-  tavix::dense2D<double> base(m.rows() + 3, m.cols() + 1, kNaN);
-  for (std::size_t j = 0; j < m.cols(); ++j)
-    for (std::size_t i = 0; i < m.rows(); ++i) base(i + 1, j + 1) = m(i, j);
-  return base.sub_matrix(1, 1, m.rows(), m.cols());
-}
 
 // ---------------------------------------------------------------------------
 // interpolate_coordinates
@@ -104,83 +99,55 @@ using V3 = tavix::vector_fixed<double, 3>;
 
 /// A 2 x 2 `pos` whose storage is full, so that appending any node regrows
 /// it, and a view of another matrix with a larger leading dimension.
-std::vector<std::pair<std::string, tavix::dense2D<double>>> starting_matrices() {
+filum_test::Starts starting_matrices(int) {
   return {{"full 2 x 2", matrix(2, {0, 0, 1, 1})},
           {"view, ld 5", as_view(matrix(2, {0, 0, 1, 1}))}};
 }
 
 TEST(HostileInputs, ExtrudeTranslate) {
-  struct Row {
-    std::string name;
-    std::function<int(tavix::dense2D<double>&, tavix::dense1D<unsigned int, 8>&)> call;
-    int status;
-  };
   using tavix::filum::extrude_translate;
-  std::vector<Row> const rows = {
+  std::vector<filum_test::ExtrudeRow> const rows = {
       // Found by fuzzing: a rejected point form with sizes used to append P0
       // first, regrowing the storage of a full `pos` before taking P0 back.
-      {"point, zero V", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, V2(5, 5), V2(0, 0), 0.5, 0.5, false, ids); }, -3},
-      {"point, NaN h0", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, V2(5, 5), V2(1, 0), kNaN, 0.5, false, ids); }, -4},
-      {"point, h1 = -inf", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, V2(5, 5), V2(1, 0), 0.5, -kInf, false, ids); }, -5},
-      {"point, sizes of 1e-300 on a long line", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, V2(0, 0), V2(1e3, 0), 1e-300, 1e-300, false, ids); },
-       -199},
-      {"point 3D into 2D", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, V3(0, 0, 0), V3(1, 0, 0), 3u, ids); }, -1},
-      {"point, 2^32 - 1 elements", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, V2(0, 0), V2(1e-9, 0), 4294967295u, ids); }, -199},
-      {"node, 2^32 - 1 elements", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, 1u, V2(1e-9, 0), 4294967295u, ids); }, -199},
-      {"node past the columns", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, 2u, V2(1, 0), 3u, ids); }, -2},
-      {"node, NaN V", [](auto& pos, auto& ids) {
-         return extrude_translate(pos, 0u, V2(kNaN, 0), 0.5, 0.5, true, ids); }, -3},
+      {"point, zero V", 2, -3, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, V2(5, 5), V2(0, 0), 0.5, 0.5, false, ids); }},
+      {"point, NaN h0", 2, -4, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, V2(5, 5), V2(1, 0), kNaN, 0.5, false, ids); }},
+      {"point, h1 = -inf", 2, -5, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, V2(5, 5), V2(1, 0), 0.5, -kInf, false, ids); }},
+      {"point, sizes of 1e-300 on a long line", 2, -199, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, V2(0, 0), V2(1e3, 0), 1e-300, 1e-300, false, ids); }},
+      {"point 3D into 2D", 2, -1, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, V3(0, 0, 0), V3(1, 0, 0), 3u, ids); }},
+      {"point, 2^32 - 1 elements", 2, -199, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, V2(0, 0), V2(1e-9, 0), 4294967295u, ids); }},
+      {"node, 2^32 - 1 elements", 2, -199, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, 1u, V2(1e-9, 0), 4294967295u, ids); }},
+      {"node past the columns", 2, -2, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, 2u, V2(1, 0), 3u, ids); }},
+      {"node, NaN V", 2, -3, [](auto& pos, auto& ids) {
+         return extrude_translate(pos, 0u, V2(kNaN, 0), 0.5, 0.5, true, ids); }},
   };
-  for (auto const& start : starting_matrices())
-    for (Row const& row : rows) {
-      SCOPED_TRACE(start.first + ": " + row.name);
-      tavix::dense2D<double> pos = start.second;
-      auto indices = ids({7});
-      Outputs snap(pos, indices);
-      EXPECT_EQ(row.call(pos, indices), row.status);
-      EXPECT_TRUE(snap.unchanged());
-    }
+  filum_test::expect_extrude_rows(rows, starting_matrices);
 }
 
 TEST(HostileInputs, ExtrudeRotate) {
-  struct Row {
-    std::string name;
-    std::function<int(tavix::dense2D<double>&, tavix::dense1D<unsigned int, 8>&)> call;
-    int status;
-  };
   using tavix::filum::extrude_rotate;
-  std::vector<Row> const rows = {
-      {"point at the centre", [](auto& pos, auto& ids) {
-         return extrude_rotate(pos, V2(1, 1), V2(1, 1), 1.0, 0.1, 0.1, false, ids); }, -3},
-      {"NaN angle", [](auto& pos, auto& ids) {
-         return extrude_rotate(pos, V2(2, 1), V2(1, 1), kNaN, 0.1, 0.1, false, ids); }, -3},
-      {"h0 = 0", [](auto& pos, auto& ids) {
-         return extrude_rotate(pos, V2(2, 1), V2(1, 1), 1.0, 0.0, 0.1, false, ids); }, -5},
-      {"NaN h1", [](auto& pos, auto& ids) {
-         return extrude_rotate(pos, V2(2, 1), V2(1, 1), 1.0, 0.1, kNaN, false, ids); }, -6},
-      {"sizes of 1e-300 on a full turn", [](auto& pos, auto& ids) {
-         return extrude_rotate(pos, V2(2, 1), V2(1, 1), 6.3, 1e-300, 1e-300, false, ids); },
-       -199},
-      {"node, 2^32 - 1 elements", [](auto& pos, auto& ids) {
-         return extrude_rotate(pos, 1u, V2(0, 0), 1.0, 4294967295u, ids); }, -199},
+  std::vector<filum_test::ExtrudeRow> const rows = {
+      {"point at the centre", 2, -3, [](auto& pos, auto& ids) {
+         return extrude_rotate(pos, V2(1, 1), V2(1, 1), 1.0, 0.1, 0.1, false, ids); }},
+      {"NaN angle", 2, -3, [](auto& pos, auto& ids) {
+         return extrude_rotate(pos, V2(2, 1), V2(1, 1), kNaN, 0.1, 0.1, false, ids); }},
+      {"h0 = 0", 2, -5, [](auto& pos, auto& ids) {
+         return extrude_rotate(pos, V2(2, 1), V2(1, 1), 1.0, 0.0, 0.1, false, ids); }},
+      {"NaN h1", 2, -6, [](auto& pos, auto& ids) {
+         return extrude_rotate(pos, V2(2, 1), V2(1, 1), 1.0, 0.1, kNaN, false, ids); }},
+      {"sizes of 1e-300 on a full turn", 2, -199, [](auto& pos, auto& ids) {
+         return extrude_rotate(pos, V2(2, 1), V2(1, 1), 6.3, 1e-300, 1e-300, false, ids); }},
+      {"node, 2^32 - 1 elements", 2, -199, [](auto& pos, auto& ids) {
+         return extrude_rotate(pos, 1u, V2(0, 0), 1.0, 4294967295u, ids); }},
   };
-  for (auto const& start : starting_matrices())
-    for (Row const& row : rows) {
-      SCOPED_TRACE(start.first + ": " + row.name);
-      tavix::dense2D<double> pos = start.second;
-      auto indices = ids({7});
-      Outputs snap(pos, indices);
-      EXPECT_EQ(row.call(pos, indices), row.status);
-      EXPECT_TRUE(snap.unchanged());
-    }
+  filum_test::expect_extrude_rows(rows, starting_matrices);
 }
 
 // ---------------------------------------------------------------------------
@@ -622,114 +589,15 @@ TEST(HostileInputs, Metrics) {
 // mesh_line, mesh_straight
 // ---------------------------------------------------------------------------
 
-struct LineArgs {
-  tavix::dense2D<double> pos = matrix(2, {0, 0, 10, 0, 20, 5, 30, 5});
-  tavix::dense1D<unsigned int, 8> line = ids({0, 1, 2, 3});
-  tavix::dense1D<double, 8> params = vec<double>({0, 0.3, 0.6, 1});
-  tavix::dense1D<double, 8> sizes = vec<double>({1, 2, 1, 3});
-  tavix::dense2D<double> metrics = matrix(3, {1, 0, 1, 0.25, 0, 0.25, 1, 0, 1, 0.1, 0, 0.1});
-  bool even = false;
-  unsigned nefs_min = 1, nefs_max = 1000;
-  double chordal = 0, min_size = 0;
-  tavix::dense1D<unsigned int, 8> out_indices = ids({42});
-  tavix::dense1D<double, 8> out_params = vec<double>({-1});
-  tavix::dense1D<double, 8> out_sizes = vec<double>({-2});
-  tavix::dense2D<double> out_metrics = matrix(3, {1, 0, 1});
-
-  /// Overload 1 to 4 of mesh_line.
-  int mesh(int overload) {
-    using tavix::filum::mesh_line;
-    switch (overload) {
-      case 1:
-        return mesh_line(pos, line, params, sizes, even, nefs_min, nefs_max, chordal, min_size,
-                         out_indices, out_params, out_sizes);
-      case 2:
-        return mesh_line(pos, line, params, metrics, even, nefs_min, nefs_max, chordal,
-                         min_size, out_indices, out_params, out_metrics);
-      case 3:
-        return mesh_line(pos, line, sizes, even, nefs_min, nefs_max, chordal, min_size,
-                         out_indices, out_params, out_sizes);
-      default:
-        return mesh_line(pos, line, metrics, even, nefs_min, nefs_max, chordal, min_size,
-                         out_indices, out_params, out_metrics);
-    }
-  }
-};
+using filum_test::LineArgs;
 
 TEST(HostileInputs, MeshLine) {
-  struct Row {
-    std::string name;
-    std::function<void(LineArgs&)> mutate;
-    int status[4];  // expected status of overloads 1 to 4
-  };
-  std::vector<Row> const rows = {
-      {"4-row pos", [](LineArgs& a) { a.pos = matrix(4, {0, 0, 0, 0, 1, 1, 1, 1}); },
-       {-1, -1, -1, -1}},
-      {"empty indices", [](LineArgs& a) { a.line = ids({}); }, {-2, -2, -2, -2}},
-      {"index 2^32 - 1", [](LineArgs& a) { a.line[2] = 4294967295u; }, {-2, -2, -2, -2}},
-      // Found by fuzzing: finite nodes about DBL_MAX apart gave an infinite
-      // segment length, and the new nodes NaN parameters. With parameters
-      // the length cannot be counted (-199); without, it yields none (-2).
-      {"nodes DBL_MAX apart", [](LineArgs& a) { a.pos(1, 2) = DBL_MAX; }, {-199, -199, -2, -2}},
-      {"nodes 1e200 apart", [](LineArgs& a) { a.pos(0, 3) = 1e200; }, {-199, -199, -2, -2}},
-      {"coincident nodes", [](LineArgs& a) { a.line = ids({1, 1, 1}); a.params = vec<double>({0, 0, 0}); },
-       {0, 0, -2, -2}},
-      {"decreasing parameters", [](LineArgs& a) { a.params[2] = 0.2; }, {-3, -3, 0, 0}},
-      {"NaN parameter", [](LineArgs& a) { a.params[1] = kNaN; }, {-3, -3, 0, 0}},
-      {"NaN size and metric",
-       [](LineArgs& a) {
-         a.sizes[1] = kNaN;
-         a.metrics(0, 1) = kNaN;
-       },
-       {-4, -4, -3, -3}},
-      {"nefs_min 0", [](LineArgs& a) { a.nefs_min = 0; }, {-6, -6, -5, -5}},
-      {"output metrics of 6 rows", [](LineArgs& a) { a.out_metrics = tavix::dense2D<double>(6, 1); },
-       {0, -12, 0, -11}},
-      {"sizes of 1e-300 on a long line",
-       [](LineArgs& a) {
-         for (double& h : a.sizes) h = 1e-300;
-         for (std::size_t j = 0; j < 4; ++j) a.metrics(0, j) = a.metrics(2, j) = 1e100;
-         a.nefs_max = 4294967295u;
-       },
-       {-199, -199, -199, -199}},
-      {"2^32 - 1 elements on a tiny segment",
-       [](LineArgs& a) {
-         a.pos = matrix(2, {0, 0, 1e-9, 0});
-         a.line = ids({0, 1});
-         a.params = vec<double>({0, 1});
-         a.nefs_min = a.nefs_max = 4294967295u;
-       },
-       {-199, -199, -199, -199}},
-      {"inputs as views",
-       [](LineArgs& a) {
-         a.pos = as_view(a.pos);
-         a.metrics = as_view(a.metrics);
-         tavix::dense1D<double, 8> base = vec<double>({9, 1, 2, 1, 3});
-         a.sizes = base.sub_vector(1, 4);
-       },
-       {0, 0, 0, 0}},
-  };
-  for (Row const& row : rows)
-    for (int overload = 1; overload <= 4; ++overload) {
-      SCOPED_TRACE(row.name + ", overload " + std::to_string(overload));
-      LineArgs a;
-      row.mutate(a);
-      Outputs snap(a.pos, a.out_indices, a.out_sizes, a.out_metrics);
-      Outputs params_snap(a.out_params);
-      int const expected = row.status[overload - 1];
-      EXPECT_EQ(a.mesh(overload), expected);
-      if (expected >= 0) continue;
-      if (expected != -199) {
-        EXPECT_TRUE(snap.unchanged());
-      }
-      // The overloads with parameters empty out_params whatever the outcome;
-      // those without leave it alone when they reject before calling them.
-      if (overload <= 2 || expected < -2) {
-        EXPECT_EQ(a.out_params.size(), 0u);
-      } else {
-        EXPECT_TRUE(params_snap.unchanged());
-      }
-    }
+  // The mutation table of every overload, with the coordinates and metrics
+  // handed over as views whose leading dimension exceeds their row count.
+  filum_test::expect_mesh_line_rows([](LineArgs& a) {
+    a.pos = as_view(a.pos);
+    a.metrics = as_view(a.metrics);
+  });
 }
 
 TEST(HostileInputs, MeshStraight) {

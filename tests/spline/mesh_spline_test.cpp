@@ -11,8 +11,10 @@
 #include <random>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 
+using filum_test::iso_metrics;
 using filum_test::ids;
 using filum_test::matrix;
 using filum_test::vec;
@@ -52,17 +54,6 @@ struct Call {
   }
 };
 
-// Isotropic metrics of the given sizes, packed for dim.
-dense2D<double> iso_metrics(std::vector<double> const& h, int dim) {
-  std::size_t const packed = dim == 2 ? 3 : 6;
-  dense2D<double> m(packed, h.size());
-  for (std::size_t k = 0; k < h.size(); ++k) {
-    m(0, k) = m(2, k) = 1 / (h[k] * h[k]);
-    if (dim == 3) m(5, k) = m(0, k);
-  }
-  return m;
-}
-
 // The four collinear nodes (0,0) .. (3,0) as the chain 0, 0, 1, 2, 3, 3 with
 // sizes 1: the new line is 0, 4, 5, 3 through (1,0) and (2,0).
 Call collinear(int dim) {
@@ -71,7 +62,7 @@ Call collinear(int dim) {
                    : matrix(3, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0});
   c.indices = ids({0, 0, 1, 2, 3, 3});
   c.sizes = vec<double>({1, 1, 1, 1, 1, 1});
-  c.metrics = iso_metrics({1, 1, 1, 1, 1, 1}, dim);
+  c.metrics = iso_metrics(dim, {1, 1, 1, 1, 1, 1});
   return c;
 }
 
@@ -90,7 +81,7 @@ Call circle(int n, double arc, double h) {
   chain.push_back(static_cast<unsigned>(n));
   c.indices = ids(chain);
   c.sizes = Vec(chain.size(), h);
-  c.metrics = iso_metrics(std::vector<double>(chain.size(), h), 2);
+  c.metrics = iso_metrics(2, std::vector<double>(chain.size(), h));
   return c;
 }
 
@@ -166,7 +157,7 @@ TEST(MeshSpline, ReadsFieldViewsAndMeshesASingleSegment) {
   Call a;
   a.pos = matrix(2, {-1, 0, 0, 0, 4, 0, 5, 0});
   a.indices = ids({0, 1, 2, 3});
-  dense2D<double> wide = iso_metrics({7, 1, 1, 1, 1, 7}, 3);  // 6 rows
+  dense2D<double> wide = iso_metrics(3, {7, 1, 1, 1, 1, 7});  // 6 rows
   a.metrics = wide.sub_matrix(0, 1, 3, 4);                    // m11, m12, m22 of 4 columns
   ASSERT_EQ(a.aniso(), 0);
   EXPECT_EQ(as_vector(a.out_indices), as_vector(c.out_indices));
@@ -187,7 +178,7 @@ TEST(MeshSpline, RejectsInCheckOrderWithOutputsUntouched) {
       {"short field",
        [](Call& c) {
          c.sizes = vec<double>({1, 1, 1, 1, 1});
-         c.metrics = iso_metrics({1, 1, 1, 1, 1}, 2);
+         c.metrics = iso_metrics(2, {1, 1, 1, 1, 1});
        },
        -3, -3},
       {"bad control size",
@@ -196,7 +187,7 @@ TEST(MeshSpline, RejectsInCheckOrderWithOutputsUntouched) {
          c.metrics(0, 5) = -1;
        },
        -3, -3},
-      {"metrics of 3D", [](Call& c) { c.metrics = iso_metrics({1, 1, 1, 1, 1, 1}, 3); }, 0,
+      {"metrics of 3D", [](Call& c) { c.metrics = iso_metrics(3, {1, 1, 1, 1, 1, 1}); }, 0,
        -3},
       {"nefs_min 0", [](Call& c) { c.nefs_min = 0; }, -5, -5},
       {"nefs_min above max",
@@ -243,7 +234,7 @@ TEST(MeshSpline, RejectsInCheckOrderWithOutputsUntouched) {
   // In 3D the output metrics need 6 rows; an empty out_metrics of any row
   // count is accepted.
   Call c3 = collinear(3);
-  c3.out_metrics = iso_metrics({1}, 2);
+  c3.out_metrics = iso_metrics(2, {1});
   filum_test::Outputs snap(c3.pos, c3.out_metrics);
   EXPECT_EQ(c3.aniso(), -13);
   EXPECT_TRUE(snap.unchanged());
@@ -270,7 +261,7 @@ TEST(MeshSpline, AppendsToWhatTheOutputsHold) {
   EXPECT_EQ(c.pos.cols(), 8u);
 
   Call a = collinear(3);
-  a.out_metrics = iso_metrics({5}, 3);
+  a.out_metrics = iso_metrics(3, {5});
   ASSERT_EQ(a.aniso(), 0);
   ASSERT_EQ(a.out_metrics.cols(), 5u);
   EXPECT_EQ(a.out_metrics(0, 0), 1.0 / 25);

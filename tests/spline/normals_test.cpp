@@ -6,20 +6,16 @@
 #include <limits>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "common/snapshot.h"
 
+using filum_test::columns;
 using filum_test::matrix;
 using tavix::filum::normals;
 
 namespace {
 
 double const big = std::numeric_limits<double>::max();
-
-tavix::dense2D<unsigned int> edges(std::size_t rows, std::vector<unsigned> const& v) {
-  tavix::dense2D<unsigned int> m(rows, v.size() / rows);
-  for (std::size_t k = 0; k < v.size(); ++k) m(k % rows, k / rows) = v[k];
-  return m;
-}
 
 void expect_normal(tavix::dense2D<double> const& n, std::size_t k, double x, double y) {
   EXPECT_NEAR(n(0, k), x, 1e-7) << "node " << k;
@@ -32,7 +28,7 @@ TEST(Normals, CombinationRulesAtACorner) {
   // Edges (0,0)-(2,0) and (2,0)-(2,1); the middle node is node 1. A third
   // connectivity row is ignored.
   auto const pos = matrix(2, {0, 0, 2, 0, 2, 1});
-  auto const connect = edges(3, {0, 1, 77, 1, 2, 77});
+  auto const connect = columns(3, {0, 1, 77, 1, 2, 77});
   struct Row { double p; bool unit; double x, y; } const rows[] = {
       {1, false, -1.0 / 3, 2.0 / 3},  {1, true, -0.4472136, 0.8944272},
       {-1, false, -2.0 / 3, 1.0 / 3}, {0, false, -0.5, 0.5},
@@ -58,7 +54,7 @@ TEST(Normals, FirstEdgeWinsTiesInTheSelectionModes) {
   auto const pos = matrix(2, {0, 0, 1, 0, 1, 1});
   for (double p : {big, -big}) {
     tavix::dense2D<double> out;
-    ASSERT_EQ(normals(pos, edges(2, {0, 1, 1, 2}), p, false, out), 0);
+    ASSERT_EQ(normals(pos, columns(2, {0, 1, 1, 2}), p, false, out), 0);
     expect_normal(out, 1, 0, 1);
   }
 }
@@ -68,7 +64,7 @@ TEST(Normals, CancellingZeroLengthAndUntouchedNodesGiveZero) {
   // touched only by a zero-length edge (3, 4) with node 4 at the same point;
   // node 5 is untouched.
   auto const pos = matrix(2, {0, 0, 1, 0, 2, 0, 5, 5, 5, 5, 7, 7});
-  auto const connect = edges(2, {0, 1, 2, 1, 3, 4});
+  auto const connect = columns(2, {0, 1, 2, 1, 3, 4});
   for (double p : {0.0, 1.0, big, -big}) {
     for (bool unit : {false, true}) {
       SCOPED_TRACE(p);
@@ -85,7 +81,7 @@ TEST(Normals, RejectionsInCheckOrderLeaveTheOutputEmpty) {
   auto const pos2 = matrix(2, {0, 0, 1, 0, 1, 1});
   auto const pos3 = matrix(3, {0, 0, 0, 1, 0, 0});
   tavix::dense2D<double> empty3(3, 0);
-  tavix::dense2D<unsigned int> none, one_row = edges(1, {0, 1});
+  tavix::dense2D<unsigned int> none, one_row = columns(1, {0, 1});
   struct Row {
     char const* what;
     tavix::dense2D<double> const* pos;
@@ -93,12 +89,12 @@ TEST(Normals, RejectionsInCheckOrderLeaveTheOutputEmpty) {
     int expected;
   } const rows[] = {
       {"no edges before rows", &pos3, none, 0},
-      {"empty pos before rows", &empty3, edges(2, {0, 1}), 0},
-      {"3-row pos", &pos3, edges(2, {0, 1}), -1},
+      {"empty pos before rows", &empty3, columns(2, {0, 1}), 0},
+      {"3-row pos", &pos3, columns(2, {0, 1}), -1},
       {"rows before edge rows", &pos3, one_row, -1},
       {"1-row connectivity", &pos2, one_row, -2},
-      {"end node outside pos", &pos2, edges(2, {0, 1, 1, 3}), -2},
-      {"start node outside pos", &pos2, edges(2, {4000000000u, 1}), -2},
+      {"end node outside pos", &pos2, columns(2, {0, 1, 1, 3}), -2},
+      {"start node outside pos", &pos2, columns(2, {4000000000u, 1}), -2},
   };
   for (Row const& r : rows) {
     SCOPED_TRACE(r.what);
@@ -112,7 +108,7 @@ TEST(Normals, RejectionsInCheckOrderLeaveTheOutputEmpty) {
 
 TEST(Normals, AllocationFailureIsReported) {
   auto const pos = matrix(2, {0, 0, 1, 0, 1, 1});
-  auto const connect = edges(2, {0, 1, 1, 2});
+  auto const connect = columns(2, {0, 1, 1, 2});
   int failures = 0;
   for (std::uint64_t k = 1; k < 20; ++k) {
     tavix::dense2D<double> out;

@@ -6,25 +6,12 @@
 
 namespace filum_tool {
 
-/// The library overloads whose statuses can be described.
+/// The library overloads whose statuses can be described, one per
+/// FILUM_TOOL_FORM row of the status table (which gives each one's
+/// parameters).
 enum class Call {
-  mesh_line_sizes_params,    ///< mesh_line(pos, indices, params, sizes, ...)
-  mesh_line_metrics_params,  ///< mesh_line(pos, indices, params, metrics, ...)
-  mesh_line_sizes,           ///< mesh_line(pos, indices, sizes, ...)
-  mesh_line_metrics,         ///< mesh_line(pos, indices, metrics, ...)
-  mesh_straight_metrics,     ///< mesh_straight(pos, indices, metrics, force_even, out)
-  mesh_straight_sizes,       ///< mesh_straight(pos, indices, sizes, force_even, out)
-  mesh_straight_count,       ///< mesh_straight(pos, indices, nefs, force_even, out)
-  mesh_spline_metrics,       ///< mesh_spline(pos, indices, metrics, ...)
-  mesh_spline_sizes,         ///< mesh_spline(pos, indices, sizes, ...)
-  extrude_translate_count,   ///< extrude_translate(pos, P0, V, nefs, indices)
-  extrude_translate_sizes,   ///< extrude_translate(pos, P0, V, h0, h1, force_even, indices)
-  extrude_rotate_count_2d,   ///< extrude_rotate(pos, P0, C, angle, nefs, indices)
-  extrude_rotate_sizes_2d,   ///< extrude_rotate(pos, P0, C, angle, h0, h1, force_even, indices)
-  extrude_rotate_count_3d,   ///< extrude_rotate(pos, P0, C, W, nefs, indices)
-  extrude_rotate_sizes_3d,   ///< extrude_rotate(pos, P0, C, W, h0, h1, force_even, indices)
-  metrics_gen_aniso3d,       ///< metrics_gen_aniso3d(pos, connectE2, normal_size[, binormal_size],
-                             ///< metrics)
+#define FILUM_TOOL_FORM(call, function, form, parameters) call,
+#include "status_table.def"
 };
 
 /// The exported function's name, such as "mesh_line".

@@ -16,10 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "extrude/detail/index_range.h"
+#include "kernel/index_fit.h"
 #include "frame/detail/append_node.h"
 #include "frame/status.h"
-#include "line/detail/size_laws.h"
+#include "kernel/check.h"
+#include "kernel/distribution.h"
+#include "kernel/element_count.h"
 
 namespace tavix::filum::detail {
 
@@ -37,29 +39,30 @@ inline bool is_usable_size(double h) { return h > 0 && h <= DBL_MAX; }
 
 
 /// Element count of a path of length L graded from h0 to h1: the length
-/// measured in the linear size law, rounded to a multiple of 2 when
+/// measured by the law, rounded to a multiple of 2 when
 /// `force_even`, at least 1. A NaN length (a path made of NaN coordinates)
 /// is rejected as a path of no length; a count that no unsigned can hold
 /// (huge lengths, tiny sizes) is out_of_memory, since no storage could hold
 /// its nodes either.
-inline int derive_element_count(double L, double h0, double h1, bool force_even,
-                                extrusion_size_codes codes, unsigned& nefs) {
+template <class Law>
+int derive_element_count(double L, double h0, double h1, bool force_even,
+                         extrusion_size_codes codes, Law const& law, unsigned& nefs) {
   unsigned const m = force_even ? 2 : 1;
   if (L == 0 || std::isnan(L)) return codes.zero_length;
   if (!is_usable_size(h0)) return codes.bad_h0;
   if (!is_usable_size(h1)) return codes.bad_h1;
-  double const q = normalized_edge_length(L, h0, h1);
+  double const q = law.elements(L, h0, h1);
   if (!(q < static_cast<double>(round_to_multiple_limit(m)))) return status::out_of_memory;
-  nefs = round_to_multiple(q, m);
-  if (nefs == 0) nefs = 1;
+  nefs = rounded_element_count(q, force_even);
   return status::ok;
 }
 
 /// Fraction of the path's length at which node i of n lies: uniform steps,
-/// graded geometrically from h0 to h1 when both sizes are given.
-inline double path_fraction(unsigned i, double inv_n, double h0, double h1) {
+/// graded by the law from h0 to h1 when both sizes are given.
+template <class Law>
+double path_fraction(unsigned i, double inv_n, double h0, double h1, Law const& law) {
   double const t = static_cast<double>(i) * inv_n;
-  return (h0 > 0 && h1 > 0) ? geometric_sum(t, h0, h1) : t;
+  return (h0 > 0 && h1 > 0) ? law.fraction(t, h0, h1) : t;
 }
 
 /// The start node N0 of `pos` (dim rows), copied: appending nodes may move
@@ -75,17 +78,18 @@ vector_fixed<double, dim> node_point(dense2D<double> const& pos, unsigned N0) {
 /// derives the count from the sizes when `nefs` is 0, reserves room for every
 /// new node and index, then pushes N0 and appends `nefs` nodes, node i at
 /// `point_at(S, t)` with t the path fraction of i. `path_length(S)` gives the
-/// length of the path from the start point S.
-template <int dim, class PathLength, class PointAt>
+/// length of the path from the start point S; `law` grades the sizes along
+/// it.
+template <int dim, class PathLength, class PointAt, class Law = linear_size_law>
 int extrude_line(dense2D<double>& pos, unsigned N0, double h0, double h1,
                  unsigned nefs, bool force_even, extrusion_size_codes codes,
                  dense1D<unsigned int, 8>& indices, PathLength path_length,
-                 PointAt point_at) {
+                 PointAt point_at, Law const& law = Law{}) {
   if (pos.rows() != static_cast<std::size_t>(dim)) return status::bad_argument(1);
   if (N0 >= pos.cols()) return status::bad_argument(2);
   vector_fixed<double, dim> const S = node_point<dim>(pos, N0);
   if (nefs == 0) {
-    int const st = derive_element_count(path_length(S), h0, h1, force_even, codes, nefs);
+    int const st = derive_element_count(path_length(S), h0, h1, force_even, codes, law, nefs);
     if (st != status::ok) return st;
   }
   std::size_t const c = pos.cols();
@@ -96,13 +100,13 @@ int extrude_line(dense2D<double>& pos, unsigned N0, double h0, double h1,
   // Both containers have room for everything below, so they take their
   // final sizes at once and the loop only writes: no per-node growth checks.
   std::size_t const first = indices.size();
-  (void)pos.resize(dim, c + nefs);
-  (void)indices.resize(first + 1 + std::size_t(nefs));
+  FILUM_ENSURE(pos.resize(dim, c + nefs));
+  FILUM_ENSURE(indices.resize(first + 1 + std::size_t(nefs)));
   unsigned* const ids = indices.data() + first;
   ids[0] = N0;
   double const inv_n = 1.0 / nefs;
   for (unsigned i = 1; i <= nefs; ++i) {
-    vector_fixed<double, dim> const P = point_at(S, path_fraction(i, inv_n, h0, h1));
+    vector_fixed<double, dim> const P = point_at(S, path_fraction(i, inv_n, h0, h1, law));
     double* const column = pos.col(c + i - 1);
     for (int k = 0; k < dim; ++k) column[k] = P[k];
     ids[i] = static_cast<unsigned>(c + i - 1);

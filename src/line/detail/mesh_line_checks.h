@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "kernel/geometry.h"
 #include "line/detail/line_field.h"
 
 namespace tavix::filum::detail {
@@ -46,9 +47,7 @@ int checked_chord_length_params_of(dense2D<double> const& pos,
     if (k == 0) {
       t[0] = 0;
     } else {
-      double s = 0;
-      for (int i = 0; i < dim; ++i) s += (b[i] - a[i]) * (b[i] - a[i]);
-      t[k] = t[k - 1] + std::sqrt(s);
+      t[k] = t[k - 1] + distance<dim>(a, b);
     }
     a = b;
   }

@@ -3,7 +3,7 @@
 // interior nodes of that discretisation at equal steps of its size-measured
 // length. The line-meshing driver and the spline meshers both rest on it.
 //
-// Every variant reads `pos` (dim rows), the chain `indices` (n >= 2 column
+// The core reads `pos` (dim rows), the chain `indices` (n >= 2 column
 // indices, not checked), `params` (one per chain position, or empty), and the
 // size or metric of each chain position (`sizes`[k], or column k of
 // `metrics` with 3 rows in 2D and 6 in 3D). It empties its three outputs
@@ -17,8 +17,8 @@
 // an odd `nefs_max` can be exceeded by one).
 //
 // Result: the total size-measured length of the chain, or 0 after a failure,
-// with all three outputs empty. The forms with a trailing `int& status` tell
-// the failures apart (the others discard it):
+// with all three outputs empty. The form with `int& status` tells the
+// failures apart (the other discards it):
 //   placement_ok               nodes placed (possibly none, for one element);
 //   placement_bad_metric_pair  anisotropic only: the interpolation between
 //                              the metrics of a segment could not be prepared;
@@ -37,6 +37,7 @@
 #include <tavix/dense.h>
 
 #include "frame/status.h"
+#include "kernel/distribution.h"
 
 namespace tavix::filum::detail {
 
@@ -44,48 +45,26 @@ constexpr int placement_ok = 0;
 constexpr int placement_bad_metric_pair = -1;
 constexpr int placement_no_storage = status::out_of_memory;
 
-double place_line_nodes_iso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-                              bool force_even, unsigned nefs_min, unsigned nefs_max,
-                              dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
-                              dense1D<double, 8>& new_params, int& status);
-double place_line_nodes_iso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-                              bool force_even, unsigned nefs_min, unsigned nefs_max,
-                              dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
-                              dense1D<double, 8>& new_params, int& status);
+/// Instantiated for dim 2 and 3, sizes (dense1D<double, 8>) and metrics
+/// (dense2D<double>), and the linear size law; `law` measures each segment
+/// and places the nodes inside it (kernel/distribution.h).
+template <int dim, class Field, class Law = linear_size_law>
+double place_line_nodes(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                        dense1D<double, 8> const& params, Field const& field, bool force_even,
+                        unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
+                        Field& new_field, dense1D<double, 8>& new_params, int& status,
+                        Law const& law = Law{});
 
-double place_line_nodes_iso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-                              bool force_even, unsigned nefs_min, unsigned nefs_max,
-                              dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
-                              dense1D<double, 8>& new_params);
-double place_line_nodes_iso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                              dense1D<double, 8> const& params, dense1D<double, 8> const& sizes,
-                              bool force_even, unsigned nefs_min, unsigned nefs_max,
-                              dense2D<double>& new_pos, dense1D<double, 8>& new_sizes,
-                              dense1D<double, 8>& new_params);
-
-double place_line_nodes_aniso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                                dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                                bool force_even, unsigned nefs_min, unsigned nefs_max,
-                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
-                                dense1D<double, 8>& new_params, int& status);
-double place_line_nodes_aniso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                                dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                                bool force_even, unsigned nefs_min, unsigned nefs_max,
-                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
-                                dense1D<double, 8>& new_params, int& status);
-
-double place_line_nodes_aniso2d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                                dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                                bool force_even, unsigned nefs_min, unsigned nefs_max,
-                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
-                                dense1D<double, 8>& new_params);
-double place_line_nodes_aniso3d(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
-                                dense1D<double, 8> const& params, dense2D<double> const& metrics,
-                                bool force_even, unsigned nefs_min, unsigned nefs_max,
-                                dense2D<double>& new_pos, dense2D<double>& new_metrics,
-                                dense1D<double, 8>& new_params);
+/// The same with the status discarded: a failure still leaves the outputs
+/// empty and returns 0.
+template <int dim, class Field>
+double place_line_nodes(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                        dense1D<double, 8> const& params, Field const& field, bool force_even,
+                        unsigned nefs_min, unsigned nefs_max, dense2D<double>& new_pos,
+                        Field& new_field, dense1D<double, 8>& new_params) {
+  int status = placement_ok;
+  return place_line_nodes<dim>(pos, indices, params, field, force_even, nefs_min, nefs_max,
+                               new_pos, new_field, new_params, status);
+}
 
 }  // namespace tavix::filum::detail

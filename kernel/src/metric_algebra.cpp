@@ -1,6 +1,6 @@
 // The 3D eigen-decomposition of a metric, through LAPACK's packed symmetric
 // eigensolver.
-#include "metric/detail/metric_algebra.h"
+#include "kernel/metric_algebra.h"
 
 #include <cmath>
 #include <cstddef>

@@ -97,41 +97,14 @@ inline double metric_form_3d(double const* u, double const* M) {
          2 * M[3] * u[0] * u[2] + 2 * M[4] * u[1] * u[2] + M[5] * u[2] * u[2];
 }
 
-namespace laws {
-inline double edge_metric_length(double q0, double q1) {
-  if (!(q0 > 0) || !(q1 > 0)) return 0;
-  double const l0 = std::sqrt(q0);
-  double const l1 = std::sqrt(q1);
-  return normalized_edge_length(l0 * l1, l0, l1);
-}
-inline double metric_fraction(double x, double q0, double q1) {
-  if (!(q0 > 0) || !(q1 > 0)) return 0;
-  return geometric_sum(x, std::sqrt(q1), std::sqrt(q0));
-}
-}  // namespace laws
-
-/// Metric length of the segment u under M0 at its start and M1 at its end:
-/// the isotropic law applied to the directional sizes |u| / sqrt(u^T M u).
-inline double edge_metric_length_2d(double const* u, double const* M0,
-                                    double const* M1) {
-  return laws::edge_metric_length(metric_form_2d(u, M0), metric_form_2d(u, M1));
-}
-inline double edge_metric_length_3d(double const* u, double const* M0,
-                                    double const* M1) {
-  return laws::edge_metric_length(metric_form_3d(u, M0), metric_form_3d(u, M1));
-}
-
-/// Fraction of the geometric length of u at which the fraction x of its
-/// metric length is reached; 0 when a metric prescribes nothing along u.
-inline double metric_fraction_to_edge_position_2d(double const* u, double x,
-                                                  double const* M0,
-                                                  double const* M1) {
-  return laws::metric_fraction(x, metric_form_2d(u, M0), metric_form_2d(u, M1));
-}
-inline double metric_fraction_to_edge_position_3d(double const* u, double x,
-                                                  double const* M0,
-                                                  double const* M1) {
-  return laws::metric_fraction(x, metric_form_3d(u, M0), metric_form_3d(u, M1));
+/// The form of the dimension `dim` (2 or 3).
+template <int dim>
+double metric_form(double const* u, double const* M) {
+  if constexpr (dim == 2) {
+    return metric_form_2d(u, M);
+  } else {
+    return metric_form_3d(u, M);
+  }
 }
 
 }  // namespace tavix::filum::detail

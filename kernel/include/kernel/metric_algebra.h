@@ -96,30 +96,18 @@ void identity(double* V) {
 
 }  // namespace metric_impl
 
-/// Eigenvalues 1/h^2 of the sizes h; sizes too small to square give DBL_MAX
-/// (so does a negative size), sizes too large give 0.
-inline void sizes_to_eigenvalues_2d(double const* h, double* lambda) {
-  metric_impl::sizes_to_eigenvalues<2>(h, lambda);
-}
-inline void sizes_to_eigenvalues_3d(double const* h, double* lambda) {
-  metric_impl::sizes_to_eigenvalues<3>(h, lambda);
-}
+/// sizes_to_eigenvalues<dim>(h, lambda): eigenvalues 1/h^2 of the sizes h;
+/// sizes too small to square give DBL_MAX (so does a negative size), sizes
+/// too large give 0.
+using metric_impl::sizes_to_eigenvalues;
 
-/// Sizes 1/sqrt(lambda); 0 gives DBL_MAX (no limit) and DBL_MAX gives 0.
-inline void eigenvalues_to_sizes_2d(double const* lambda, double* h) {
-  metric_impl::eigenvalues_to_sizes<2>(lambda, h);
-}
-inline void eigenvalues_to_sizes_3d(double const* lambda, double* h) {
-  metric_impl::eigenvalues_to_sizes<3>(lambda, h);
-}
+/// eigenvalues_to_sizes<dim>(lambda, h): sizes 1/sqrt(lambda); 0 gives
+/// DBL_MAX (no limit) and DBL_MAX gives 0.
+using metric_impl::eigenvalues_to_sizes;
 
-/// True when every eigenvalue lies strictly between 0 and DBL_MAX.
-inline bool valid_eigenvalues_2d(double const* lambda) {
-  return metric_impl::valid_eigenvalues<2>(lambda);
-}
-inline bool valid_eigenvalues_3d(double const* lambda) {
-  return metric_impl::valid_eigenvalues<3>(lambda);
-}
+/// valid_eigenvalues<dim>(lambda): true when every eigenvalue lies strictly
+/// between 0 and DBL_MAX.
+using metric_impl::valid_eigenvalues;
 
 /// Eigenvalues l1 <= l2 of [[a, b], [b, c]]; true when both are finite.
 inline bool metric_eigenvalues_2d(double a, double b, double c, double& l1, double& l2) {
@@ -178,13 +166,9 @@ inline bool metric_eigen_2d(double a, double b, double c, double& l1, double& l2
 /// reports a failure or an eigenvalue is not finite.
 bool metric_eigen_3d(double const* M, double* lambda, double* V);
 
-/// The packed metric sum_k lambda_k v_k v_k^T of eigenpairs.
-inline void rebuild_metric_2d(double const* lambda, double const* V, double* M) {
-  metric_impl::rebuild_metric<2>(lambda, V, M);
-}
-inline void rebuild_metric_3d(double const* lambda, double const* V, double* M) {
-  metric_impl::rebuild_metric<3>(lambda, V, M);
-}
+/// rebuild_metric<dim>(lambda, V, M): the packed metric sum_k lambda_k v_k
+/// v_k^T of eigenpairs.
+using metric_impl::rebuild_metric;
 
 namespace metric_impl {
 template <int dim>
@@ -231,11 +215,7 @@ bool clamp_metric(double* M, double hmin, double hmax) {
 /// below 1/hmax^2 raised to it (hmax <= 0: no greatest size). A metric that
 /// cannot be decomposed becomes isotropic with the largest eigenvalue
 /// allowed. True when M was changed; M is untouched otherwise.
-inline bool clamp_metric_2d(double* M, double hmin, double hmax) {
-  return metric_impl::clamp_metric<2>(M, hmin, hmax);
-}
-inline bool clamp_metric_3d(double* M, double hmin, double hmax) {
-  return metric_impl::clamp_metric<3>(M, hmin, hmax);
-}
+/// clamp_metric<dim>(M, hmin, hmax).
+using metric_impl::clamp_metric;
 
 }  // namespace tavix::filum::detail

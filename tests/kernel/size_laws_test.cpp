@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "line/detail/size_laws.h"
+#include "kernel/distribution.h"
+#include "kernel/size_laws.h"
 
 using namespace tavix::filum::detail;
 
@@ -61,10 +62,10 @@ TEST(SizeLaws, RoundToMultipleSaturates) {
 TEST(SizeLaws, MetricForms) {
   double const u[2] = {1, 0};
   double const I[3] = {1, 0, 1}, S[3] = {4, 0, 1}, Z[3] = {0, 0, 1};
-  EXPECT_DOUBLE_EQ(edge_metric_length_2d(u, I, I), 1);
-  EXPECT_DOUBLE_EQ(edge_metric_length_2d(u, S, S), 2);
-  EXPECT_EQ(edge_metric_length_2d(u, Z, I), 0);
-  EXPECT_DOUBLE_EQ(metric_fraction_to_edge_position_2d(u, 0.37, S, S), 0.37);
+  EXPECT_DOUBLE_EQ(edge_metric_length<2>(u, I, I), 1);
+  EXPECT_DOUBLE_EQ(edge_metric_length<2>(u, S, S), 2);
+  EXPECT_EQ(edge_metric_length<2>(u, Z, I), 0);
+  EXPECT_DOUBLE_EQ(metric_fraction_to_edge_position<2>(u, 0.37, S, S), 0.37);
 }
 
 TEST(SizeLaws, MetricFormsFollowTheSizeLaw) {
@@ -72,19 +73,19 @@ TEST(SizeLaws, MetricFormsFollowTheSizeLaw) {
   // same answers as the isotropic law, in the same argument order.
   double const u[2] = {3, 0};
   double const A[3] = {1, 0, 1}, B[3] = {1.0 / 16, 0, 1};
-  EXPECT_DOUBLE_EQ(edge_metric_length_2d(u, A, B), normalized_edge_length(3, 1, 4));
-  EXPECT_DOUBLE_EQ(metric_fraction_to_edge_position_2d(u, 0.5, A, B), 1.0 / 3);
-  EXPECT_DOUBLE_EQ(metric_fraction_to_edge_position_2d(u, 0.5, B, A), 2.0 / 3);
+  EXPECT_DOUBLE_EQ(edge_metric_length<2>(u, A, B), normalized_edge_length(3, 1, 4));
+  EXPECT_DOUBLE_EQ(metric_fraction_to_edge_position<2>(u, 0.5, A, B), 1.0 / 3);
+  EXPECT_DOUBLE_EQ(metric_fraction_to_edge_position<2>(u, 0.5, B, A), 2.0 / 3);
   double const Z[3] = {0, 0, 1};  // prescribes nothing along u
-  EXPECT_EQ(metric_fraction_to_edge_position_2d(u, 0.5, A, Z), 0);
+  EXPECT_EQ(metric_fraction_to_edge_position<2>(u, 0.5, A, Z), 0);
 
   // 3D with every packed entry in play: u^T M u for u = (1, 2, 3) and
   // M = [[2, 0.5, 0.1], [0.5, 3, 0.2], [0.1, 0.2, 4]].
   double const v[3] = {1, 2, 3};
   double const M[6] = {2, 0.5, 3, 0.1, 0.2, 4};
   double const q = 2 + 2 * 0.5 * 2 + 3 * 4 + 2 * 0.1 * 3 + 2 * 0.2 * 6 + 4 * 9;
-  EXPECT_DOUBLE_EQ(edge_metric_length_3d(v, M, M), std::sqrt(q));
+  EXPECT_DOUBLE_EQ(edge_metric_length<3>(v, M, M), std::sqrt(q));
   double const N[6] = {8, 2, 12, 0.4, 0.8, 16};  // 4 M: sizes halve at the end
-  EXPECT_DOUBLE_EQ(metric_fraction_to_edge_position_3d(v, 0.5, M, N),
+  EXPECT_DOUBLE_EQ(metric_fraction_to_edge_position<3>(v, 0.5, M, N),
                    geometric_sum(0.5, 1, 0.5));
 }

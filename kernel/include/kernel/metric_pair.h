@@ -7,9 +7,10 @@
 
 #include <cfloat>
 
-#include "line/detail/size_laws.h"
-#include "metric/detail/metric_algebra.h"
-#include "metric/detail/reduction.h"
+#include "kernel/geometry.h"
+#include "kernel/size_laws.h"
+#include "kernel/metric_algebra.h"
+#include "kernel/reduction.h"
 
 namespace tavix::filum::detail {
 
@@ -24,8 +25,6 @@ struct metric_pair {
   double lambda0[dim];
   double lambda1[dim];
 };
-using metric_pair_2d = metric_pair<2>;
-using metric_pair_3d = metric_pair<3>;
 
 namespace pair_impl {
 
@@ -44,15 +43,6 @@ bool inverse_transpose(double const* P, double* W) {
     double det;
     inverse_transpose_3x3(P, W, det);
     return det != 0;
-  }
-}
-
-template <int dim>
-double metric_form(double const* u, double const* M) {
-  if constexpr (dim == 2) {
-    return metric_form_2d(u, M);
-  } else {
-    return metric_form_3d(u, M);
   }
 }
 
@@ -87,7 +77,7 @@ bool reduce_metric_pair(metric_pair<dim>& pair, double const* M0, double const* 
     return false;
   }
   for (int k = 0; k < dim; ++k) {
-    pair.lambda0[k] = pair_impl::metric_form<dim>(pair.P + dim * k, M0);
+    pair.lambda0[k] = metric_form<dim>(pair.P + dim * k, M0);
     pair.lambda1[k] = pair.lambda0[k] * mu[k];
   }
   return true;
@@ -105,14 +95,6 @@ bool prepare_metric_pair(metric_pair<dim>& pair, double const* M0, double const*
   }
   return true;
 }
-inline bool prepare_metric_pair_2d(metric_pair_2d& pair, double const* M0,
-                                   double const* M1) {
-  return prepare_metric_pair<2>(pair, M0, M1);
-}
-inline bool prepare_metric_pair_3d(metric_pair_3d& pair, double const* M0,
-                                   double const* M1) {
-  return prepare_metric_pair<3>(pair, M0, M1);
-}
 
 /// The metric at fraction t (not clamped) of a prepared pair, packed into M:
 /// the size along each common direction goes linearly from its value in M0
@@ -120,25 +102,19 @@ inline bool prepare_metric_pair_3d(metric_pair_3d& pair, double const* M0,
 /// are not valid.
 template <int dim>
 bool interpolate_metric_pair(metric_pair<dim> const& pair, double t, double* M) {
-  constexpr int packed = dim * (dim + 1) / 2;
-  if (!metric_impl::valid_eigenvalues<dim>(pair.lambda0) ||
-      !metric_impl::valid_eigenvalues<dim>(pair.lambda1)) {
+  constexpr int packed = packed_size<dim>;
+  if (!valid_eigenvalues<dim>(pair.lambda0) ||
+      !valid_eigenvalues<dim>(pair.lambda1)) {
     for (int k = 0; k < packed; ++k) M[k] = 0;
     return false;
   }
   double h0[dim], h1[dim], h[dim], lambda[dim];
-  metric_impl::eigenvalues_to_sizes<dim>(pair.lambda0, h0);
-  metric_impl::eigenvalues_to_sizes<dim>(pair.lambda1, h1);
+  eigenvalues_to_sizes<dim>(pair.lambda0, h0);
+  eigenvalues_to_sizes<dim>(pair.lambda1, h1);
   for (int k = 0; k < dim; ++k) h[k] = interpolate_size(h0[k], h1[k], t);
-  metric_impl::sizes_to_eigenvalues<dim>(h, lambda);
-  metric_impl::rebuild_metric<dim>(lambda, pair.W, M);
+  sizes_to_eigenvalues<dim>(h, lambda);
+  rebuild_metric<dim>(lambda, pair.W, M);
   return true;
-}
-inline bool interpolate_metric_pair_2d(metric_pair_2d const& pair, double t, double* M) {
-  return interpolate_metric_pair<2>(pair, t, M);
-}
-inline bool interpolate_metric_pair_3d(metric_pair_3d const& pair, double t, double* M) {
-  return interpolate_metric_pair<3>(pair, t, M);
 }
 
 }  // namespace tavix::filum::detail

@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "metric/detail/metric_pair.h"
-#include "metric/detail/reduction.h"
+#include "kernel/metric_pair.h"
+#include "kernel/reduction.h"
 
 using namespace tavix::filum::detail;
 
@@ -196,24 +196,24 @@ TEST(SimultaneousReduction, Reduction3d) {
 
 TEST(MetricPair, EndsAndIdentities) {
   double const M0[3] = {3, 1, 2}, M1[3] = {1, -0.5, 4};
-  metric_pair_2d pair;
-  ASSERT_TRUE(prepare_metric_pair_2d(pair, M0, M1));
+  metric_pair<2> pair;
+  ASSERT_TRUE(prepare_metric_pair<2>(pair, M0, M1));
   double M[3];
-  ASSERT_TRUE(interpolate_metric_pair_2d(pair, 0, M));
+  ASSERT_TRUE(interpolate_metric_pair<2>(pair, 0, M));
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(M[k], M0[k], 1e-13);
-  ASSERT_TRUE(interpolate_metric_pair_2d(pair, 1, M));
+  ASSERT_TRUE(interpolate_metric_pair<2>(pair, 1, M));
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(M[k], M1[k], 1e-13);
 
   double const N0[6] = {4, 1, 3, 0.5, -1, 2}, N1[6] = {1, 0.2, 5, 0, 0.3, 0.5};
-  metric_pair_3d pair3;
-  ASSERT_TRUE(prepare_metric_pair_3d(pair3, N0, N1));
+  metric_pair<3> pair3;
+  ASSERT_TRUE(prepare_metric_pair<3>(pair3, N0, N1));
   double N[6];
-  ASSERT_TRUE(interpolate_metric_pair_3d(pair3, 0, N));
+  ASSERT_TRUE(interpolate_metric_pair<3>(pair3, 0, N));
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(N[k], N0[k], 1e-13);
-  ASSERT_TRUE(interpolate_metric_pair_3d(pair3, 1, N));
+  ASSERT_TRUE(interpolate_metric_pair<3>(pair3, 1, N));
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(N[k], N1[k], 1e-13);
   // The sizes along p_k are linear in t, also beyond [0, 1].
-  ASSERT_TRUE(interpolate_metric_pair_3d(pair3, 1.5, N));
+  ASSERT_TRUE(interpolate_metric_pair<3>(pair3, 1.5, N));
   for (int k = 0; k < 3; ++k) {
     double const* p = pair3.P + 3 * k;
     double const h0 = 1 / std::sqrt(pair3.lambda0[k]), h1 = 1 / std::sqrt(pair3.lambda1[k]);
@@ -224,10 +224,10 @@ TEST(MetricPair, EndsAndIdentities) {
 
 TEST(MetricPair, MiddleOfAxisPair) {
   double const M0[3] = {1, 0, 1}, M1[3] = {1.0 / 16, 0, 1};
-  metric_pair_2d pair;
-  ASSERT_TRUE(prepare_metric_pair_2d(pair, M0, M1));
+  metric_pair<2> pair;
+  ASSERT_TRUE(prepare_metric_pair<2>(pair, M0, M1));
   double M[3];
-  ASSERT_TRUE(interpolate_metric_pair_2d(pair, 0.5, M));
+  ASSERT_TRUE(interpolate_metric_pair<2>(pair, 0.5, M));
   EXPECT_DOUBLE_EQ(M[0], 0.16);
   EXPECT_NEAR(M[1], 0, 1e-17);
   EXPECT_DOUBLE_EQ(M[2], 1);
@@ -235,22 +235,22 @@ TEST(MetricPair, MiddleOfAxisPair) {
 
 TEST(MetricPair, RejectsInvalidMetrics) {
   double const I[3] = {1, 0, 1}, Neg[3] = {1, 0, -1}, Zero[3] = {0, 0, 0};
-  metric_pair_2d pair;
+  metric_pair<2> pair;
   // M0 not positive definite: the reduction fails and the pair is zeroed.
-  EXPECT_FALSE(prepare_metric_pair_2d(pair, Neg, I));
+  EXPECT_FALSE(prepare_metric_pair<2>(pair, Neg, I));
   for (double x : pair.P) EXPECT_EQ(x, 0);
   for (double x : pair.W) EXPECT_EQ(x, 0);
   for (double x : pair.lambda0) EXPECT_EQ(x, 0);
   for (double x : pair.lambda1) EXPECT_EQ(x, 0);
   double M[3] = {7, 7, 7};
-  EXPECT_FALSE(interpolate_metric_pair_2d(pair, 0.5, M));
+  EXPECT_FALSE(interpolate_metric_pair<2>(pair, 0.5, M));
   EXPECT_EQ(M[0], 0); EXPECT_EQ(M[1], 0); EXPECT_EQ(M[2], 0);
   // M1 with a zero or negative eigenvalue: reduced, but not interpolable.
-  EXPECT_FALSE(prepare_metric_pair_2d(pair, I, Neg));
-  EXPECT_FALSE(prepare_metric_pair_2d(pair, I, Zero));
-  EXPECT_FALSE(interpolate_metric_pair_2d(pair, 0.5, M));
+  EXPECT_FALSE(prepare_metric_pair<2>(pair, I, Neg));
+  EXPECT_FALSE(prepare_metric_pair<2>(pair, I, Zero));
+  EXPECT_FALSE(interpolate_metric_pair<2>(pair, 0.5, M));
   double const I3[6] = {1, 0, 1, 0, 0, 1}, Z3[6] = {1, 0, 1, 0, 0, 0};
-  metric_pair_3d pair3;
-  EXPECT_FALSE(prepare_metric_pair_3d(pair3, Z3, I3));
-  EXPECT_FALSE(prepare_metric_pair_3d(pair3, I3, Z3));
+  metric_pair<3> pair3;
+  EXPECT_FALSE(prepare_metric_pair<3>(pair3, Z3, I3));
+  EXPECT_FALSE(prepare_metric_pair<3>(pair3, I3, Z3));
 }

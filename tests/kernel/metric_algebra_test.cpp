@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "metric/detail/metric_algebra.h"
+#include "kernel/metric_algebra.h"
 
 using namespace tavix::filum::detail;
 
@@ -16,29 +16,29 @@ TEST(MetricAlgebra, SizeEigenvalueConversions) {
   for (auto const& r : to_eigen) {
     SCOPED_TRACE(r.h);
     double h[3] = {r.h, r.h, r.h}, l[3];
-    sizes_to_eigenvalues_2d(h, l);
+    sizes_to_eigenvalues<2>(h, l);
     EXPECT_EQ(l[0], r.lambda);
-    sizes_to_eigenvalues_3d(h, l);
+    sizes_to_eigenvalues<3>(h, l);
     EXPECT_EQ(l[2], r.lambda);
   }
   double const l[3] = {0, 4, DBL_MAX};
   double h[3];
-  eigenvalues_to_sizes_2d(l, h);
+  eigenvalues_to_sizes<2>(l, h);
   EXPECT_EQ(h[0], DBL_MAX);
   EXPECT_EQ(h[1], 0.5);
-  eigenvalues_to_sizes_3d(l, h);
+  eigenvalues_to_sizes<3>(l, h);
   EXPECT_EQ(h[2], 0);
 }
 
 TEST(MetricAlgebra, ValidEigenvalues) {
   double const a[2] = {1, DBL_MAX}, b[2] = {1e-300, 1}, c[2] = {0, 1}, d[2] = {NAN, 1};
-  EXPECT_FALSE(valid_eigenvalues_2d(a));
-  EXPECT_TRUE(valid_eigenvalues_2d(b));
-  EXPECT_FALSE(valid_eigenvalues_2d(c));
-  EXPECT_FALSE(valid_eigenvalues_2d(d));
+  EXPECT_FALSE(valid_eigenvalues<2>(a));
+  EXPECT_TRUE(valid_eigenvalues<2>(b));
+  EXPECT_FALSE(valid_eigenvalues<2>(c));
+  EXPECT_FALSE(valid_eigenvalues<2>(d));
   double const e[3] = {1, 2, 0}, f[3] = {1, 2, 3};
-  EXPECT_FALSE(valid_eigenvalues_3d(e));
-  EXPECT_TRUE(valid_eigenvalues_3d(f));
+  EXPECT_FALSE(valid_eigenvalues<3>(e));
+  EXPECT_TRUE(valid_eigenvalues<3>(f));
 }
 
 TEST(MetricAlgebra, EigenvaluesRepairCancellation) {
@@ -95,14 +95,14 @@ TEST(MetricAlgebra, Eigen3dAndRebuild) {
   ASSERT_TRUE(metric_eigen_3d(M, l, V));
   EXPECT_LE(l[0], l[1]);
   EXPECT_LE(l[1], l[2]);
-  rebuild_metric_3d(l, V, R);
+  rebuild_metric<3>(l, V, R);
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(R[k], M[k], 1e-14) << k;
   double const NaNs[6] = {NAN, 0, 1, 0, 0, 1};
   EXPECT_FALSE(metric_eigen_3d(NaNs, l, V));
 
   double const l2[2] = {2, 5}, V2[4] = {0.6, 0.8, -0.8, 0.6};
   double R2[3];
-  rebuild_metric_2d(l2, V2, R2);
+  rebuild_metric<2>(l2, V2, R2);
   EXPECT_DOUBLE_EQ(R2[0], 2 * 0.36 + 5 * 0.64);
   EXPECT_DOUBLE_EQ(R2[1], 2 * 0.48 - 5 * 0.48);
   EXPECT_DOUBLE_EQ(R2[2], 2 * 0.64 + 5 * 0.36);
@@ -110,46 +110,46 @@ TEST(MetricAlgebra, Eigen3dAndRebuild) {
 
 TEST(MetricAlgebra, Clamp) {
   double M[3] = {4, 0, 1};
-  EXPECT_FALSE(clamp_metric_2d(M, 0.25, 10));
+  EXPECT_FALSE(clamp_metric<2>(M, 0.25, 10));
   EXPECT_EQ(M[0], 4);
   EXPECT_EQ(M[1], 0);
   EXPECT_EQ(M[2], 1);
 
   double N[3] = {100, 0, 0.0001};
-  EXPECT_TRUE(clamp_metric_2d(N, 0.5, 10));
+  EXPECT_TRUE(clamp_metric<2>(N, 0.5, 10));
   EXPECT_DOUBLE_EQ(N[0], 4);
   EXPECT_EQ(N[1], 0);
   EXPECT_DOUBLE_EQ(N[2], 0.01);
 
   // hmin 0 and hmax h: only raises eigenvalues below 1/h^2.
   double P[3] = {1e6, 0, 1e-6};
-  EXPECT_TRUE(clamp_metric_2d(P, 0, 2));
+  EXPECT_TRUE(clamp_metric<2>(P, 0, 2));
   EXPECT_DOUBLE_EQ(P[0], 1e6);
   EXPECT_DOUBLE_EQ(P[2], 0.25);
 
   // When the bounds cross, the greatest size wins.
   double Q[3] = {1, 0, 1};
-  EXPECT_TRUE(clamp_metric_2d(Q, 2, 1));  // U = 0.25, L = 1
+  EXPECT_TRUE(clamp_metric<2>(Q, 2, 1));  // U = 0.25, L = 1
   EXPECT_DOUBLE_EQ(Q[0], 1);
   EXPECT_DOUBLE_EQ(Q[2], 1);
 
   // A failed decomposition gives the isotropic metric of the least size.
   double F[3] = {NAN, 0, 1};
-  EXPECT_TRUE(clamp_metric_2d(F, 0.5, 10));
+  EXPECT_TRUE(clamp_metric<2>(F, 0.5, 10));
   EXPECT_EQ(F[0], 4);
   EXPECT_EQ(F[1], 0);
   EXPECT_EQ(F[2], 4);
   double G[6] = {INFINITY, 0, 1, 0, 0, 1};
-  EXPECT_TRUE(clamp_metric_3d(G, 0, 10));
+  EXPECT_TRUE(clamp_metric<3>(G, 0, 10));
   EXPECT_EQ(G[0], DBL_MAX);
   EXPECT_EQ(G[3], 0);
   EXPECT_EQ(G[5], DBL_MAX);
 
   double H[6] = {100, 0, 1, 0, 0, 0.0001};
-  EXPECT_TRUE(clamp_metric_3d(H, 0.5, 10));
+  EXPECT_TRUE(clamp_metric<3>(H, 0.5, 10));
   EXPECT_NEAR(H[0], 4, 1e-14);
   EXPECT_NEAR(H[2], 1, 1e-14);
   EXPECT_NEAR(H[5], 0.01, 1e-14);
   double I3[6] = {1, 0, 1, 0, 0, 1};
-  EXPECT_FALSE(clamp_metric_3d(I3, 0.5, 10));
+  EXPECT_FALSE(clamp_metric<3>(I3, 0.5, 10));
 }

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "metric/detail/metric_algebra.h"
+#include "kernel/metric_algebra.h"
 
 namespace tavix::filum::detail {
 

@@ -1,0 +1,12 @@
+// Every kernel header compiles with the kernel layer's include folders alone.
+#include "kernel/check.h"
+#include "kernel/distribution.h"
+#include "kernel/element_count.h"
+#include "kernel/equal_steps.h"
+#include "kernel/geometry.h"
+#include "kernel/index_fit.h"
+#include "kernel/metric_algebra.h"
+#include "kernel/metric_pair.h"
+#include "kernel/polyline.h"
+#include "kernel/reduction.h"
+#include "kernel/size_laws.h"
