@@ -24,26 +24,13 @@ namespace {
 /// tolerance limits the element count.
 constexpr unsigned no_greatest_count = std::numeric_limits<unsigned>::max();
 
-/// Distance from q to the straight line through a and b; the numerator alone
-/// when a and b coincide (it is then 0).
+/// Deviation of input node q from the new line's edge [a, b] that brackets
+/// its parameter: its distance to that segment (the closest point clamped to
+/// it), which bounds its distance to the whole new line. A node beyond an end
+/// of the edge is measured to that end, and an edge of length 0 to its node.
 template <int dim>
 double deviation(double const* q, double const* a, double const* b) {
-  double ab[3] = {0, 0, 0}, aq[3] = {0, 0, 0};
-  for (int i = 0; i < dim; ++i) {
-    ab[i] = b[i] - a[i];
-    aq[i] = q[i] - a[i];
-  }
-  double cross;
-  if constexpr (dim == 2) {
-    cross = std::fabs(aq[0] * ab[1] - aq[1] * ab[0]);
-  } else {
-    double const cx = aq[1] * ab[2] - aq[2] * ab[1];
-    double const cy = aq[2] * ab[0] - aq[0] * ab[2];
-    double const cz = aq[0] * ab[1] - aq[1] * ab[0];
-    cross = std::sqrt(cx * cx + cy * cy + cz * cz);
-  }
-  double const len = distance<dim>(a, b);
-  return len > 0 ? cross / len : cross;
+  return segment_distance<dim>(q, a, b);
 }
 
 struct measurement {

@@ -23,6 +23,38 @@ inline double distance(double const* a, double const* b, std::size_t rows) {
   return std::sqrt(s);
 }
 
+/// Distance from q to the closed segment [a, b]: to the foot of q on the
+/// segment's line when it falls between a and b, else to the nearer end; a
+/// segment of length 0 is its node. The coordinates are scaled by their
+/// largest difference before squaring, so that differences near the largest
+/// double neither overflow nor lose their squares to underflow.
+template <int dim>
+double segment_distance(double const* q, double const* a, double const* b) {
+  double ab[dim], aq[dim];
+  double scale = 0;
+  for (int i = 0; i < dim; ++i) {
+    ab[i] = b[i] - a[i];
+    aq[i] = q[i] - a[i];
+    scale = std::fmax(scale, std::fmax(std::fabs(ab[i]), std::fabs(aq[i])));
+  }
+  if (!(scale > 0) || !std::isfinite(scale)) return scale > 0 ? scale : 0;
+  double dot = 0, len2 = 0;
+  for (int i = 0; i < dim; ++i) {
+    ab[i] /= scale;
+    aq[i] /= scale;
+    dot += aq[i] * ab[i];
+    len2 += ab[i] * ab[i];
+  }
+  double t = len2 > 0 ? dot / len2 : 0;
+  t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  double s = 0;
+  for (int i = 0; i < dim; ++i) {
+    double const r = aq[i] - t * ab[i];
+    s += r * r;
+  }
+  return scale * std::sqrt(s);
+}
+
 /// Entries of a symmetric dim x dim metric stored packed: its lower triangle,
 /// 3 in 2D and 6 in 3D.
 template <int dim>
