@@ -5,6 +5,7 @@
 #include <filum.h>
 
 #include <cmath>
+#include <limits>
 #include <cstddef>
 
 #include "frame/status.h"
@@ -31,6 +32,19 @@ Vec3 difference(Vec3 const& a, Vec3 const& b) {
 
 double squared_norm(Vec3 const& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
 
+double largest_entry(Vec3 const& v) {
+  double m = std::fabs(v[0]);
+  if (std::fabs(v[1]) > m) m = std::fabs(v[1]);
+  if (std::fabs(v[2]) > m) m = std::fabs(v[2]);
+  return m;
+}
+
+Vec3 scaled(Vec3 const& v, double f) { return Vec3(v[0] * f, v[1] * f, v[2] * f); }
+
+/// Entries this far from 1 (about 1e-50 .. 1e50) square and cube without
+/// overflow or underflow; farther ones are scaled to 1 first.
+bool is_tame(double largest) { return largest >= 1e-50 && largest <= 1e50; }
+
 Vec3 cross(Vec3 const& a, Vec3 const& b) {
   return Vec3(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
               a[0] * b[1] - a[1] * b[0]);
@@ -45,10 +59,23 @@ struct Edge {
 
 template <int dim>
 Edge polyline_edge(dense2D<double> const& pos, unsigned int from, unsigned int to) {
-  Vec3 const e = difference(column3<dim>(pos, to), column3<dim>(pos, from));
-  double const l = std::sqrt(squared_norm(e));
-  if (l == 0) return {l, e};
-  return {l, Vec3(e[0] / l, e[1] / l, e[2] / l)};
+  Vec3 const a = column3<dim>(pos, from), b = column3<dim>(pos, to);
+  Vec3 const e = difference(b, a);
+  double const m = largest_entry(e);
+  if (m == 0 || is_tame(m)) {
+    double const l = std::sqrt(squared_norm(e));
+    if (l == 0) return {l, e};
+    return {l, Vec3(e[0] / l, e[1] / l, e[2] / l)};
+  }
+  // Scaled to its largest entry before squaring; an edge between nodes near
+  // opposite largest doubles is taken as twice the difference of halves,
+  // which does not overflow (its length may still be infinite).
+  bool const overflowed = !(m <= std::numeric_limits<double>::max());
+  Vec3 const d = overflowed ? difference(scaled(b, 0.5), scaled(a, 0.5)) : e;
+  double const md = largest_entry(d);
+  Vec3 const u = scaled(d, 1 / md);
+  double const r = std::sqrt(squared_norm(u));
+  return {(overflowed ? 2 * md : md) * r, scaled(u, 1 / r)};
 }
 
 /// 2 |u_prev - u| / (l_prev + l) at every interior position: the turning of
@@ -82,14 +109,23 @@ void accumulate_edge_curvatures(dense1D<double, 8> const& params,
   for (std::size_t e = 0; e < connectE2.cols(); ++e) {
     unsigned int const a = connectE2(0, e);
     unsigned int const b = connectE2(1, e);
-    Vec3 const Da = column3<dim>(derivatives, a);
-    Vec3 const Db = column3<dim>(derivatives, b);
+    Vec3 Da = column3<dim>(derivatives, a);
+    Vec3 Db = column3<dim>(derivatives, b);
+    // v scales as 1 / |D|: derivatives far from 1 are scaled to 1 first, so
+    // that |S|^3 neither overflows nor underflows.
+    double const m = std::fmax(largest_entry(Da), largest_entry(Db));
+    double const unscale = m == 0 || is_tame(m) ? 1 : 1 / m;
+    if (unscale != 1) {
+      Da = scaled(Da, unscale);
+      Db = scaled(Db, unscale);
+    }
     Vec3 const S(Da[0] + Db[0], Da[1] + Db[1], Da[2] + Db[2]);
     double const s2 = squared_norm(S);
     if (s2 == 0) continue;
     // With the mean tangent S/2 and the second derivative Dd/dt, the edge's
     // curvature is |S x Dd| / (dt |S|^3) * 4 = v / dt.
-    double const v = 4 * std::sqrt(squared_norm(cross(difference(Db, Da), S)) / (s2 * s2 * s2));
+    double const v =
+        4 * std::sqrt(squared_norm(cross(difference(Db, Da), S)) / (s2 * s2 * s2)) * unscale;
     double const dt = std::fabs(params[b] - params[a]);
     node_curvatures[a] += v;
     node_curvatures[b] += v;
