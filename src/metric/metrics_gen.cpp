@@ -36,12 +36,23 @@ template <int dim>
 void merge(double const* M, dense2D<double>& metrics, std::size_t n) {
   symmetric_fixed<double, dim> fresh, stored, merged;
   double* column = metrics.col(n);
+  double largest = 0;
   for (int k = 0; k < packed_size<dim>; ++k) {
     fresh[k] = M[k];
     stored[k] = column[k];
+    largest = std::fmax(largest, std::fmax(std::fabs(M[k]), std::fabs(column[k])));
   }
+  // The intersection multiplies metrics together: entries far from 1 (edges
+  // of 1e150) are brought near 1 by a power of two, which is exact, and
+  // taken back after.
+  int const shift = largest > 1e100 || (largest < 1e-100 && largest > 0) ? std::ilogb(largest) : 0;
+  if (shift != 0)
+    for (int k = 0; k < packed_size<dim>; ++k) {
+      fresh[k] = std::ldexp(fresh[k], -shift);
+      stored[k] = std::ldexp(stored[k], -shift);
+    }
   (void)tavix::retis::minimum_metric(fresh, stored, merged);
-  for (int k = 0; k < packed_size<dim>; ++k) column[k] = merged[k];
+  for (int k = 0; k < packed_size<dim>; ++k) column[k] = std::ldexp(merged[k], shift);
 }
 
 /// `metrics` with the rows of its dimension and a column for every node up
@@ -89,15 +100,37 @@ void for_each_edge(dense2D<double> const& pos, dense2D<unsigned int> const& conn
                    Visit visit) {
   for (std::size_t j = 0; j < connectE2.cols(); ++j) {
     edge<dim> ed{j, connectE2(0, j), connectE2(1, j), {0, 0, 0}, 0};
-    double s = 0;
-    for (int r = 0; r < dim; ++r) {
-      ed.e[r] = pos(r, ed.end) - pos(r, ed.start);
-      s += ed.e[r] * ed.e[r];
-    }
-    ed.length = std::sqrt(s);
+    for (int r = 0; r < dim; ++r) ed.e[r] = pos(r, ed.end) - pos(r, ed.start);
+    ed.length = detail::norm_3d(ed.e);
     if (!(ed.length > 0) || !std::isfinite(ed.length)) continue;
     visit(ed);
   }
+}
+
+/// The edge vector handed to the orthonormal frame (which normalizes it):
+/// as it is, or already divided by its length when that is far from 1, so
+/// that the frame squares no huge or tiny entries.
+template <int dim>
+void unit_or_tame(edge<dim> const& ed, double* t) {
+  bool const tame = ed.length >= 1e-100 && ed.length <= 1e100;
+  for (int r = 0; r < 3; ++r) t[r] = tame ? ed.e[r] : ed.e[r] / ed.length;
+}
+
+/// True when every edge's metric can be represented: 1/L^2 along it and the
+/// eigenvalues that the sizes across it give are finite. An edge shorter
+/// than about 1e-154, or a size across below that, asks for more than a
+/// double holds.
+template <int dim>
+bool edge_metrics_representable(dense2D<double> const& pos,
+                                dense2D<unsigned int> const& connectE2, double normal_size,
+                                double binormal_size) {
+  bool ok = true;
+  for_each_edge<dim>(pos, connectE2, [&](edge<dim> const& ed) {
+    double const lt = 1 / (ed.length * ed.length);
+    ok = ok && std::isfinite(lt) && std::isfinite(across_eigenvalue(normal_size, lt)) &&
+         std::isfinite(binormal_eigenvalue(binormal_size, normal_size, lt));
+  });
+  return ok;
 }
 
 /// The checks shared by the edge overloads, in their order.
@@ -119,6 +152,8 @@ int edge_metrics(dense2D<double> const& pos, dense2D<unsigned int> const& connec
   if (connectE2.empty()) return status::ok;
   int const s = check_edge_arguments<dim>(pos, connectE2, metrics);
   if (s != status::ok) return s;
+  if (!edge_metrics_representable<dim>(pos, connectE2, normal_size, 0))
+    return status::bad_argument(3);
   if (!grow_metrics<dim>(metrics, detail::max_node_id(connectE2))) return status::out_of_memory;
   for_each_edge<dim>(pos, connectE2, [&](edge<dim> const& ed) {
     double const lt = 1 / (ed.length * ed.length);
@@ -130,7 +165,8 @@ int edge_metrics(dense2D<double> const& pos, dense2D<unsigned int> const& connec
       add_term<2>(lt, t, M);
       add_term<2>(ln, n, M);
     } else {
-      double t[3] = {ed.e[0], ed.e[1], ed.e[2]}, a[3] = {0, 0, 0}, b[3];
+      double t[3], a[3] = {0, 0, 0}, b[3];
+      unit_or_tame(ed, t);
       detail::orthonormal_frame(t, a, b);
       add_term<3>(lt, t, M);
       add_term<3>(ln, a, M);
@@ -166,12 +202,18 @@ void bent_edge_metric(edge<3> const& ed, double const* f, bool has_neighbour, do
     double const theta = 2 * detail::norm_3d(diff) / (ed.length + lf);
     bends = !(std::fabs(theta) <= 1e-12 * (ed.length + lf));
     if (bends) {
+      // |f| |e|^2 overflows beyond edges of about 1e100: far from 1 the
+      // hint is built from the unit vectors (the same direction).
+      bool const tame = ed.length >= 1e-100 && ed.length <= 1e100 && lf >= 1e-100 && lf <= 1e100;
+      double const ue[3] = {ed.e[0] / ed.length, ed.e[1] / ed.length, ed.e[2] / ed.length};
+      double const uf[3] = {f[0] / lf, f[1] / lf, f[2] / lf};
       double fe[3];
-      detail::cross(f, ed.e, fe);
-      detail::cross(fe, ed.e, hint);
+      detail::cross(tame ? f : uf, tame ? ed.e : ue, fe);
+      detail::cross(fe, tame ? ed.e : ue, hint);
     }
   }
-  double t[3] = {ed.e[0], ed.e[1], ed.e[2]}, b[3];
+  double t[3], b[3];
+  unit_or_tame(ed, t);
   detail::orthonormal_frame(t, hint, b);
   for (int k = 0; k < packed_size<3>; ++k) M[k] = 0;
   add_term<3>(lt, t, M);
@@ -192,6 +234,17 @@ int metrics_gen_aniso2d(dense2D<double> const& directions,
   if (largest >= directions.cols()) return status::bad_argument(2);
   if (!(size_along > 0)) return status::bad_argument(3);
   if (!(size_across > 0)) return status::bad_argument(4);
+  // The metric along u is |u|^2 / size^2: directions and sizes far from 1
+  // are divided first (u / size), and a metric beyond the largest double is
+  // refused before anything is written.
+  auto tame = [](double x) { return x >= 1e-100 && x <= 1e100; };
+  bool const tame_sizes = tame(size_along) && tame(size_across);
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    double const u[3] = {directions(0, indices[i]), directions(1, indices[i]), 0};
+    double const lu = detail::norm_3d(u);
+    if (!std::isfinite((lu / size_along) * (lu / size_along))) return status::bad_argument(3);
+    if (!std::isfinite((lu / size_across) * (lu / size_across))) return status::bad_argument(4);
+  }
   if (!fits<2>(metrics)) return status::bad_argument(5);
   if (!grow_metrics<2>(metrics, largest)) return status::out_of_memory;
   double const l_along = 1 / (size_along * size_along);
@@ -201,8 +254,16 @@ int metrics_gen_aniso2d(dense2D<double> const& directions,
     double const u[2] = {directions(0, n), directions(1, n)};
     double const normal[2] = {-u[1], u[0]};
     double M[3] = {0, 0, 0};
-    add_term<2>(l_along, u, M);
-    add_term<2>(l_across, normal, M);
+    double const lu = std::fmax(std::fabs(u[0]), std::fabs(u[1]));
+    if (tame_sizes && (lu == 0 || tame(lu))) {
+      add_term<2>(l_along, u, M);
+      add_term<2>(l_across, normal, M);
+    } else {
+      double const ua[2] = {u[0] / size_along, u[1] / size_along};
+      double const uc[2] = {normal[0] / size_across, normal[1] / size_across};
+      add_term<2>(1, ua, M);
+      add_term<2>(1, uc, M);
+    }
     merge<2>(M, metrics, n);
   }
   return status::ok;
@@ -223,6 +284,8 @@ int metrics_gen_aniso3d(dense2D<double> const& pos, dense2D<unsigned int> const&
   if (connectE2.empty()) return status::ok;
   int const s = check_edge_arguments<3>(pos, connectE2, metrics);
   if (s != status::ok) return s;
+  if (!edge_metrics_representable<3>(pos, connectE2, normal_size, binormal_size))
+    return status::bad_argument(3);
   // The adjacency comes first so that a failure leaves `metrics` as it was.
   dense2D<unsigned int> neighbors;
   if (tavix::retis::get_neighbors(connectE2, tavix::retis::EDGE2, false, neighbors) != 0)
