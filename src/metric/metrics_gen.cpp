@@ -127,8 +127,9 @@ bool edge_metrics_representable(dense2D<double> const& pos,
   bool ok = true;
   for_each_edge<dim>(pos, connectE2, [&](edge<dim> const& ed) {
     double const lt = 1 / (ed.length * ed.length);
-    ok = ok && std::isfinite(lt) && std::isfinite(across_eigenvalue(normal_size, lt)) &&
-         std::isfinite(binormal_eigenvalue(binormal_size, normal_size, lt));
+    // Only an overflow is refused: NaN sizes keep their documented reading.
+    ok = ok && !std::isinf(lt) && !std::isinf(across_eigenvalue(normal_size, lt)) &&
+         !std::isinf(binormal_eigenvalue(binormal_size, normal_size, lt));
   });
   return ok;
 }
@@ -242,8 +243,8 @@ int metrics_gen_aniso2d(dense2D<double> const& directions,
   for (std::size_t i = 0; i < indices.size(); ++i) {
     double const u[3] = {directions(0, indices[i]), directions(1, indices[i]), 0};
     double const lu = detail::norm_3d(u);
-    if (!std::isfinite((lu / size_along) * (lu / size_along))) return status::bad_argument(3);
-    if (!std::isfinite((lu / size_across) * (lu / size_across))) return status::bad_argument(4);
+    if (std::isinf((lu / size_along) * (lu / size_along))) return status::bad_argument(3);
+    if (std::isinf((lu / size_across) * (lu / size_across))) return status::bad_argument(4);
   }
   if (!fits<2>(metrics)) return status::bad_argument(5);
   if (!grow_metrics<2>(metrics, largest)) return status::out_of_memory;
