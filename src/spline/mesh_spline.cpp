@@ -210,14 +210,18 @@ bool limit_by_curvature(Sampler const& curve, double c, double min_size, samples
 /// Bounds the field's variation along the sample polyline, the line's own
 /// nodes included: a node kept at its size would let the size jump there
 /// (0.002 beside 0.05 on an airfoil) and the placed edges with it.
+/// A closed line's last sample is its first node again: the edge of length
+/// 0 between them carries the bound around the ring, so the two ends of the
+/// seam get one size.
 template <class Kind>
-bool limit_gradation(double max_gradation, samples<Kind>& s) {
+bool limit_gradation(double max_gradation, bool closed, samples<Kind>& s) {
   std::size_t const M = s.count();
   dense2D<unsigned int> edges;
-  if (!edges.reserve(2, M - 1)) return false;
+  if (!edges.reserve(2, M)) return false;
   for (std::size_t i = 1; i < M; ++i)
     if (!append_edge(edges, static_cast<unsigned int>(i - 1), static_cast<unsigned int>(i)))
       return false;
+  if (closed && !append_edge(edges, static_cast<unsigned int>(M - 1), 0u)) return false;
   return retis::bound_metric_gradations(s.pos, edges, retis::EDGE2, s.node_samples, false, 0,
                                         max_gradation, s.field) != status::out_of_memory;
 }
@@ -385,7 +389,7 @@ int mesh_sampled_curve(Sampler const& curve, unsigned int first, unsigned int la
       !limit_by_curvature(curve, c, min_size, s))
     return status::out_of_memory;
   bool const grading = 0 <= max_gradation && max_gradation < DBL_MAX;
-  if (grading && !limit_gradation(max_gradation, s)) return status::out_of_memory;
+  if (grading && !limit_gradation(max_gradation, first == last, s)) return status::out_of_memory;
   bool const bounded = c > 0 && c < DBL_MAX;
   reference_points ref;
   if (bounded && !build_reference<dim>(curve, s, ref)) return status::out_of_memory;
@@ -400,7 +404,7 @@ int mesh_sampled_curve(Sampler const& curve, unsigned int first, unsigned int la
     if (!bounded || round == kChordalRounds ||
         !cap_deviating_edges<dim>(ref, s, line, c, min_size))
       break;
-    if (grading && !limit_gradation(max_gradation, s)) return status::out_of_memory;
+    if (grading && !limit_gradation(max_gradation, first == last, s)) return status::out_of_memory;
   }
   int const appended =
       append_line<dim>(first, last, s, line, pos, out_indices, out_params, out_field);
