@@ -82,9 +82,10 @@ int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V3 const& C, V3 const
 int extrude_rotate(dense2D<double>& pos, V2 const& P0, V2 const& C, double angle,
                    unsigned int nefs, Ids& indices) {
   if (nefs == 0) return status::ok;
-  return detail::extrude_from_point<2>(pos, P0, nefs, [&](unsigned c) {
-    return extrude_rotate_core(pos, c, C, angle, 0, 0, nefs, false, indices);
-  });
+  return detail::extrude_from_point<2>(
+      pos, P0, nefs,
+      [&](unsigned c) { return extrude_rotate_core(pos, c, C, angle, 0, 0, nefs, false, indices); },
+      [&] { return detail::check_path_length(arc_length_2d(P0, C, angle), kRotateCodes); });
 }
 
 int extrude_rotate(dense2D<double>& pos, V2 const& P0, V2 const& C, double angle,
@@ -100,9 +101,10 @@ int extrude_rotate(dense2D<double>& pos, V2 const& P0, V2 const& C, double angle
 int extrude_rotate(dense2D<double>& pos, V3 const& P0, V3 const& C, V3 const& W,
                    unsigned int nefs, Ids& indices) {
   if (nefs == 0) return status::ok;
-  return detail::extrude_from_point<3>(pos, P0, nefs, [&](unsigned c) {
-    return extrude_rotate_core(pos, c, C, W, 0, 0, nefs, false, indices);
-  });
+  return detail::extrude_from_point<3>(
+      pos, P0, nefs,
+      [&](unsigned c) { return extrude_rotate_core(pos, c, C, W, 0, 0, nefs, false, indices); },
+      [&] { return detail::check_path_length(arc_length_3d(P0, C, W), kRotateCodes); });
 }
 
 int extrude_rotate(dense2D<double>& pos, V3 const& P0, V3 const& C, V3 const& W,
