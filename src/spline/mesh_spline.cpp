@@ -163,6 +163,17 @@ bool chain_measurable(dense2D<double> const& pos, dense1D<unsigned int, 8> const
   return std::isfinite(length * length);
 }
 
+/// True when the line's nodes (chain entries 1 .. nI-2) do not all lie on
+/// one point: a spline through one point has no length, and meshing it
+/// would give elements of length 0.
+template <int dim>
+bool line_has_length(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices) {
+  double const* first = pos.col(indices[1]);
+  for (std::size_t k = 2; k + 1 < indices.size(); ++k)
+    if (detail::distance<dim>(first, pos.col(indices[k])) > 0) return true;
+  return false;
+}
+
 /// The curve's samples and the size field on them.
 template <class Kind>
 struct samples : detail::curve_samples {
@@ -423,7 +434,8 @@ int mesh_spline_core(dense2D<double>& pos, dense1D<unsigned int, 8> const& indic
   if (pos.rows() != static_cast<std::size_t>(dim)) return status::bad_argument(1);
   std::size_t const nI = indices.size();
   if (nI < 4 || !detail::ids_below(indices, pos.cols()) ||
-      !all_coordinates_finite<dim>(pos, indices) || !chain_measurable<dim>(pos, indices))
+      !all_coordinates_finite<dim>(pos, indices) || !chain_measurable<dim>(pos, indices) ||
+      !line_has_length<dim>(pos, indices))
     return status::bad_argument(2);
   if (!Kind::is_valid(field, nI)) return status::bad_argument(3);
   if (nefs_min > nefs_max || nefs_min == 0) return status::bad_argument(5);
