@@ -67,10 +67,25 @@ int mesh_segments(dense2D<double>& pos, index_vector const& indices, F const& fi
   if (segment.size() != 2 || params.size() != 2) return status::out_of_memory;
   params[0] = 0;
   params[1] = 1;
+  // Segments of length 0 (repeated points) are passed over: their end node
+  // lies on the node before, so it is left out and the line goes on from
+  // that node; the polyline's last node always ends the line. A polyline
+  // on one point has no segment to mesh.
+  // (Coordinates of another dimension are left to mesh_line to reject.)
+  bool const measurable = rows == 2 || rows == 3;
+  bool any_length = !measurable;
+  for (std::size_t k = 0; k + 1 < n && !any_length; ++k)
+    any_length = detail::distance(pos.col(indices[k]), pos.col(indices[k + 1]), rows) != 0;
+  if (!any_length) return status::bad_argument(2);
   int status = status::ok;
+  unsigned start = indices[0];
   for (std::size_t k = 0; k + 1 < n && status == status::ok; ++k) {
-    segment[0] = indices[k];
+    // (A NaN distance is no length of 0: mesh_line rejects its node.)
+    if (measurable && detail::distance(pos.col(start), pos.col(indices[k + 1]), rows) == 0)
+      continue;
+    segment[0] = start;
     segment[1] = indices[k + 1];
+    start = indices[k + 1];
     if (!segment_field(field, k, segment_sizes)) {
       status = status::out_of_memory;
       break;
