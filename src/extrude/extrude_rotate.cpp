@@ -4,6 +4,7 @@
 #include <filum.h>
 
 #include <cmath>
+#include <limits>
 
 #include "frame/detail/geometry.h"
 #include "extrude/detail/extrude_line.h"
@@ -22,6 +23,21 @@ using Ids = dense1D<unsigned int, 8>;
 constexpr extrusion_size_codes kRotateCodes{-3, -5, -6};
 
 
+/// S - C, or (S - C) / 2 with f = 2 when the difference overflows (a start
+/// and a centre near opposite largest doubles), so that turning it stays
+/// finite: the point is C + f R d.
+template <int dim>
+vector_fixed<double, dim> half_if_overflowing(vector_fixed<double, dim> const& S,
+                                              vector_fixed<double, dim> const& C, double& f) {
+  vector_fixed<double, dim> d = detail::difference<dim>(S, C);
+  bool overflow = false;
+  for (int i = 0; i < dim; ++i) overflow = overflow || std::isinf(d[i]);
+  f = overflow ? 2 : 1;
+  if (overflow)
+    for (int i = 0; i < dim; ++i) d[i] = 0.5 * S[i] - 0.5 * C[i];
+  return d;
+}
+
 /// Length of the arc that turns S by `angle` about C.
 double arc_length_2d(V2 const& S, V2 const& C, double angle) {
   V2 const d = detail::difference<2>(S, C);
@@ -29,7 +45,15 @@ double arc_length_2d(V2 const& S, V2 const& C, double angle) {
 }
 
 /// |W x d|: the total angle times the distance of the start S from the axis.
+/// NaN, a path no rotation can follow, when the angle |W| itself exceeds
+/// the largest double: no double holds it, so no turn is defined.
 double arc_length_3d(V3 const& S, V3 const& C, V3 const& W) {
+  double const m = std::fmax(std::fabs(W[0]), std::fmax(std::fabs(W[1]), std::fabs(W[2])));
+  if (m > 1e150) {
+    double const x = W[0] / m, y = W[1] / m, z = W[2] / m;
+    if (std::isinf(m * std::sqrt(x * x + y * y + z * z)))
+      return std::numeric_limits<double>::quiet_NaN();
+  }
   V3 const d = detail::difference<3>(S, C);
   double const x = W[1] * d[2] - W[2] * d[1];
   double const y = W[2] * d[0] - W[0] * d[2];
@@ -51,10 +75,11 @@ int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V2 const& C, double a
                         Ids& indices) {
   auto arc_length = [&](V2 const& S) { return arc_length_2d(S, C, angle); };
   auto point_at = [&](V2 const& S, double t) {
-    V2 const d = detail::difference<2>(S, C);
+    double f = 1;
+    V2 const d = half_if_overflowing<2>(S, C, f);
     double const theta = t * angle;
     double const c = std::cos(theta), s = std::sin(theta);
-    return V2(C[0] + (d[0] * c - d[1] * s), C[1] + (d[0] * s + d[1] * c));
+    return V2(C[0] + f * (d[0] * c - d[1] * s), C[1] + f * (d[0] * s + d[1] * c));
   };
   return detail::extrude_line<2>(pos, N0, h0, h1, nefs, force_even, kRotateCodes,
                                  indices, arc_length, point_at);
@@ -66,11 +91,12 @@ int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V3 const& C, V3 const
                         Ids& indices) {
   auto arc_length = [&](V3 const& S) { return arc_length_3d(S, C, W); };
   auto point_at = [&](V3 const& S, double t) {
-    V3 const d = detail::difference<3>(S, C);
+    double f = 1;
+    V3 const d = half_if_overflowing<3>(S, C, f);
     detail::matrix3 const R = detail::rotation_matrix(V3(t * W[0], t * W[1], t * W[2]));
     V3 P;
     for (int i = 0; i < 3; ++i)
-      P[i] = C[i] + (R[3 * i] * d[0] + R[3 * i + 1] * d[1] + R[3 * i + 2] * d[2]);
+      P[i] = C[i] + f * (R[3 * i] * d[0] + R[3 * i + 1] * d[1] + R[3 * i + 2] * d[2]);
     return P;
   };
   return detail::extrude_line<3>(pos, N0, h0, h1, nefs, force_even, kRotateCodes,

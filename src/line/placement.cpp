@@ -178,7 +178,12 @@ double place_at_equal_steps(dense2D<double> const& pos, dense1D<unsigned int, 8>
         }
         entered = s;
         double* const node = new_pos.col(static_cast<std::size_t>(j - 1));
-        for (int i = 0; i < dim; ++i) node[i] = a[i] + (b[i] - a[i]) * w;
+        for (int i = 0; i < dim; ++i) {
+          // A difference that overflows (nodes near opposite largest
+          // doubles) is blended instead, which stays finite.
+          double const d = b[i] - a[i];
+          node[i] = std::isinf(d) ? (1 - w) * a[i] + w * b[i] : a[i] + d * w;
+        }
         if (!field.append(new_field, s, w) ||
             (!params.empty() &&
              !new_params.push_back(segment_param(params[s], params[s + 1], w)))) {

@@ -205,9 +205,12 @@ void bent_edge_metric(edge<3> const& ed, double const* f, bool has_neighbour, do
     if (bends) {
       // |f| |e|^2 overflows beyond edges of about 1e100: far from 1 the
       // hint is built from the unit vectors (the same direction).
-      bool const tame = ed.length >= 1e-100 && ed.length <= 1e100 && lf >= 1e-100 && lf <= 1e100;
+      // (A neighbour of no length gives a hint of 0 either way.)
+      bool const tame = ed.length >= 1e-100 && ed.length <= 1e100 &&
+                        (lf == 0 || (lf >= 1e-100 && lf <= 1e100));
       double const ue[3] = {ed.e[0] / ed.length, ed.e[1] / ed.length, ed.e[2] / ed.length};
-      double const uf[3] = {f[0] / lf, f[1] / lf, f[2] / lf};
+      double const sf = lf > 0 ? 1 / lf : 1;  // a neighbour of no length stays 0
+      double const uf[3] = {f[0] * sf, f[1] * sf, f[2] * sf};
       double fe[3];
       detail::cross(tame ? f : uf, tame ? ed.e : ue, fe);
       detail::cross(fe, tame ? ed.e : ue, hint);

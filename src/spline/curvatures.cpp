@@ -40,6 +40,7 @@ double largest_entry(Vec3 const& v) {
 }
 
 Vec3 scaled(Vec3 const& v, double f) { return Vec3(v[0] * f, v[1] * f, v[2] * f); }
+Vec3 divided(Vec3 const& v, double f) { return Vec3(v[0] / f, v[1] / f, v[2] / f); }
 
 /// Entries this far from 1 (about 1e-50 .. 1e50) square and cube without
 /// overflow or underflow; farther ones are scaled to 1 first.
@@ -73,9 +74,9 @@ Edge polyline_edge(dense2D<double> const& pos, unsigned int from, unsigned int t
   bool const overflowed = !(m <= std::numeric_limits<double>::max());
   Vec3 const d = overflowed ? difference(scaled(b, 0.5), scaled(a, 0.5)) : e;
   double const md = largest_entry(d);
-  Vec3 const u = scaled(d, 1 / md);
+  Vec3 const u = divided(d, md);
   double const r = std::sqrt(squared_norm(u));
-  return {(overflowed ? 2 * md : md) * r, scaled(u, 1 / r)};
+  return {(overflowed ? 2 * md : md) * r, divided(u, r)};
 }
 
 /// 2 |u_prev - u| / (l_prev + l) at every interior position: the turning of
@@ -111,13 +112,13 @@ void accumulate_edge_curvatures(dense1D<double, 8> const& params,
     unsigned int const b = connectE2(1, e);
     Vec3 Da = column3<dim>(derivatives, a);
     Vec3 Db = column3<dim>(derivatives, b);
-    // v scales as 1 / |D|: derivatives far from 1 are scaled to 1 first, so
-    // that |S|^3 neither overflows nor underflows.
+    // v scales as 1 / |D|: derivatives far from 1 are divided by their
+    // largest entry first, so that |S|^3 neither overflows nor underflows.
     double const m = std::fmax(largest_entry(Da), largest_entry(Db));
-    double const unscale = m == 0 || is_tame(m) ? 1 : 1 / m;
-    if (unscale != 1) {
-      Da = scaled(Da, unscale);
-      Db = scaled(Db, unscale);
+    double const scale = m == 0 || is_tame(m) ? 1 : m;
+    if (scale != 1) {
+      Da = divided(Da, scale);
+      Db = divided(Db, scale);
     }
     Vec3 const S(Da[0] + Db[0], Da[1] + Db[1], Da[2] + Db[2]);
     double const s2 = squared_norm(S);
@@ -125,7 +126,7 @@ void accumulate_edge_curvatures(dense1D<double, 8> const& params,
     // With the mean tangent S/2 and the second derivative Dd/dt, the edge's
     // curvature is |S x Dd| / (dt |S|^3) * 4 = v / dt.
     double const v =
-        4 * std::sqrt(squared_norm(cross(difference(Db, Da), S)) / (s2 * s2 * s2)) * unscale;
+        4 * std::sqrt(squared_norm(cross(difference(Db, Da), S)) / (s2 * s2 * s2)) / scale;
     double const dt = std::fabs(params[b] - params[a]);
     node_curvatures[a] += v;
     node_curvatures[b] += v;

@@ -76,6 +76,7 @@ constexpr double kLargestSafeWeight = 1e300;
 /// coordinates near the largest double give their true length and normal.
 struct edge_normal {
   double length, nx, ny;
+  double log_length;  // ln length, finite even where the length overflows
 };
 
 edge_normal edge_normal_of(dense2D<double> const& pos, unsigned a, unsigned b) {
@@ -84,9 +85,9 @@ edge_normal edge_normal_of(dense2D<double> const& pos, unsigned a, unsigned b) {
   double const m = std::fmax(std::fabs(dx), std::fabs(dy));
   if (!(m < 1e-150) && !(m > 1e150)) {  // NaN coordinates too: NaN normals
     double const L = std::sqrt(dx * dx + dy * dy);
-    return {L, -dy / L, dx / L};
+    return {L, -dy / L, dx / L, std::log(L)};
   }
-  if (m == 0) return {0, 0, 0};
+  if (m == 0) return {0, 0, 0, 0};
   // Differences that overflowed are taken as twice those of the halves.
   double f = 1;
   if (!(m <= std::numeric_limits<double>::max())) {
@@ -97,7 +98,7 @@ edge_normal edge_normal_of(dense2D<double> const& pos, unsigned a, unsigned b) {
   double const s = std::fmax(std::fabs(dx), std::fabs(dy));
   double const ux = dx / s, uy = dy / s;
   double const r = std::sqrt(ux * ux + uy * uy);
-  return {f * s * r, -uy / r, ux / r};
+  return {f * s * r, -uy / r, ux / r, std::log(f) + std::log(s) + std::log(r)};
 }
 
 /// The weighted sums again, each edge's weight L^p divided by that of the
@@ -106,25 +107,29 @@ edge_normal edge_normal_of(dense2D<double> const& pos, unsigned a, unsigned b) {
 bool relative_sums(dense2D<double> const& pos, dense2D<unsigned int> const& connectE2,
                    double p, dense2D<double>& node_normals, dense1D<double, 8>& W) {
   std::size_t const N = W.size();
-  dense1D<double, 8> heaviest;  // each node's largest p ln L
-  if (!heaviest.resize(N, -std::numeric_limits<double>::infinity())) return false;
+  // Each node's heaviest edge, by its ln L: the longest for p > 0, the
+  // shortest for p < 0 (p = 0 weighs every edge 1 and never comes here).
+  // A weight is then exp(p (ln L - ln L_heaviest)), in (0, 1].
+  double const none = p > 0 ? -std::numeric_limits<double>::infinity()
+                            : std::numeric_limits<double>::infinity();
+  dense1D<double, 8> heaviest;
+  if (!heaviest.resize(N, none)) return false;
   for (std::size_t e = 0; e < connectE2.cols(); ++e) {
     edge_normal const en = edge_normal_of(pos, connectE2(0, e), connectE2(1, e));
-    if (!(en.length > 0)) continue;
-    double const lw = p * std::log(en.length);
+    if (en.length == 0) continue;
     for (int end = 0; end < 2; ++end) {
       unsigned const k = connectE2(end, e);
-      if (lw > heaviest[k]) heaviest[k] = lw;
+      if (p > 0 ? en.log_length > heaviest[k] : en.log_length < heaviest[k])
+        heaviest[k] = en.log_length;
     }
   }
   for (std::size_t k = 0; k < N; ++k) W[k] = node_normals(0, k) = node_normals(1, k) = 0;
   for (std::size_t e = 0; e < connectE2.cols(); ++e) {
     edge_normal const en = edge_normal_of(pos, connectE2(0, e), connectE2(1, e));
-    if (!(en.length > 0)) continue;
-    double const lw = p * std::log(en.length);
+    if (en.length == 0) continue;
     for (int end = 0; end < 2; ++end) {
       unsigned const k = connectE2(end, e);
-      double const w = std::exp(lw - heaviest[k]);
+      double const w = std::exp(p * (en.log_length - heaviest[k]));
       W[k] += w;
       node_normals(0, k) += w * en.nx;
       node_normals(1, k) += w * en.ny;

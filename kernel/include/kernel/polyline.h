@@ -3,6 +3,8 @@
 // that segment. Parameters are non-decreasing; the lookup is a binary search.
 #pragma once
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstddef>
 
@@ -37,9 +39,15 @@ inline polyline_span locate_parameter(double const* params, std::size_t n, doubl
 
 /// out = lo + w (up - lo), `rows` coordinates. Each coordinate is read from
 /// lo and up before it is written, so `out` may be one of the two.
+/// Coordinates near opposite largest doubles, whose difference overflows,
+/// are blended as (1 - w) lo + w up instead, which stays finite.
 inline void interpolate_point(double const* lo, double const* up, double w, std::size_t rows,
                               double* out) {
-  for (std::size_t r = 0; r < rows; ++r) out[r] = lo[r] + w * (up[r] - lo[r]);
+  for (std::size_t r = 0; r < rows; ++r) {
+    double const a = lo[r], b = up[r];
+    double const d = b - a;
+    out[r] = std::isinf(d) ? (1 - w) * a + w * b : a + w * d;
+  }
 }
 
 }  // namespace tavix::filum::detail

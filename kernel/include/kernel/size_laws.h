@@ -59,6 +59,8 @@ inline double geometric_sum(double x, double a, double b) {
   } else {
     S = (std::pow(r, x) - 1) / (r - 1);
   }
+  // Sizes that set no ratio (0 and 0, or NaN) grade nothing: equal steps.
+  if (std::isnan(S) && !std::isnan(x)) S = x;
   if (0 <= x && x <= 1) {
     if (S < 0) S = 0;
     if (S > 1) S = 1;
