@@ -24,6 +24,7 @@ void polyline(Input& in) {
   FUZZ_REQUIRE(out.size() == indices.size(), "%zu values for %zu positions", out.size(),
                indices.size());
   for (double k : out) FUZZ_REQUIRE(!(k < 0), "negative curvature %g", k);
+  FUZZ_REQUIRE(!finite_values(pos) || nan_free(out), "NaN output from finite input");
 }
 
 void parametric(Input& in) {
@@ -47,6 +48,8 @@ void parametric(Input& in) {
   }
   FUZZ_REQUIRE(out.size() == (connect.empty() ? 0 : nodes), "%zu values for %u nodes",
                out.size(), nodes);
+  FUZZ_REQUIRE(!(finite_values(params) && finite_values(derivatives)) || nan_free(out),
+               "NaN output from finite input");
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   tavix::dense1D<double, 8> new_params = in.params(m + (in.byte() < 16 ? 1 : 0));
 
   Snapshot const before(pos);
+  bool const finite_input =
+      finite_values(pos) && finite_values(params) && finite_values(new_params);
   int const status =
       tavix::filum::interpolate_coordinates(pos, indices, params, new_indices, new_params);
   FUZZ_REQUIRE(documented(status, {0, -2, -3, -4, -5}), "status %d", status);
@@ -27,5 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     return 0;
   }
   FUZZ_REQUIRE(pos.rows() == rows && pos.cols() == nodes, "pos reshaped");
+  FUZZ_REQUIRE(!finite_input || nan_free(pos), "NaN output from finite input");
   return 0;
 }

@@ -27,6 +27,14 @@ double chordal_error(Input& in) {
   return -in.between(0.0005, 0.5);
 }
 
+/// True when nodes a and b are one point as the library measures lengths:
+/// a distance (root of the summed squares) of 0.
+bool same_point(Coords const& pos, unsigned a, unsigned b, std::size_t dim) {
+  double s = 0;
+  for (std::size_t r = 0; r < dim; ++r) s += (pos(r, a) - pos(r, b)) * (pos(r, a) - pos(r, b));
+  return std::sqrt(s) == 0;
+}
+
 /// Length of the polyline through `ids` (0 when a node is not a column).
 double polyline_length(Coords const& pos, Ids const& ids) {
   double L = 0;
@@ -304,20 +312,39 @@ void straight(Input& in) {
     entry.require_kept(pos, out, 0, true);
     return;
   }
-  // The polyline nodes in order, each segment's new nodes between them.
+  // The polyline nodes in order, each segment's new nodes between them. A
+  // node on the same point as the node kept before it is passed over (its
+  // segment has no length), except the last, which then takes the place of
+  // the node before.
   FUZZ_REQUIRE(prefix_kept(out.indices, entry.kept_indices), "existing indices changed");
   std::size_t next = entry.c0, k = old;
+  unsigned kept = line[0];
   for (std::size_t s = 0; s < line.size(); ++s) {
+    bool const last = s + 1 == line.size();
+    bool const repeat = s > 0 && same_point(pos, kept, line[s], dim);
+    if (repeat && !last) continue;
+    if (repeat && last && k > old && out.indices[k - 1] == kept) --k;  // replaced
     FUZZ_REQUIRE(k < out.indices.size() && out.indices[k] == line[s], "node %zu of the line missing", s);
+    kept = line[s];
     ++k;
-    if (s + 1 == line.size()) break;
+    if (last) break;
     std::size_t segment = 0;
     while (k < out.indices.size() && out.indices[k] == next) ++k, ++next, ++segment;
     // A pair of metrics that cannot be interpolated leaves its segment a
     // single element (the placement core's documented outcome).
-    if (even && form != 3 && form != 4 && !(form == 0 && segment == 0))
+    if (even && form != 3 && form != 4 && !(form == 0 && segment == 0) && segment > 0)
       FUZZ_REQUIRE(segment % 2 == 1, "odd count on segment %zu", s);
   }
+  bool const finite_input = finite_values(entry.kept_pos) && finite_values(sizes) &&
+                            finite_values(metrics) && std::isfinite(h0) && std::isfinite(h1);
+  // No edge joins two polyline nodes on one point (a segment of length 0
+  // kept). New nodes closer than the coordinates resolve (sizes of 1e-300
+  // beside 121.4) may still round onto each other: that is not checked.
+  for (std::size_t j = old; finite_input && j + 1 < out.indices.size(); ++j)
+    FUZZ_REQUIRE(out.indices[j] >= entry.c0 || out.indices[j + 1] >= entry.c0 ||
+                     !same_point(pos, out.indices[j], out.indices[j + 1], dim),
+                 "edge %zu joins two polyline nodes on one point", j - old);
+  FUZZ_REQUIRE(!finite_input || nan_free(pos, entry.c0), "NaN output from finite input");
   FUZZ_REQUIRE(k == out.indices.size(), "entries past the line's end");
   FUZZ_REQUIRE(pos.cols() == next, "%zu columns for %zu new nodes", pos.cols() - entry.c0,
                next - entry.c0);
