@@ -313,28 +313,32 @@ void straight(Input& in) {
     return;
   }
   // The polyline nodes in order, each segment's new nodes between them. A
-  // node on the same point as the node kept before it is passed over (its
-  // segment has no length), except the last, which then takes the place of
-  // the node before.
+  // segment whose end lies on the node it starts from (length 0) is passed
+  // over: the line goes on from that node. The line's nodes are the starts of
+  // the meshed segments and the polyline's last node.
   FUZZ_REQUIRE(prefix_kept(out.indices, entry.kept_indices), "existing indices changed");
+  std::vector<unsigned> expected = {line[0]};
+  for (std::size_t s = 1; s < line.size(); ++s)
+    if (!same_point(pos, expected.back(), line[s], dim)) expected.push_back(line[s]);
+  if (expected.size() > 1) expected.pop_back();  // the last meshed segment's end ...
+  expected.push_back(line.back());               // ... is the polyline's last node
   std::size_t next = entry.c0, k = old;
-  unsigned kept = line[0];
-  for (std::size_t s = 0; s < line.size(); ++s) {
-    bool const last = s + 1 == line.size();
-    bool const repeat = s > 0 && same_point(pos, kept, line[s], dim);
-    if (repeat && !last) continue;
-    if (repeat && last && k > old && out.indices[k - 1] == kept) --k;  // replaced
-    FUZZ_REQUIRE(k < out.indices.size() && out.indices[k] == line[s], "node %zu of the line missing", s);
-    kept = line[s];
+  for (std::size_t s = 0; s < expected.size(); ++s) {
+    FUZZ_REQUIRE(k < out.indices.size() && out.indices[k] == expected[s],
+                 "node %zu of the line missing", s);
     ++k;
-    if (last) break;
+    if (s + 1 == expected.size()) break;
     std::size_t segment = 0;
     while (k < out.indices.size() && out.indices[k] == next) ++k, ++next, ++segment;
     // A pair of metrics that cannot be interpolated leaves its segment a
     // single element (the placement core's documented outcome).
-    if (even && form != 3 && form != 4 && !(form == 0 && segment == 0) && segment > 0)
+    if (even && form != 3 && form != 4 && !(form == 0 && segment == 0))
       FUZZ_REQUIRE(segment % 2 == 1, "odd count on segment %zu", s);
   }
+  FUZZ_REQUIRE(k == out.indices.size(), "entries past the line's end");
+  FUZZ_REQUIRE(pos.cols() == next, "%zu columns for %zu new nodes", pos.cols() - entry.c0,
+               next - entry.c0);
+  FUZZ_REQUIRE(columns_kept(pos, entry.kept_pos, dim), "existing nodes moved");
   bool const finite_input = finite_values(entry.kept_pos) && finite_values(sizes) &&
                             finite_values(metrics) && std::isfinite(h0) && std::isfinite(h1);
   // No edge joins two polyline nodes on one point (a segment of length 0
@@ -345,10 +349,6 @@ void straight(Input& in) {
                      !same_point(pos, out.indices[j], out.indices[j + 1], dim),
                  "edge %zu joins two polyline nodes on one point", j - old);
   FUZZ_REQUIRE(!finite_input || nan_free(pos, entry.c0), "NaN output from finite input");
-  FUZZ_REQUIRE(k == out.indices.size(), "entries past the line's end");
-  FUZZ_REQUIRE(pos.cols() == next, "%zu columns for %zu new nodes", pos.cols() - entry.c0,
-               next - entry.c0);
-  FUZZ_REQUIRE(columns_kept(pos, entry.kept_pos, dim), "existing nodes moved");
 }
 
 }  // namespace

@@ -34,6 +34,17 @@ void interpolate_sizes(Input& in) {
   }
   FUZZ_REQUIRE(out.size() == (old > targets.size() ? old : targets.size()), "%zu entries",
                out.size());
+  if (std::getenv("FUZZ_DEBUG")) {
+    std::fprintf(stderr, "params:");
+    for (double x : params) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\nsizes:");
+    for (double x : sizes) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\ntargets:");
+    for (double x : targets) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\nout:");
+    for (double x : out) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\n");
+  }
   FUZZ_REQUIRE(!finite_input || nan_free(out), "NaN output from finite input");
 }
 

@@ -101,12 +101,11 @@ void polyline_curvatures(dense2D<double> const& pos, dense1D<unsigned int, 8> co
 
 /// Adds each edge's curvature term v to both its nodes and its parameter
 /// length to both their weights.
-template <int dim>
+template <int dim, class Real>
 void accumulate_edge_curvatures(dense1D<double, 8> const& params,
                                 dense2D<unsigned int> const& connectE2,
                                 dense2D<double> const& derivatives,
-                                dense1D<double, 8>& node_curvatures,
-                                dense1D<double, 8>& weights) {
+                                dense1D<Real, 8>& node_curvatures, dense1D<Real, 8>& weights) {
   for (std::size_t e = 0; e < connectE2.cols(); ++e) {
     unsigned int const a = connectE2(0, e);
     unsigned int const b = connectE2(1, e);
@@ -125,9 +124,10 @@ void accumulate_edge_curvatures(dense1D<double, 8> const& params,
     if (s2 == 0) continue;
     // With the mean tangent S/2 and the second derivative Dd/dt, the edge's
     // curvature is |S x Dd| / (dt |S|^3) * 4 = v / dt.
-    double const v =
-        4 * std::sqrt(squared_norm(cross(difference(Db, Da), S)) / (s2 * s2 * s2)) / scale;
-    double const dt = std::fabs(params[b] - params[a]);
+    Real const v = static_cast<Real>(
+                       4 * std::sqrt(squared_norm(cross(difference(Db, Da), S)) / (s2 * s2 * s2))) /
+                   static_cast<Real>(scale);
+    Real const dt = std::fabs(static_cast<Real>(params[b]) - static_cast<Real>(params[a]));
     node_curvatures[a] += v;
     node_curvatures[b] += v;
     weights[a] += dt;
@@ -138,8 +138,9 @@ void accumulate_edge_curvatures(dense1D<double, 8> const& params,
 /// Turns each touched node's sum of v into its weighted average. A node's
 /// weight is cleared once used, so a node reached again (from a later edge or
 /// as both ends of the same edge) is divided exactly once.
+template <class Real>
 void divide_by_weights(dense2D<unsigned int> const& connectE2,
-                       dense1D<double, 8>& node_curvatures, dense1D<double, 8>& weights) {
+                       dense1D<Real, 8>& node_curvatures, dense1D<Real, 8>& weights) {
   for (std::size_t e = 0; e < connectE2.cols(); ++e) {
     for (int end = 0; end < 2; ++end) {
       unsigned int const node = connectE2(end, e);
@@ -188,7 +189,33 @@ int parametric_curvatures(dense1D<double, 8> const& params,
     accumulate_edge_curvatures<2>(params, connectE2, derivatives, node_curvatures, weights);
   else
     accumulate_edge_curvatures<3>(params, connectE2, derivatives, node_curvatures, weights);
+  // A node whose sum of v and sum of weights both overflow (derivatives of
+  // 1e-323 beside parameters 1e308 apart) has a ratio that no double sum can
+  // give: those nodes are summed again in the wider exponent range of long
+  // double, and their ratio taken there.
+  bool wide = false;
+  for (std::size_t k = 0; k < n && !wide; ++k)
+    wide = std::isinf(node_curvatures[k]) && std::isinf(weights[k]);
+  dense1D<long double, 8> wide_curvatures, wide_weights;
+  if (wide) {
+    if (!wide_curvatures.resize(n, 0.0L) || !wide_weights.resize(n, 0.0L)) {
+      node_curvatures.clear();
+      return status::out_of_memory;
+    }
+    if (dim == 2)
+      accumulate_edge_curvatures<2>(params, connectE2, derivatives, wide_curvatures,
+                                    wide_weights);
+    else
+      accumulate_edge_curvatures<3>(params, connectE2, derivatives, wide_curvatures,
+                                    wide_weights);
+    divide_by_weights(connectE2, wide_curvatures, wide_weights);
+    for (std::size_t k = 0; k < n; ++k)
+      if (!(std::isinf(node_curvatures[k]) && std::isinf(weights[k])))
+        wide_curvatures[k] = std::numeric_limits<long double>::quiet_NaN();  // not wide
+  }
   divide_by_weights(connectE2, node_curvatures, weights);
+  for (std::size_t k = 0; wide && k < n; ++k)
+    if (!std::isnan(wide_curvatures[k])) node_curvatures[k] = static_cast<double>(wide_curvatures[k]);
   return status::ok;
 }
 

@@ -73,7 +73,12 @@ inline double geometric_sum(double x, double a, double b) {
 /// case sizes far apart (1e300 and 0.5) lose b in the difference, and the
 /// end of the segment would get a size of 0, which is no size.
 inline double interpolate_size(double a, double b, double t) {
-  return t == 1 ? b : a + (b - a) * t;
+  if (t == 1) return b;
+  double const d = b - a;
+  // Sizes near opposite largest doubles (or a difference that overflows in
+  // an extrapolation) blend instead, which stays finite.
+  if (d == 0 && std::isinf(t)) return a;  // equal sizes stay, however far out
+  return std::isinf(d) ? (1 - t) * a + t * b : a + d * t;
 }
 
 /// The largest multiple of k that an unsigned count can hold.
