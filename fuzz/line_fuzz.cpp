@@ -204,10 +204,15 @@ void line(Input& in) {
   if (!refined) {
     // Metrics too far apart to share a basis in floating point leave a pass
     // without new nodes (documented): only the two end nodes then.
-    FUZZ_REQUIRE(elements >= nefs_min || n == 2 || (aniso && elements == 1),
-                 "%zu elements below %u", elements, nefs_min);
-    FUZZ_REQUIRE(elements <= std::uint64_t(nefs_max) + (even ? 1 : 0),
-                 "%zu elements above %u", elements, nefs_max);
+    // A closed line (last node = first) gets at least 3 elements, its bounds
+    // raised to 3 when lower.
+    bool const closed = n > 2 && indices[0] == indices[n - 1];
+    unsigned const lo = closed && nefs_min < 3 ? 3 : nefs_min;
+    unsigned const hi = nefs_max < lo ? lo : nefs_max;
+    FUZZ_REQUIRE(elements >= lo || n == 2 || (aniso && elements == 1),
+                 "%zu elements below %u", elements, lo);
+    FUZZ_REQUIRE(elements <= std::uint64_t(hi) + (even ? 1 : 0),
+                 "%zu elements above %u", elements, hi);
   }
   if (aniso) {
     FUZZ_REQUIRE(out.metrics.rows() == mrows &&

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "frame/status.h"
 #include "kernel/geometry.h"
@@ -68,20 +69,31 @@ bool fits(dense2D<double> const& metrics) {
   return metrics.empty() || metrics.rows() == static_cast<std::size_t>(packed_size<dim>);
 }
 
-/// Eigenvalue across an edge of eigenvalue lt along it, from a size read by
-/// sign: positive, a size; negative, a multiple of the edge length; 0, the
-/// edge length itself.
-double across_eigenvalue(double s, double lt) {
+/// The eigenvalue of the size |s| L, a multiple of an edge of length L whose
+/// own eigenvalue is lt = 1 / L^2: lt / s^2, or 1 / (s L)^2 where that
+/// quotient underflows to 0 / 0 or overflows (an edge of 1e308 with s of
+/// 1e-308, whose size is 1).
+double relative_eigenvalue(double s, double lt, double L) {
+  double const q = lt / (s * s);
+  if (q > 0 && q <= std::numeric_limits<double>::max()) return q;
+  double const h = s * L;
+  return 1 / (h * h);
+}
+
+/// Eigenvalue across an edge of eigenvalue lt (length L) along it, from a
+/// size read by sign: positive, a size; negative, a multiple of the edge
+/// length; 0, the edge length itself.
+double across_eigenvalue(double s, double lt, double L) {
   if (s == 0) return lt;
-  if (s < 0) return lt / (s * s);
+  if (s < 0) return relative_eigenvalue(s, lt, L);
   return 1 / (s * s);
 }
 
 /// Eigenvalue along the binormal: as across_eigenvalue, except that the
 /// sign of the normal size chooses the relative reading.
-double binormal_eigenvalue(double s2, double normal_size, double lt) {
+double binormal_eigenvalue(double s2, double normal_size, double lt, double L) {
   if (s2 == 0) return lt;
-  if (normal_size < 0) return lt / (s2 * s2);
+  if (normal_size < 0) return relative_eigenvalue(s2, lt, L);
   return 1 / (s2 * s2);
 }
 
@@ -128,8 +140,8 @@ bool edge_metrics_representable(dense2D<double> const& pos,
   for_each_edge<dim>(pos, connectE2, [&](edge<dim> const& ed) {
     double const lt = 1 / (ed.length * ed.length);
     // Only an overflow is refused: NaN sizes keep their documented reading.
-    ok = ok && !std::isinf(lt) && !std::isinf(across_eigenvalue(normal_size, lt)) &&
-         !std::isinf(binormal_eigenvalue(binormal_size, normal_size, lt));
+    ok = ok && !std::isinf(lt) && !std::isinf(across_eigenvalue(normal_size, lt, ed.length)) &&
+         !std::isinf(binormal_eigenvalue(binormal_size, normal_size, lt, ed.length));
   });
   return ok;
 }
@@ -158,7 +170,7 @@ int edge_metrics(dense2D<double> const& pos, dense2D<unsigned int> const& connec
   if (!grow_metrics<dim>(metrics, detail::max_node_id(connectE2))) return status::out_of_memory;
   for_each_edge<dim>(pos, connectE2, [&](edge<dim> const& ed) {
     double const lt = 1 / (ed.length * ed.length);
-    double const ln = across_eigenvalue(normal_size, lt);
+    double const ln = across_eigenvalue(normal_size, lt, ed.length);
     double M[packed_size<dim>] = {};
     if constexpr (dim == 2) {
       double const t[2] = {ed.e[0] / ed.length, ed.e[1] / ed.length};
@@ -297,8 +309,8 @@ int metrics_gen_aniso3d(dense2D<double> const& pos, dense2D<unsigned int> const&
   if (!grow_metrics<3>(metrics, detail::max_node_id(connectE2))) return status::out_of_memory;
   for_each_edge<3>(pos, connectE2, [&](edge<3> const& ed) {
     double const lt = 1 / (ed.length * ed.length);
-    double const ln = across_eigenvalue(normal_size, lt);
-    double const lb = binormal_eigenvalue(binormal_size, normal_size, lt);
+    double const ln = across_eigenvalue(normal_size, lt, ed.length);
+    double const lb = binormal_eigenvalue(binormal_size, normal_size, lt, ed.length);
     double f[3], M[6];
     // At the start node the edge arriving there, at the end node the edge
     // leaving it.

@@ -63,7 +63,9 @@ Edge polyline_edge(dense2D<double> const& pos, unsigned int from, unsigned int t
   Vec3 const a = column3<dim>(pos, from), b = column3<dim>(pos, to);
   Vec3 const e = difference(b, a);
   double const m = largest_entry(e);
-  if (m == 0 || is_tame(m)) {
+  // Only differences whose squares overflow are scaled: an edge so short
+  // that its square underflows keeps measuring 0, a zero-length edge.
+  if (!(m > 1e150)) {
     double const l = std::sqrt(squared_norm(e));
     if (l == 0) return {l, e};
     return {l, Vec3(e[0] / l, e[1] / l, e[2] / l)};

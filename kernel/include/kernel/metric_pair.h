@@ -131,7 +131,17 @@ bool interpolate_metric_pair(metric_pair<dim> const& pair, double t, double* M) 
   eigenvalues_to_sizes<dim>(pair.lambda1, h1);
   for (int k = 0; k < dim; ++k) h[k] = interpolate_size(h0[k], h1[k], t);
   sizes_to_eigenvalues<dim>(h, lambda);
+  // Eigenvalues beyond 1e100 are rebuilt scaled by a power of two (exact)
+  // and the metric scaled back, so that the products of the rebuild do not
+  // overflow into inf - inf.
+  double largest = 0;
+  for (int k = 0; k < dim; ++k) largest = std::fmax(largest, lambda[k]);
+  int const e = largest > 1e100 ? std::ilogb(largest) : 0;
+  if (e != 0)
+    for (int k = 0; k < dim; ++k) lambda[k] = std::ldexp(lambda[k], -e);
   rebuild_metric<dim>(lambda, pair.W, M);
+  if (e != 0)
+    for (int k = 0; k < packed; ++k) M[k] = std::ldexp(M[k], e);
   return true;
 }
 
