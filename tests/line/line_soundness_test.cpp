@@ -101,7 +101,7 @@ TEST(MeshLineClosed, RingNeverCollapsesToOneNode) {
       double size, chordal_error;
     } const rows[] = {
         {"size of half the perimeter", c.length() / 2, 0},
-        {"size 3 on a unit circle", 3, 0},
+        {"size 3 (two elements on a unit circle)", 3, 0},
         {"largest sizes with a chordal error", DBL_MAX, 0.01 * c.length()},
         {"size of the perimeter with a chordal error", c.length(), 0.02 * c.length()},
     };
