@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Sanitizer lanes: the whole test suite in a Debug build under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the concurrency test under
+# and UndefinedBehaviorSanitizer, then the concurrency and task-runner tests under
 # ThreadSanitizer. Build trees go to $FILUM_BUILD_DIR-asan and -tsan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 base=${FILUM_BUILD_DIR:-build}
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # The tests ask for impossible amounts of storage on purpose: the allocator
 # must report them as failures rather than abort.
@@ -29,5 +29,5 @@ ctest --test-dir "$base-asan" --output-on-failure --no-tests=error -j "$jobs" \
   -E '^(Package\.InstalledConsumer|examples_against_installed_package)' 
 
 lane tsan -DFILUM_SANITIZE=thread
-cmake --build "$base-tsan" -j "$jobs" --target concurrency_test
-ctest --test-dir "$base-tsan" --output-on-failure --no-tests=error -j "$jobs" -R '^Concurrency\.'
+cmake --build "$base-tsan" -j "$jobs" --target concurrency_test parallel_tasks_test
+ctest --test-dir "$base-tsan" --output-on-failure --no-tests=error -j "$jobs" -R '^(Concurrency|RunTasks)\.'

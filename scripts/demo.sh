@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 build=${FILUM_BUILD_DIR:-build}
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, caps the build's jobs.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
 "$build"/tools/filum_demo "${1:-out}"

@@ -159,12 +159,56 @@ py::array to_numpy(IdTable&& m);
 // Registration of the families
 // ---------------------------------------------------------------------------
 
+/// The arguments a Python function takes, for messages about a call that
+/// does not fit them.
+struct Parameters {
+  std::vector<std::string> names;
+  std::size_t positional = 0;  // how many may be given by position
+  bool keyword_only = false;   // a py::kw_only() was met: later names are keywords
+};
+
+inline void collect(Parameters& p, py::arg const& a) {
+  p.names.push_back(a.name);
+  if (!p.keyword_only) ++p.positional;
+}
+inline void collect(Parameters& p, py::kw_only const&) { p.keyword_only = true; }
+
+/// Calls `impl` with the caller's arguments after checking them against `p`:
+/// a keyword it does not take, or too many positional arguments, raise a
+/// TypeError that names them (never the arrays passed), and so does a call
+/// whose arguments have types `impl` cannot take.
+py::object call_checked(py::handle impl, char const* name, Parameters const& p,
+                        py::args const& args, py::kwargs const& kwargs);
+
+/// Registers `name` on the module as a function that checks its arguments
+/// (call_checked) and calls `impl`, with docstring `doc`; `impl` and `p` are
+/// kept for the forms added later under the same name.
+void define_checked(py::module_& m, char const* name, py::object impl, Parameters const& p,
+                    char const* doc);
+/// The implementation registered under `name` so far, or None.
+py::object implementation(char const* name);
+
 /// Adds `f`'s function to the module with its generated docstring.
 template <class Fn, class... Extra>
 void def(py::module_& m, Function const& f, Fn&& fn, Extra const&... extra) {
   static std::deque<std::string> docs;  // docstrings must outlive the module
   docs.push_back(docstring(f));
-  m.def(f.name, std::forward<Fn>(fn), extra..., docs.back().c_str());
+  Parameters p;
+  (collect(p, extra), ...);
+  py::object impl = py::cpp_function(std::forward<Fn>(fn), py::name(f.name), extra...);
+  define_checked(m, f.name, impl, p, docs.back().c_str());
+}
+
+/// Adds another form under the name of a function added by def(): the
+/// binding picks the form whose arguments fit; the docstring stays that of
+/// the first form.
+template <class Fn, class... Extra>
+void def_form(py::module_& m, char const* name, Fn&& fn, Extra const&... extra) {
+  Parameters p;
+  (collect(p, extra), ...);
+  py::object impl = py::cpp_function(std::forward<Fn>(fn), py::name(name),
+                                     py::sibling(implementation(name)), extra...);
+  define_checked(m, name, impl, p, nullptr);
 }
 
 void register_frame(py::module_& m);

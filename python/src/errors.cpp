@@ -2,7 +2,9 @@
 // sections of the docstrings.
 #include <pybind11/eval.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "binding.h"
 
@@ -95,6 +97,102 @@ void check(int status, Function const& f, std::size_t variant, char const* field
   py::object error = error_class(message, status);
   PyErr_SetObject(error_class.ptr(), error.ptr());
   throw py::error_already_set();
+}
+
+namespace {
+
+std::string type_name(py::handle obj) {
+  return py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>();
+}
+
+[[noreturn]] void type_error(std::string const& message) {
+  PyErr_SetString(PyExc_TypeError, message.c_str());
+  throw py::error_already_set();
+}
+
+}  // namespace
+
+py::object call_checked(py::handle impl, char const* name, Parameters const& p,
+                        py::args const& args, py::kwargs const& kwargs) {
+  std::string const fn = std::string(name) + "()";
+  if (args.size() > p.positional)
+    type_error(fn + " takes at most " + std::to_string(p.positional) +
+               " positional arguments (" + std::to_string(args.size()) + " given)");
+  for (auto const& item : kwargs) {
+    std::string const key = py::str(item.first).cast<std::string>();
+    bool known = false;
+    for (std::string const& n : p.names) known = known || n == key;
+    if (known) continue;
+    std::string message = fn + " got an unexpected keyword argument '" + key + "'";
+    py::list names;
+    for (std::string const& n : p.names) names.append(n);
+    py::list const close =
+        py::module_::import("difflib").attr("get_close_matches")(key, names, 1);
+    if (!close.empty()) message += " (did you mean '" + close[0].cast<std::string>() + "'?)";
+    type_error(message);
+  }
+  try {
+    return impl(*args, **kwargs);
+  } catch (py::error_already_set& e) {
+    // The binding's own message for arguments of types it cannot take
+    // lists the values, whole arrays included: name the types instead.
+    if (!e.matches(PyExc_TypeError) ||
+        std::string(e.what()).find("incompatible function arguments") == std::string::npos)
+      throw;
+    std::string given;
+    for (std::size_t k = 0; k < args.size(); ++k)
+      given += (k ? ", " : "") + p.names[k] + ": " + type_name(args[k]);
+    for (auto const& item : kwargs)
+      given += (given.empty() ? "" : ", ") + py::str(item.first).cast<std::string>() + ": " +
+               type_name(item.second);
+    type_error(fn + ": an argument of a type it does not take (" + given + "); see help(filum." +
+               name + ")");
+  }
+}
+
+namespace {
+
+// What define_checked registered under each name; the references are kept
+// for the life of the process, as the module's functions are.
+struct Registered {
+  PyObject* impl;
+  Parameters parameters;
+  char const* doc;
+};
+std::map<std::string, Registered>& registry() {
+  static auto* r = new std::map<std::string, Registered>();
+  return *r;
+}
+
+}  // namespace
+
+py::object implementation(char const* name) {
+  auto const it = registry().find(name);
+  return it == registry().end() ? py::none()
+                                : py::reinterpret_borrow<py::object>(it->second.impl);
+}
+
+void define_checked(py::module_& m, char const* name, py::object impl, Parameters const& p,
+                    char const* doc) {
+  Registered& r = registry()[name];
+  // A later form widens the names and positions the function takes.
+  for (std::string const& n : p.names)
+    if (std::find(r.parameters.names.begin(), r.parameters.names.end(), n) ==
+        r.parameters.names.end())
+      r.parameters.names.push_back(n);
+  r.parameters.positional = std::max(r.parameters.positional, p.positional);
+  if (doc) r.doc = doc;
+  r.impl = impl.release().ptr();
+  py::handle const held = r.impl;
+  Parameters const all = r.parameters;
+  // Replaces the earlier registration, whose implementation is a sibling of
+  // this one.
+  py::cpp_function wrapper(
+      [held, name, all](py::args const& args, py::kwargs const& kwargs) {
+        return call_checked(held, name, all, args, kwargs);
+      },
+      py::name(name), py::scope(m), py::doc(r.doc));
+  m.attr(name) = wrapper;
 }
 
 std::string docstring(Function const& f) {

@@ -10,7 +10,7 @@ namespace lib = tavix::filum;
 
 Function const kMeshLine{
     "mesh_line",
-    R"(mesh_line(pos, indices, field, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0, *, params=None, sizes=None, metrics=None) -> (pos, indices, params, field)
+    R"(mesh_line(pos, indices=None, field=None, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0, *, params=None, sizes=None, metrics=None) -> (pos, indices, params, field)
 
 Re-meshes the polyline ``indices`` under a size or a metric at each of its
 nodes: the new discretisation's nodes are appended to ``pos``. The element
@@ -24,10 +24,12 @@ Parameters
 ----------
 pos : (n, dim) float64 array
     Node coordinates, dim 2 or 3.
-indices : (k,) uint32 array
-    The polyline's nodes, k >= 2, in order.
-field : (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
-    Size or metric at each position of ``indices`` (extra entries ignored).
+indices : (k,) uint32 array or None, default None
+    The polyline's nodes, k >= 2, in order; None: every row of ``pos`` in
+    order.
+field : float, (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
+    Size or metric at each position of ``indices`` (extra entries ignored);
+    a single number is the size of every node.
 sizes, metrics : keyword-only alternatives to ``field``
     The same field under the name of its kind; give exactly one of the three.
 params : (k,) float64 array or None, default None
@@ -43,7 +45,7 @@ chordal_error : float, default 0.0 (no chordal control)
     Positive: refine until every input node lies within this distance of the
     new line; negative: limit the sizes by curvature, minus the allowed
     sagitta as a fraction of the local radius; 0 or +-inf (or +-the largest
-    double): neither.
+    double): neither. NaN is refused with a ValueError.
 min_size : float, default 0.0
     Least size the curvature limit may impose.
 
@@ -63,7 +65,7 @@ field : float64 array
 
 Function const kMeshStraight{
     "mesh_straight",
-    R"(mesh_straight(pos, indices, field, force_even=False, *, sizes=None, metrics=None) -> (pos, indices)
+    R"(mesh_straight(pos, indices=None, field=None, force_even=False, *, sizes=None, metrics=None) -> (pos, indices)
 mesh_straight(pos, indices, nefs, force_even=False) -> (pos, indices)
 
 Meshes each straight segment of the polyline ``indices`` separately and keeps
@@ -79,10 +81,12 @@ Parameters
 ----------
 pos : (n, dim) float64 array
     Node coordinates, dim 2 or 3.
-indices : (k,) uint32 array
-    The polyline's nodes (0 nodes: nothing to do).
-field : (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
-    Size or metric at each position of ``indices``.
+indices : (k,) uint32 array or None, default None
+    The polyline's nodes (0 nodes: nothing to do); None: every row of
+    ``pos`` in order.
+field : float, (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
+    Size or metric at each position of ``indices``; a single float is the
+    size of every node (an integer is ``nefs``).
 sizes, metrics : keyword-only alternatives to ``field``
     The same field under the name of its kind; give exactly one of the three.
 nefs : int
@@ -103,9 +107,12 @@ indices : uint32 array
 
 Function const kMeshSpline{
     "mesh_spline",
-    R"(mesh_spline(pos, indices, field, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0, background_size=0.0, max_gradation=None, *, sizes=None, metrics=None) -> (pos, indices, params, field, max_deviation)
+    R"(mesh_spline(pos, indices=None, field=None, force_even=False, nefs_min=1, nefs_max=None, chordal_error=0.0, min_size=0.0, background_size=0.0, max_gradation=None, *, sizes=None, metrics=None) -> (pos, indices, params, field, max_deviation)
 
-Meshes the smooth spline through the chain ``indices``: entries 0 and -1
+Meshes only from indices[1] to indices[-2]: the first and last entries of
+``indices`` steer the end tangents and are not meshed.
+
+The smooth spline through the chain ``indices``: entries 0 and -1
 are tangent control nodes only (repeating entry 1 in entry 0, or entry -2 in
 entry -1, leaves that end free); the new line runs from ``indices[1]`` to
 ``indices[-2]``. The spline is sampled densely, a size or metric field is
@@ -117,11 +124,14 @@ Parameters
 ----------
 pos : (n, dim) float64 array
     Node coordinates, dim 2 or 3.
-indices : (k,) uint32 array
-    The chain, k >= 4.
-field : (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
+indices : (k,) uint32 array or None, default None
+    The chain, k >= 4. None: every row of ``pos`` in order with both ends
+    free (the first and last rows repeated as their own tangent controls),
+    so that the line runs from the first row to the last.
+field : float, (k,) float64 sizes, or (k, 3) / (k, 6) float64 metrics
     Size or metric at each chain position (the first and last are validated
-    but not used).
+    but not used); a single number is the size of every node. With
+    ``indices`` None a field of one entry per row of ``pos`` is also taken.
 sizes, metrics : keyword-only alternatives to ``field``
     The same field under the name of its kind; give exactly one of the three.
 force_even : bool, default False
@@ -131,6 +141,7 @@ chordal_error : float, default 0.0 (no limit)
     Positive: the largest distance allowed between the spline and the new
     chords; negative: minus the allowed sagitta as a fraction of the local
     radius of curvature; 0 or -inf (or minus the largest double): no limit.
+    NaN is refused with a ValueError.
 min_size : float, default 0.0
     Least size the curvature limit may impose; not negative.
 background_size : float, default 0.0 (none)
@@ -159,17 +170,58 @@ max_deviation : float
 /// may say so with an infinity.
 double finite_limit(double v) { return std::isinf(v) ? std::copysign(kLargestDouble, v) : v; }
 
+/// A chordal tolerance; NaN, which would set no limit without saying so, is
+/// refused.
+double chordal_tolerance(double v, char const* fn) {
+  if (std::isnan(v))
+    throw py::value_error(std::string(fn) +
+                          ": chordal_error: NaN is not a tolerance (give 0 for none)");
+  return finite_limit(v);
+}
+
+/// The nodes of the line: the caller's indices, or every row of pos in
+/// order; for a spline chain (`free_ends`), every row with the first and
+/// the last repeated as their own tangent controls.
+Arg<Ids> chain_of(py::handle indices_in, RealTable const& pos, bool free_ends) {
+  if (!indices_in.is_none()) return id_vector(indices_in, "indices");
+  std::size_t const n = pos.cols();
+  std::size_t const ends = free_ends && n > 0 ? 2 : 0;
+  Ids ids(n + ends);
+  if (ids.size() != n + ends) throw std::bad_alloc();
+  std::size_t k = 0;
+  if (ends) ids[k++] = 0;
+  for (std::size_t j = 0; j < n; ++j) ids[k++] = static_cast<unsigned int>(j);
+  if (ends) ids[k++] = static_cast<unsigned int>(n - 1);
+  return Arg<Ids>{py::array(), std::move(ids)};
+}
+
+/// The field as the call needs it: a single size (a scalar) given to every
+/// one of the `entries` chain positions; with `free_ends` (a default spline
+/// chain of n + 2 entries), a field of one entry per point gets its first
+/// and last entries repeated for the tangent controls.
+py::object field_for(Field const& field, std::size_t entries, bool free_ends) {
+  py::handle const np = py::module_::import("numpy");
+  py::array a = as_array(field.value, field.name);
+  if (a.ndim() == 0) return np.attr("full")(entries, as_real(field.value, field.name));
+  if (free_ends && a.ndim() >= 1 && static_cast<std::size_t>(a.shape(0)) + 2 == entries &&
+      a.shape(0) > 0)
+    return np.attr("concatenate")(py::make_tuple(a[py::slice(0, 1, 1)], a,
+                                                 a[py::slice(a.shape(0) - 1, a.shape(0), 1)]));
+  return field.value;
+}
+
 py::tuple mesh_line(py::handle pos_in, py::handle indices_in, py::handle field_in, bool force_even,
                     py::handle nefs_min_in, py::handle nefs_max_in, double chordal_error,
                     double min_size, py::handle params_in, py::handle sizes_in,
                     py::handle metrics_in) {
-  Field const field = field_of(field_in, sizes_in, metrics_in, "mesh_line");
+  Field field = field_of(field_in, sizes_in, metrics_in, "mesh_line");
   // pos is only appended to: the first new node moves it out of the caller's array.
   auto pos = real_table(pos_in, "pos", "(n, dim)");
-  auto indices = id_vector(indices_in, "indices");
+  auto indices = chain_of(indices_in, pos.value, false);
+  field.value = field_for(field, indices.value.size(), false);
   unsigned int const nefs_min = as_uint(nefs_min_in, "nefs_min");
   unsigned int const nefs_max = as_count_limit(nefs_max_in, "nefs_max");
-  chordal_error = finite_limit(chordal_error);
+  chordal_error = chordal_tolerance(chordal_error, "mesh_line");
   bool const with_params = !params_in.is_none();
   Arg<Reals> params = with_params ? real_vector(params_in, "params") : Arg<Reals>{};
   Ids out_indices;
@@ -223,7 +275,7 @@ py::tuple mesh_straight(py::handle pos_in, py::handle indices_in, py::handle fie
   if (!by_count && field_in.is_none() && sizes_in.is_none() && metrics_in.is_none())
     throw py::type_error("mesh_straight: give either a field or nefs");
   auto pos = real_table(pos_in, "pos", "(n, dim)");
-  auto indices = id_vector(indices_in, "indices");
+  auto indices = chain_of(indices_in, pos.value, false);
   Ids out;
   int status;
   if (by_count) {
@@ -235,7 +287,8 @@ py::tuple mesh_straight(py::handle pos_in, py::handle indices_in, py::handle fie
     check(status, kMeshStraight, 2);
     return py::make_tuple(to_numpy(std::move(pos.value)), to_numpy(std::move(out)));
   }
-  Field const field = field_of(field_in, sizes_in, metrics_in, "mesh_straight");
+  Field field = field_of(field_in, sizes_in, metrics_in, "mesh_straight");
+  field.value = field_for(field, indices.value.size(), false);
   if (field.metrics) {
     auto metrics = real_table(field.value, field.name, "(k, 3) or (k, 6)");
     py::gil_scoped_release nogil;
@@ -253,12 +306,14 @@ py::tuple mesh_spline(py::handle pos_in, py::handle indices_in, py::handle field
                       bool force_even, py::handle nefs_min_in, py::handle nefs_max_in,
                       double chordal_error, double min_size, double background_size,
                       py::handle max_gradation_in, py::handle sizes_in, py::handle metrics_in) {
-  Field const field = field_of(field_in, sizes_in, metrics_in, "mesh_spline");
+  Field field = field_of(field_in, sizes_in, metrics_in, "mesh_spline");
   auto pos = real_table(pos_in, "pos", "(n, dim)");
-  auto indices = id_vector(indices_in, "indices");
+  bool const free_ends = indices_in.is_none();
+  auto indices = chain_of(indices_in, pos.value, free_ends);
+  field.value = field_for(field, indices.value.size(), free_ends);
   unsigned int const nefs_min = as_uint(nefs_min_in, "nefs_min");
   unsigned int const nefs_max = as_count_limit(nefs_max_in, "nefs_max");
-  chordal_error = finite_limit(chordal_error);
+  chordal_error = chordal_tolerance(chordal_error, "mesh_spline");
   double const max_gradation = max_gradation_in.is_none()
                                    ? kLargestDouble
                                    : finite_limit(as_real(max_gradation_in, "max_gradation"));
@@ -297,18 +352,19 @@ py::tuple mesh_spline(py::handle pos_in, py::handle indices_in, py::handle field
 }  // namespace
 
 void register_line(py::module_& m) {
-  def(m, kMeshLine, &mesh_line, py::arg("pos"), py::arg("indices"), py::arg("field") = py::none(),
+  def(m, kMeshLine, &mesh_line, py::arg("pos"), py::arg("indices") = py::none(),
+      py::arg("field") = py::none(),
       py::arg("force_even") = false, py::arg("nefs_min") = 1, py::arg("nefs_max") = py::none(),
       py::arg("chordal_error") = 0.0, py::arg("min_size") = 0.0, py::kw_only(),
       py::arg("params") = py::none(), py::arg("sizes") = py::none(),
       py::arg("metrics") = py::none());
-  def(m, kMeshStraight, &mesh_straight, py::arg("pos"), py::arg("indices"),
+  def(m, kMeshStraight, &mesh_straight, py::arg("pos"), py::arg("indices") = py::none(),
       py::arg("field") = py::none(), py::arg("force_even") = false, py::kw_only(),
       py::arg("nefs") = py::none(), py::arg("sizes") = py::none(), py::arg("metrics") = py::none());
 }
 
 void register_spline(py::module_& m) {
-  def(m, kMeshSpline, &mesh_spline, py::arg("pos"), py::arg("indices"),
+  def(m, kMeshSpline, &mesh_spline, py::arg("pos"), py::arg("indices") = py::none(),
       py::arg("field") = py::none(), py::arg("force_even") = false, py::arg("nefs_min") = 1,
       py::arg("nefs_max") = py::none(), py::arg("chordal_error") = 0.0, py::arg("min_size") = 0.0,
       py::arg("background_size") = 0.0, py::arg("max_gradation") = py::none(), py::kw_only(),

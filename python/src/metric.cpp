@@ -220,8 +220,8 @@ void register_metric(py::module_& m) {
   def(m, kMetricsGenAniso2d, &from_directions, py::arg("directions"), py::arg("indices"),
       py::arg("size_along"), py::arg("size_across"), py::kw_only(),
       py::arg("metrics") = py::none());
-  m.def("metrics_gen_aniso2d", &from_edges_2d, py::arg("pos"), py::arg("edges"),
-        py::arg("normal_size"), py::kw_only(), py::arg("metrics") = py::none());
+  def_form(m, "metrics_gen_aniso2d", &from_edges_2d, py::arg("pos"), py::arg("edges"),
+           py::arg("normal_size"), py::kw_only(), py::arg("metrics") = py::none());
   def(m, kMetricsGenAniso3d, &from_edges_3d, py::arg("pos"), py::arg("edges"),
       py::arg("normal_size"), py::arg("binormal_size") = py::none(), py::kw_only(),
       py::arg("metrics") = py::none());

@@ -109,3 +109,71 @@ def test_arguments_in_the_order_of_the_c_interface_or_by_kind():
         filum.mesh_straight(SEGMENT, [0, 1], sizes=[1.0, -1.0])
     with pytest.raises(TypeError, match="give the field once"):
         filum.mesh_spline(SEGMENT, [0, 0, 1, 1], [1.0] * 4, sizes=[1.0] * 4)
+
+
+def wavy(n=40, seed=0):
+    """A wavy open polyline of n points with uneven spacing."""
+    rng = np.random.default_rng(seed)
+    t = np.sort(rng.uniform(0, 4 * math.pi, n))
+    return np.column_stack([t, np.sin(t) + 0.1 * rng.standard_normal(n)])
+
+
+def same_mesh(a, b):
+    for x, y in zip(a, b):
+        np.testing.assert_array_equal(x, y)
+
+
+@pytest.mark.parametrize("seed", [0, 1, 2])
+@pytest.mark.parametrize("h", [0.05, 0.3, 2.0])
+def test_one_size_and_no_indices_mean_every_point_under_that_size(seed, h):
+    pos = wavy(seed=seed)
+    n = len(pos)
+    every = np.arange(n)
+    same_mesh(filum.mesh_line(pos, sizes=h), filum.mesh_line(pos, every, np.full(n, h)))
+    same_mesh(filum.mesh_line(pos, every, h, chordal_error=-0.01),
+              filum.mesh_line(pos, every, np.full(n, h), chordal_error=-0.01))
+    same_mesh(filum.mesh_straight(pos, sizes=h), filum.mesh_straight(pos, every, np.full(n, h)))
+    # A spline without indices has both ends free and runs over every point;
+    # a field of one entry per point is carried onto the chain.
+    chain = np.array([0, *range(n), n - 1])
+    expected = filum.mesh_spline(pos, chain, np.full(n + 2, h))
+    same_mesh(filum.mesh_spline(pos, sizes=h), expected)
+    same_mesh(filum.mesh_spline(pos, sizes=np.full(n, h)), expected)
+    assert filum.mesh_spline(pos, sizes=h)[1][[0, -1]].tolist() == [0, n - 1]
+
+
+def test_a_nan_chordal_error_is_refused():
+    pos = wavy()
+    for call in (filum.mesh_line, filum.mesh_spline):
+        with pytest.raises(ValueError, match="chordal_error: NaN"):
+            call(pos, sizes=0.1, chordal_error=math.nan)
+
+
+def test_the_spline_s_first_line_says_what_it_meshes():
+    summary = filum.mesh_spline.__doc__.split("\n\n")[1].splitlines()[0]
+    assert "indices[1] to indices[-2]" in summary
+
+
+CALLABLES = sorted(name for name in dir(filum)
+                   if not name.startswith("_") and callable(getattr(filum, name))
+                   and name not in ("Error", "version"))
+
+
+@pytest.mark.parametrize("name", CALLABLES)
+def test_a_wrong_keyword_is_named_without_the_arrays(name):
+    big = np.zeros((100000, 2))
+    with pytest.raises(TypeError) as caught:
+        getattr(filum, name)(big, bogus_argument=big)
+    text = str(caught.value)
+    assert "'bogus_argument'" in text and len(text) < 200, text
+    # Arguments of types the function cannot take are named by their types.
+    with pytest.raises(TypeError) as caught:
+        getattr(filum, name)(*([big] * 12))
+    assert len(str(caught.value)) < 300, str(caught.value)
+
+
+def test_an_argument_of_a_wrong_type_is_named_by_its_type():
+    big = np.zeros((100000, 2))
+    with pytest.raises(TypeError, match=r"force_even: str\)") as caught:
+        filum.mesh_line(big, None, 0.1, "yes")
+    assert len(str(caught.value)) < 300, str(caught.value)

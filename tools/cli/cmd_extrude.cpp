@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "run.h"
+#include "text_format.h"
 
 namespace filum_cli {
 
@@ -146,6 +147,26 @@ int run_extrude(Command const& command, Arguments const& args) {
   if (p.rotate && p.from.size() == 3 && !rotation_vector(p, W, error))
     return usage_error(name, error);
 
+  // The path's length, for the estimate and the size of each node.
+  double length = 0;
+  if (p.rotate) {
+    double r2 = 0;
+    for (std::size_t k = 0; k < p.from.size(); ++k)
+      r2 += (p.from[k] - p.center[k]) * (p.from[k] - p.center[k]);
+    length = std::abs(p.angle_degrees) * kPi / 180.0 * std::sqrt(r2);
+  } else {
+    double v2 = 0;
+    for (double v : p.translate) v2 += v * v;
+    length = std::sqrt(v2);
+  }
+  double const count = p.by_sizes ? graded_count(length, p.h0, p.h1) : double(p.nefs);
+  int exit = exit_ok;
+  if (p.by_sizes && p.h0 > 0 && p.h1 > 0 && std::isfinite(p.h0) && std::isfinite(p.h1) &&
+      !within_limit(name, args, count, "", "the path's length over --sizes", exit))
+    return exit;
+  Progress progress(name, args.has("quiet"));
+  progress.stage("extruding: about " + filum_tool::brief(count, 3) + " elements");
+
   tavix::dense2D<double> pos;
   tavix::dense1D<unsigned int, 8> out;
   filum_tool::Call call;
@@ -158,7 +179,12 @@ int run_extrude(Command const& command, Arguments const& args) {
   info.input_dim = static_cast<int>(p.from.size());
   info.input_nodes = p.from;
   if (p.rotate) info.input_nodes.insert(info.input_nodes.end(), p.center.begin(), p.center.end());
-  return write_outputs(name, args, chain_mesh(pos, out), info);
+  filum_tool::LineMesh mesh = chain_mesh(pos, out);
+  chord_params(mesh);
+  // The size of the linear law at each node: h0 to h1 along the path.
+  for (double t : mesh.params)
+    mesh.sizes.push_back(p.by_sizes ? p.h0 + (p.h1 - p.h0) * t : length / p.nefs);
+  return write_outputs(name, args, mesh, info, progress);
 }
 
 }  // namespace filum_cli

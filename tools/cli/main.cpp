@@ -23,11 +23,12 @@ void print_overview(std::ostream& out) {
     out << name << c.summary << '\n';
   }
   out << "\nRun 'filum COMMAND --help' for a command's options. Outputs are written by\n"
-         "extension: .msh (Gmsh MSH 4.1), .vtk (legacy VTK polydata), .csv, .svg.\n"
+         "extension: .msh (Gmsh MSH 4.1 or 2.2), .vtu (VTK XML), .vtk (legacy VTK\n"
+         "polydata), .csv, .svg; '-' is standard input or output.\n"
          "  --version   print the library's version\n"
-         "\nExit status: 0 on success, 1 when an input file or the library rejects the\n"
-         "input (the message names the file and line, or the argument and the problem),\n"
-         "2 for a wrong command line.\n";
+         "\nExit status: 0 on success, 2 for a wrong command line (found before any\n"
+         "work), 1 when an input file or the library rejects the input (the message\n"
+         "names the file and line, or the argument and the problem).\n";
 }
 
 void print_help(Command const& c) {

@@ -31,6 +31,17 @@ bool to_double(std::string const& text, double& value) {
   return true;
 }
 
+bool to_count(std::string const& text, unsigned int& value) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long const v = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || *end != '\0' ||
+      errno == ERANGE || v > std::numeric_limits<unsigned int>::max())
+    return false;
+  value = static_cast<unsigned int>(v);
+  return true;
+}
+
 // Breaks `text` into lines of at most `width` columns, continuing at column
 // `indent`.
 std::string wrap(std::string const& text, std::size_t indent, std::size_t width) {
@@ -92,7 +103,7 @@ bool Arguments::parse(int argc, char** argv, int first, std::vector<OptionSpec> 
       positional_.push_back(arg);
       continue;
     }
-    if (!spec->value) {
+    if (spec->kind == Value::flag) {
       if (inline_value) {
         error = "option '--" + std::string(spec->name) + "' takes no value";
         return false;
@@ -108,6 +119,58 @@ bool Arguments::parse(int argc, char** argv, int first, std::vector<OptionSpec> 
       value = argv[++i];
     }
     values_.emplace(spec->name, value);
+  }
+  return check_values(specs, error);
+}
+
+bool Arguments::check_values(std::vector<OptionSpec> const& specs, std::string& error) const {
+  for (OptionSpec const& s : specs) {
+    if (!has(s.name)) continue;
+    for (std::string const& v : all(s.name))
+      if (!check_value(s, v, error)) return false;
+    if (s.needs && !has(s.needs)) {
+      error = "--" + std::string(s.name) + " does nothing without --" + s.needs;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool check_value(OptionSpec const& spec, std::string const& value, std::string& error) {
+  std::string const head = "--" + std::string(spec.name) + ": '" + value + "' is not ";
+  switch (spec.kind) {
+    case Value::flag:
+    case Value::text:
+      return true;
+    case Value::real:
+    case Value::positive:
+    case Value::non_negative: {
+      double v = 0;
+      if (!to_double(value, v) || !std::isfinite(v)) {
+        error = head + "a finite number";
+        return false;
+      }
+      if (spec.kind == Value::positive && !(v > 0)) {
+        error = head + "a positive number";
+        return false;
+      }
+      if (spec.kind == Value::non_negative && !(v >= 0)) {
+        error = head + "a number >= 0";
+        return false;
+      }
+      return true;
+    }
+    case Value::count:
+    case Value::count0: {
+      unsigned int n = 0;
+      bool const low_ok = spec.kind == Value::count0;
+      if (!to_count(value, n) || (n == 0 && !low_ok)) {
+        error = head + (low_ok ? "a whole number from 0 to 4294967295"
+                               : "a whole number from 1 to 4294967295");
+        return false;
+      }
+      return true;
+    }
   }
   return true;
 }
@@ -129,8 +192,8 @@ std::string const& Arguments::text(std::string const& name) const {
 
 bool Arguments::number(std::string const& name, double& value, std::string& error) const {
   if (!has(name)) return true;
-  if (!to_double(text(name), value) || std::isnan(value)) {
-    error = "--" + name + ": '" + text(name) + "' is not a number";
+  if (!to_double(text(name), value) || !std::isfinite(value)) {
+    error = "--" + name + ": '" + text(name) + "' is not a finite number";
     return false;
   }
   return true;
@@ -138,16 +201,10 @@ bool Arguments::number(std::string const& name, double& value, std::string& erro
 
 bool Arguments::count(std::string const& name, unsigned int& value, std::string& error) const {
   if (!has(name)) return true;
-  std::string const& t = text(name);
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long const v = std::strtoull(t.c_str(), &end, 10);
-  if (t.empty() || t[0] == '-' || *end != '\0' || errno == ERANGE ||
-      v > std::numeric_limits<unsigned int>::max()) {
-    error = "--" + name + ": '" + t + "' is not a whole number from 0 to 4294967295";
+  if (!to_count(text(name), value)) {
+    error = "--" + name + ": '" + text(name) + "' is not a whole number from 0 to 4294967295";
     return false;
   }
-  value = static_cast<unsigned int>(v);
   return true;
 }
 
@@ -189,11 +246,13 @@ std::string format_options(std::vector<OptionSpec> const& specs) {
     left += s.short_name ? std::string("-") + s.short_name + ", " : std::string("    ");
     left += std::string("--") + s.name;
     if (s.value) left += std::string(" ") + s.value;
+    std::string help = s.help;
+    if (s.needs) help += std::string(" (needs --") + s.needs + ")";
     if (left.size() < 30)
       left.resize(30, ' ');
     else
       left += "\n" + std::string(30, ' ');
-    out += left + wrap(s.help, 30, 79) + "\n";
+    out += left + wrap(help, 30, 79) + "\n";
   }
   return out;
 }

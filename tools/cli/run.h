@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "estimate.h"
 #include "line_mesh.h"
 #include "options.h"
 #include "point_file.h"
+#include "progress.h"
 #include "status_text.h"
 
 namespace filum_cli {
@@ -28,6 +30,8 @@ struct Command {
 
 /// Options shared by the subcommands that read a point file.
 std::vector<OptionSpec> input_options();
+/// The guard against runaway runs: --max-elements.
+std::vector<OptionSpec> limit_options();
 /// Options that write the result.
 std::vector<OptionSpec> output_options();
 /// The groups' options one after the other.
@@ -44,11 +48,19 @@ struct Input {
   filum_tool::PointTable table;
 };
 
-/// Checks that --columns, when given, names known columns.
-bool check_columns_option(Arguments const& args, std::string& error);
+/// The command-line checks of the commands that read a point file: exactly
+/// one input file, known --columns and known output formats. False with a
+/// usage message otherwise.
+bool check_file_command(Arguments const& args, std::string& error);
 
-/// Reads the single positional argument as a point file.
+/// Reads the single positional argument as a point file ('-': standard
+/// input).
 bool load_input(Arguments const& args, Input& input, std::string& error);
+
+/// False with "FILE: N points read, at least LEAST needed[ WHY]" when the
+/// input has fewer than `least` points.
+bool enough_points(Input const& input, std::size_t least, std::string const& why,
+                   std::string& error);
 
 /// The coordinates of the table's points as a dim x count matrix.
 tavix::dense2D<double> positions(filum_tool::PointTable const& table);
@@ -63,6 +75,8 @@ tavix::dense2D<double> node_metrics(filum_tool::PointTable const& table);
 filum_tool::LineMesh chain_mesh(tavix::dense2D<double> const& pos,
                                 tavix::dense1D<unsigned int, 8> const& chain,
                                 std::vector<double> sizes = {}, std::vector<double> params = {});
+/// Copies metric columns (3 or 6 rows, one per node) into the mesh.
+void set_metrics(filum_tool::LineMesh& mesh, tavix::dense2D<double> const& metrics);
 /// At each node of a chain mesh, the size that a packed metric (3 or 6 rows)
 /// asks for along the chain's local direction.
 std::vector<double> sizes_along_chain(filum_tool::LineMesh const& mesh,
@@ -73,14 +87,19 @@ std::vector<double> sizes_along_chain(filum_tool::LineMesh const& mesh,
 std::string explain_status(filum_tool::Call call, int status, Input const* input,
                            Arguments const& args);
 
-/// Checks that every -o file has a known extension, before any work.
+/// True when an -o file is an SVG picture.
+bool wants_picture(Arguments const& args);
+/// Checks that every -o file has a known extension and that --msh-version
+/// is 4.1 or 2.2 with a .msh output, before any work.
 bool check_output_names(Arguments const& args, std::string& error);
 
-/// Writes every -o file (CSV to standard output without -o) and prints a
-/// summary, followed by `note` when not empty, unless --quiet. Returns an
-/// exit status.
-int write_outputs(char const* command, Arguments const& args, filum_tool::LineMesh const& mesh,
-                  filum_tool::PictureInfo const& info, std::string const& note = "");
+/// Writes every -o file ('-' or no -o: CSV to standard output) and prints a
+/// summary, followed by `note` when not empty, unless --quiet (on standard
+/// error when standard output carries the CSV). Returns an exit status.
+/// A closed chain is written with its seam node once.
+int write_outputs(char const* command, Arguments const& args, filum_tool::LineMesh& mesh,
+                  filum_tool::PictureInfo const& info, Progress& progress,
+                  std::string const& note = "");
 
 /// Reads --nefs-min, --nefs-max, --even, --chordal-error and --min-size.
 struct CountOptions {
@@ -90,8 +109,27 @@ struct CountOptions {
   double chordal_error = 0.0;
   double min_size = 0.0;
 };
+/// False with a usage message when --nefs-min exceeds --nefs-max.
 bool read_count_options(Arguments const& args, CountOptions& options, std::string& error);
 std::vector<OptionSpec> count_options();
+
+/// The refusal of a runaway run: --max-elements (default 10^7) against the
+/// estimated count, which `overflow`, when not empty, says cannot be had.
+/// Returns true to go on; else prints the message and sets `exit` to 1.
+bool within_limit(char const* command, Arguments const& args, double estimate,
+                  std::string const& overflow, std::string const& what, int& exit);
+/// The estimate of the input's polyline under the sizes (or, with
+/// `metrics`, the table's metric columns); without either, its overflow
+/// check only.
+CountEstimate estimate_input(Input const& input, tavix::dense1D<double, 8> const& sizes,
+                             bool metrics);
+/// The element count that a line or spline gets from `e` within the
+/// --nefs-min and --nefs-max bounds.
+double bounded_count(CountEstimate const& e, CountOptions const& o);
+
+/// Parameters from 0 to 1 by chord length along a chain mesh, for the calls
+/// that return none.
+void chord_params(filum_tool::LineMesh& mesh);
 
 int run_line(Command const& command, Arguments const& args);
 int run_spline(Command const& command, Arguments const& args);

@@ -20,7 +20,10 @@ constexpr NamedColumn kColumnNames[] = {
     {"x", Column::x},           {"y", Column::y},      {"z", Column::z},     {"size", Column::size},
     {"h", Column::size},        {"m11", Column::m11},  {"m12", Column::m12}, {"m22", Column::m22},
     {"m13", Column::m13},       {"m23", Column::m23},  {"m33", Column::m33}, {"t", Column::ignored},
-    {"param", Column::ignored}, {"-", Column::ignored}};
+    {"param", Column::ignored}, {"-", Column::ignored},
+    // Geographic columns are read as plane coordinates, as they are.
+    {"lon", Column::x},         {"long", Column::x},   {"longitude", Column::x},
+    {"lat", Column::y},         {"latitude", Column::y}};
 
 bool is_separator(char c) { return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r'; }
 
@@ -65,7 +68,9 @@ bool column_from_name(std::string const& name, Column& column) {
       return true;
     }
   }
-  return false;
+  // A unit after an underscore, such as x_km or lon_deg, names the same column.
+  std::size_t const unit = key.find('_');
+  return unit != std::string::npos && unit > 0 && column_from_name(key.substr(0, unit), column);
 }
 
 int count_of(std::vector<Column> const& columns, Column c) {
@@ -171,7 +176,7 @@ bool parse_column_names(std::string const& text, std::vector<Column>& columns,
     Column c;
     if (!column_from_name(field, c)) {
       problem = "unknown column name '" + field +
-                "' (known: x, y, z, size, m11, m12, m22, m13, m23, m33, t, -)";
+                "' (known: x, y, z, size, m11, m12, m22, m13, m23, m33, t, -, and lon, lat for x, y; a unit may follow an underscore, as in x_km)";
       return false;
     }
     columns.push_back(c);
@@ -201,6 +206,8 @@ bool read_points(std::istream& in, std::string const& name, std::vector<Column> 
   bool saw_header = false;
   while (std::getline(in, line)) {
     ++line_number;
+    // Editors on some systems start a UTF-8 file with a byte-order mark.
+    if (line_number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     if (is_blank_or_comment(line)) continue;
     std::vector<std::string> const fields = split_fields(line);
     double value = 0.0;

@@ -29,14 +29,17 @@ struct PointTable {
 };
 
 /// Parses a column list such as "x,y,size" or "x y z m11 m12 m22 m13 m23 m33".
-/// Accepted names: x, y, z, size (or h), m11 .. m33, and t, param or '-' for a
-/// column to skip. On failure returns false and describes the problem.
+/// Accepted names: x, y, z, size (or h), m11 .. m33, t, param or '-' for a
+/// column to skip, and lon (long, longitude) and lat (latitude) as x and y:
+/// geographic coordinates are taken as they are, in degrees. A unit may
+/// follow a name after an underscore (x_km, lon_deg). On failure returns false and describes the problem.
 bool parse_column_names(std::string const& text, std::vector<Column>& columns,
                         std::string& problem);
 
 /// Reads a point table from `in`; `name` is used in messages.
 ///
-/// Blank lines and lines starting with '#' are skipped. The columns come
+/// A UTF-8 byte-order mark before the first line is skipped. Blank lines
+/// and lines starting with '#' are skipped. The columns come
 /// from `columns` when it is not empty, else from a header line (the first
 /// line whose first field is not a number), else from the value count of the
 /// first row: 2 is (x, y), 3 is (x, y, z), 4 is (x, y, z, size). With

@@ -1,9 +1,12 @@
 // SVG pictures of line meshes. The plot keeps the aspect ratio of the curve,
-// so that element sizes can be compared by eye across the picture.
+// so that element sizes can be compared by eye across the picture. What is
+// drawn is thinned to what the picture can show (to half a pixel), so that a
+// picture of a million nodes stays small enough for any renderer.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "decimate.h"
 #include "text_format.h"
 #include "writers.h"
 
@@ -14,6 +17,15 @@ constexpr double kWidth = 900, kHeight = 640;
 constexpr double kLeft = 80, kRight = 230, kTop = 56, kBottom = 60;
 constexpr double kLegendX = kWidth - kRight + 40;
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
+// Drawn lines follow their points to this many pixels.
+constexpr double kPixelTolerance = 0.5;
+// Points per <polyline>: long attributes are what XML readers refuse first.
+constexpr std::size_t kPointsPerElement = 2000;
+// Node markers are drawn only when neighbouring nodes are at least this far
+// apart on the picture; closer, they would cover the coloured edges.
+constexpr double kMarkerSpacing = 8;
+// Colours of the edges are told apart in this many steps.
+constexpr int kColourLevels = 64;
 
 struct Point2 {
   double u, v;
@@ -76,14 +88,31 @@ Frame fit(std::vector<Point2> const& pts) {
   return f;
 }
 
-// A tick step of 1, 2 or 5 times a power of ten that leaves at least about
-// 60 pixels between ticks on an axis `pixels` long.
-double nice_step(double range, double pixels) {
-  double const raw = range / std::max(1.0, std::min(6.0, pixels / 60.0));
-  double const p = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0, 10.0})
-    if (m * p >= raw) return m * p;
-  return 10 * p;
+// A tick step of 1, 2, 2.5 or 5 times a power of ten for an axis from lo to
+// hi drawn `pixels` long: the coarsest step with ticks at least 60 pixels
+// apart, unless it leaves fewer than three ticks; then the coarsest with
+// three ticks at least 20 pixels apart (a flat curve such as an airfoil has a
+// short axis); at worst the finest step of two ticks 12 pixels apart, as far
+// apart as the labels are tall.
+double tick_step(double lo, double hi, double pixels) {
+  double const range = hi - lo;
+  auto ticks = [&](double step) { return std::floor(hi / step) - std::ceil(lo / step) + 1; };
+  double const top = std::pow(10.0, std::ceil(std::log10(range)));
+  double wide = 0, three = 0, two = 0;
+  for (double p = top; p > top * 1e-3; p /= 10) {
+    for (double m : {1.0, 0.5, 0.25, 0.2}) {
+      double const step = m * p;
+      double const gap = step / range * pixels;
+      double const n = ticks(step);
+      if (gap >= 60 && n <= 7) wide = step;
+      if (!three && gap >= 20 && n >= 3) three = step;
+      if (gap >= 12 && n >= 2) two = step;
+    }
+  }
+  if (wide && ticks(wide) >= 3) return wide;
+  if (three) return three;
+  if (two) return two;
+  return wide ? wide : top;
 }
 
 // Colour map from dark blue through green to yellow.
@@ -167,17 +196,17 @@ void write_axes(std::ostream& out, Frame const& f, int dim) {
   out << "<rect x=\"" << brief(left, 6) << "\" y=\"" << brief(top, 6) << "\" width=\""
       << brief(right - left, 6) << "\" height=\"" << brief(bottom - top, 6)
       << "\" fill=\"none\" stroke=\"#888\" stroke-width=\"1\"/>\n";
-  double const su = nice_step(f.umax - f.umin, right - left);
-  double const sv = nice_step(f.vmax - f.vmin, bottom - top);
-  for (double u = std::ceil(f.umin / su) * su; u <= f.umax; u += su) {
-    double const x = f.sx(u);
+  double const su = tick_step(f.umin, f.umax, right - left);
+  double const sv = tick_step(f.vmin, f.vmax, bottom - top);
+  for (double k = std::ceil(f.umin / su); k * su <= f.umax; ++k) {
+    double const u = k * su, x = f.sx(u);
     out << "<line x1=\"" << brief(x, 6) << "\" y1=\"" << brief(bottom, 6) << "\" x2=\""
         << brief(x, 6) << "\" y2=\"" << brief(bottom + 6, 6) << "\" stroke=\"#888\"/>\n<text x=\""
         << brief(x, 6) << "\" y=\"" << brief(bottom + 20, 6) << "\" text-anchor=\"middle\">"
         << brief(std::abs(u) < 1e-9 * su ? 0.0 : u) << "</text>\n";
   }
-  for (double v = std::ceil(f.vmin / sv) * sv; v <= f.vmax; v += sv) {
-    double const y = f.sy(v);
+  for (double k = std::ceil(f.vmin / sv); k * sv <= f.vmax; ++k) {
+    double const v = k * sv, y = f.sy(v);
     out << "<line x1=\"" << brief(left - 6, 6) << "\" y1=\"" << brief(y, 6) << "\" x2=\""
         << brief(left, 6) << "\" y2=\"" << brief(y, 6) << "\" stroke=\"#888\"/>\n<text x=\""
         << brief(left - 9, 6) << "\" y=\"" << brief(y + 4, 6) << "\" text-anchor=\"end\">"
@@ -211,7 +240,15 @@ void write_triad(std::ostream& out) {
   out << "</g>\n";
 }
 
-void write_legend(std::ostream& out, ColourScale const& scale, bool sizes, bool input) {
+// How the nodes are shown: their markers, or why they are not.
+struct NodeMarks {
+  bool drawn = false;
+  double radius = 3;
+  bool by_size = false;  // filled by the size colour, else dark
+};
+
+void write_legend(std::ostream& out, ColourScale const& scale, bool sizes, bool input,
+                  NodeMarks const& marks) {
   double const x = kLegendX, top = kTop + 10, bar_h = 220, bar_w = 18;
   out << "<defs><linearGradient id=\"sizes\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">\n";
   for (int k = 0; k <= 8; ++k)
@@ -219,8 +256,8 @@ void write_legend(std::ostream& out, ColourScale const& scale, bool sizes, bool 
   out << "</linearGradient></defs>\n";
   out << "<g id=\"legend\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#333\">\n";
   out << "<text x=\"" << x << "\" y=\"" << top << "\" font-size=\"13\">"
-      << (sizes ? "edge length (lines)" : "edge length") << "</text>\n";
-  if (sizes)
+      << (sizes && marks.drawn ? "edge length (lines)" : "edge length") << "</text>\n";
+  if (sizes && marks.drawn)
     out << "<text x=\"" << x << "\" y=\"" << top + 16 << "\" font-size=\"13\">"
         << "target size (dots)</text>\n";
   double const y0 = top + 28;
@@ -237,24 +274,114 @@ void write_legend(std::ostream& out, ColourScale const& scale, bool sizes, bool 
   double y = y0 + bar_h + 34;
   if (input) {
     out << "<line x1=\"" << x << "\" y1=\"" << y << "\" x2=\"" << x + 28 << "\" y2=\"" << y
-        << "\" stroke=\"#bbb\" stroke-width=\"6\" stroke-linecap=\"round\"/>\n"
+        << "\" stroke=\"#ccc\" stroke-width=\"4\" stroke-linecap=\"round\"/>\n"
         << "<text x=\"" << x + 36 << "\" y=\"" << y + 4 << "\">input curve</text>\n";
     y += 24;
   }
-  out << "<circle cx=\"" << x + 14 << "\" cy=\"" << y << "\" r=\"3.5\" fill=\"" << colour(0.5)
-      << "\" stroke=\"#222\" stroke-width=\"0.6\"/>\n"
-      << "<text x=\"" << x + 36 << "\" y=\"" << y + 4 << "\">mesh nodes</text>\n</g>\n";
+  // The swatch shows the markers as they are drawn: dark, or in the colours
+  // of the size scale.
+  if (!marks.drawn) {
+    out << "<text x=\"" << x << "\" y=\"" << y + 4 << "\">nodes too close to mark</text>\n</g>\n";
+    return;
+  }
+  std::string const fills[3] = {marks.by_size ? colour(0.0) : "#222",
+                                marks.by_size ? colour(0.5) : "#222",
+                                marks.by_size ? colour(1.0) : "#222"};
+  for (int k = 0; k < 3; ++k)
+    out << "<circle class=\"swatch\" cx=\"" << x + 4 + 8 * k << "\" cy=\"" << y << "\" r=\"3\" fill=\""
+        << fills[k] << "\" stroke=\"#222\" stroke-width=\"0.6\"/>\n";
+  out << "<text x=\"" << x + 36 << "\" y=\"" << y + 4 << "\">mesh nodes</text>\n</g>\n";
 }
 
 std::vector<Point2> projected(std::vector<double> const& pts, int dim) {
   std::vector<Point2> r;
   if (dim <= 0) return r;
+  r.reserve(pts.size() / dim);
   for (std::size_t i = 0; i + dim <= pts.size(); i += dim) {
     double p[3] = {0, 0, 0};
     for (int k = 0; k < dim && k < 3; ++k) p[k] = pts[i + k];
     r.push_back(project(p, dim));
   }
   return r;
+}
+
+std::vector<ScreenPoint> on_screen(std::vector<Point2> const& pts, Frame const& f) {
+  std::vector<ScreenPoint> r;
+  r.reserve(pts.size());
+  for (Point2 const& p : pts) r.push_back({f.sx(p.u), f.sy(p.v)});
+  return r;
+}
+
+double pixel_distance(ScreenPoint a, ScreenPoint b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+// The median distance between consecutive points: how crowded a chain looks.
+double median_spacing(std::vector<ScreenPoint> const& pts) {
+  if (pts.size() < 2) return std::numeric_limits<double>::infinity();
+  std::vector<double> gaps;
+  gaps.reserve(pts.size() - 1);
+  for (std::size_t i = 1; i < pts.size(); ++i) gaps.push_back(pixel_distance(pts[i - 1], pts[i]));
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  return gaps[gaps.size() / 2];
+}
+
+// Writes `line` thinned to the picture's tolerance as polylines of at most
+// kPointsPerElement points, each starting where the previous one ended.
+void write_polyline(std::ostream& out, std::vector<ScreenPoint> const& line,
+                    std::string const& attributes) {
+  if (line.size() < 2) return;
+  std::vector<std::size_t> const kept = decimate(line, kPixelTolerance);
+  for (std::size_t start = 0; start + 1 < kept.size(); start += kPointsPerElement - 1) {
+    std::size_t const end = std::min(kept.size(), start + kPointsPerElement);
+    out << "<polyline " << attributes << " points=\"";
+    for (std::size_t k = start; k < end; ++k)
+      out << brief(line[kept[k]].x, 6) << ',' << brief(line[kept[k]].y, 6) << ' ';
+    out << "\"/>\n";
+  }
+}
+
+// Circles at the points, skipping any within a pixel of the last drawn.
+void write_markers(std::ostream& out, std::vector<ScreenPoint> const& pts, double radius,
+                   std::vector<std::string> const& fills) {
+  ScreenPoint last{-1e9, -1e9};
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (pixel_distance(last, pts[i]) < 1) continue;
+    last = pts[i];
+    out << "<circle cx=\"" << brief(pts[i].x, 6) << "\" cy=\"" << brief(pts[i].y, 6) << "\" r=\""
+        << brief(radius, 3) << "\"";
+    if (!fills.empty()) out << " fill=\"" << fills[i] << "\"";
+    out << "/>\n";
+  }
+}
+
+// The edges as runs of connected edges of one colour level. A run shorter
+// than a pixel takes the next edges whatever their colour: the picture
+// cannot show colours that change within a pixel.
+void write_edges(std::ostream& out, LineMesh const& mesh, std::vector<ScreenPoint> const& nodes,
+                 ColourScale const& scale) {
+  std::vector<ScreenPoint> run;
+  int run_level = -1;
+  double run_pixels = 0;
+  std::size_t run_end = 0;
+  auto flush = [&]() {
+    if (run.size() >= 2)
+      write_polyline(out, run, "stroke=\"" + colour(run_level / double(kColourLevels - 1)) + "\"");
+    run.clear();
+    run_pixels = 0;
+  };
+  for (auto const& e : mesh.edges) {
+    int const level = static_cast<int>(
+        std::lround(std::clamp(scale.at(edge_length(mesh, e)), 0.0, 1.0) * (kColourLevels - 1)));
+    bool const joins = !run.empty() && run_end == e[0];
+    if (!joins || (level != run_level && run_pixels >= 1)) {
+      flush();
+      run.push_back(nodes[e[0]]);
+      run_level = level;
+    }
+    run.push_back(nodes[e[1]]);
+    run_pixels += pixel_distance(nodes[e[0]], nodes[e[1]]);
+    run_end = e[1];
+  }
+  flush();
 }
 
 }  // namespace
@@ -264,6 +391,7 @@ void write_svg(std::ostream& out, LineMesh const& mesh, PictureInfo const& info)
   auto lift = [&](std::vector<double> const& pts, int dim) {
     // Both the input and the mesh are drawn in the same projection.
     std::vector<double> r;
+    r.reserve(pts.size() / std::max(dim, 1) * view_dim);
     for (std::size_t i = 0; i + dim <= pts.size(); i += dim)
       for (int k = 0; k < view_dim; ++k) r.push_back(k < dim ? pts[i + k] : 0.0);
     return projected(r, view_dim);
@@ -276,6 +404,9 @@ void write_svg(std::ostream& out, LineMesh const& mesh, PictureInfo const& info)
   Frame const f = fit(all);
   bool const sizes = mesh.sizes.size() == mesh.node_count() && !mesh.sizes.empty();
   ColourScale const scale = size_scale(mesh, sizes);
+  std::vector<ScreenPoint> const node_px = on_screen(nodes, f);
+  std::vector<ScreenPoint> const curve_px = on_screen(curve, f);
+  std::vector<ScreenPoint> const input_px = on_screen(input_nodes, f);
 
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight
@@ -286,31 +417,34 @@ void write_svg(std::ostream& out, LineMesh const& mesh, PictureInfo const& info)
       << mesh.edges.size() << " elements, " << mesh.node_count() << " nodes)</text>\n";
   write_axes(out, f, view_dim);
 
-  if (curve.size() >= 2) {
-    out << "<polyline id=\"input\" fill=\"none\" stroke=\"#bbb\" stroke-width=\"6\" "
-           "stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"";
-    for (Point2 const& p : curve) out << brief(f.sx(p.u), 7) << ',' << brief(f.sy(p.v), 7) << ' ';
-    out << "\"/>\n";
+  // A crowded mesh gets a thin input curve and no markers, which would hide
+  // the colours of its edges.
+  double const node_spacing = median_spacing(node_px);
+  NodeMarks marks;
+  marks.drawn = node_spacing >= kMarkerSpacing;
+  marks.radius = std::min(3.0, node_spacing / 4);
+  marks.by_size = sizes;
+  bool const input_marks = median_spacing(input_px) >= kMarkerSpacing;
+  if (curve_px.size() >= 2) {
+    out << "<g id=\"input\" fill=\"none\" stroke=\"#ccc\" stroke-width=\""
+        << (marks.drawn ? 4 : 1.5) << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
+    write_polyline(out, curve_px, "");
+    out << "</g>\n";
   }
   out << "<g id=\"input-nodes\" fill=\"none\" stroke=\"#999\" stroke-width=\"1\">\n";
-  for (Point2 const& p : input_nodes)
-    out << "<circle cx=\"" << brief(f.sx(p.u), 7) << "\" cy=\"" << brief(f.sy(p.v), 7)
-        << "\" r=\"5\"/>\n";
-  out << "</g>\n<g id=\"edges\" stroke-width=\"2.5\" stroke-linecap=\"round\">\n";
-  for (auto const& e : mesh.edges) {
-    Point2 const& a = nodes[e[0]];
-    Point2 const& b = nodes[e[1]];
-    out << "<line x1=\"" << brief(f.sx(a.u), 7) << "\" y1=\"" << brief(f.sy(a.v), 7) << "\" x2=\""
-        << brief(f.sx(b.u), 7) << "\" y2=\"" << brief(f.sy(b.v), 7) << "\" stroke=\""
-        << colour(scale.at(edge_length(mesh, e))) << "\"/>\n";
+  if (input_marks) write_markers(out, input_px, 5, {});
+  out << "</g>\n<g id=\"edges\" fill=\"none\" stroke-width=\"" << (marks.drawn ? 2.5 : 1.5)
+      << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
+  write_edges(out, mesh, node_px, scale);
+  out << "</g>\n<g id=\"nodes\" stroke=\"#222\" stroke-width=\"0.6\" fill=\"#222\">\n";
+  if (marks.drawn) {
+    std::vector<std::string> fills;
+    if (sizes)
+      for (double h : mesh.sizes) fills.push_back(colour(scale.at(h)));
+    write_markers(out, node_px, marks.radius, fills);
   }
-  out << "</g>\n<g id=\"nodes\" stroke=\"#222\" stroke-width=\"0.6\">\n";
-  for (std::size_t i = 0; i < nodes.size(); ++i)
-    out << "<circle cx=\"" << brief(f.sx(nodes[i].u), 7) << "\" cy=\"" << brief(f.sy(nodes[i].v), 7)
-        << "\" r=\"3\" fill=\"" << (sizes ? colour(scale.at(mesh.sizes[i])) : std::string("#222"))
-        << "\"/>\n";
   out << "</g>\n";
-  write_legend(out, scale, sizes, curve.size() >= 2);
+  write_legend(out, scale, sizes, curve.size() >= 2, marks);
   if (view_dim == 3) write_triad(out);
   out << "</svg>\n";
 }

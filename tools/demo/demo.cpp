@@ -1,6 +1,6 @@
 // The filum demo: meshes a built-in set of curves with the library's real
 // calls, prints one line per curve and writes each result to an output
-// directory as a Gmsh MSH 4.1 file and an SVG picture.
+// directory as a Gmsh MSH 4.1 file, a VTK XML file and an SVG picture.
 //
 //   filum_demo [OUTPUT_DIR]      (default: out)
 #include <filum.h>
@@ -118,6 +118,8 @@ Result circle_chordal() {
     pos(1, k) = std::sin(a);
     polyline[k] = static_cast<unsigned int>(k);
   }
+  // A closed polyline ends on its first node, not on a copy of it.
+  polyline[n - 1] = 0;
   r.picture.input_curve = columns_of(pos);
   tavix::dense1D<double, 8> sizes(n, 0.5);
   tavix::dense1D<unsigned int, 8> line;
@@ -318,7 +320,9 @@ int main(int argc, char** argv) {
         distance.c_str(), ms, r.note.c_str());
     r.picture.title = std::string(c.name) + ": " + c.call;
     r.picture.input_dim = r.mesh.dim;
-    for (char const* ext : {".msh", ".svg"}) {
+    // A closed curve is written with its seam node once.
+    r.mesh.close_seam();
+    for (char const* ext : {".msh", ".vtu", ".svg"}) {
       std::string error;
       if (!filum_tool::write_mesh_file(dir + "/" + c.name + ext, r.mesh, r.picture, error)) {
         std::fprintf(stderr, "filum_demo: %s\n", error.c_str());

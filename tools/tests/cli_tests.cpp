@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -17,8 +18,12 @@ struct Run {
   std::string output;  // standard output and standard error together
 };
 
-Run run(std::string const& args) {
-  std::string const command = std::string(FILUM_CLI) + " " + args + " 2>&1";
+// Runs the command with `args`, after the environment settings `env` (such
+// as "A=1 "); the output is standard output and standard error together, or
+// standard output alone when `stdout_only`.
+Run run(std::string const& args, std::string const& env = "", bool stdout_only = false) {
+  std::string const command =
+      env + std::string(FILUM_CLI) + " " + args + (stdout_only ? " 2>/dev/null" : " 2>&1");
   Run r;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -83,12 +88,15 @@ TEST(Cli, ExtrudeWritesLinesAndArcs) {
        0,
        {"extrude: 6 elements, 7 nodes, edge length 0.1005 .. 0.251"}},
       // Without -o the nodes go to standard output as CSV.
-      {"extrude --from 0,0 --translate 1,0 --elements 2", 0, {"x,y\n0,0\n0.5,0\n1,0\n"}},
+      {"extrude --from 0,0 --translate 1,0 --elements 2",
+       0,
+       {"x,y,size,t\n0,0,0.5,0\n0.5,0,0.5,0.5\n1,0,0.5,1\n"}},
   });
   filum_tool_test::MshSummary s;
   EXPECT_EQ(filum_tool_test::check_msh(slurp(msh), &s), "");
   EXPECT_EQ(s.elements, 4u);
   EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
+  EXPECT_EQ(filum_tool_test::render_problem(svg), "");
   EXPECT_NE(slurp(vtk).find("LINES 6 18"), std::string::npos);
 }
 
@@ -132,7 +140,7 @@ TEST(Cli, BrokenFilesNameTheFileTheLineAndTheProblem) {
       {"spline " + data("circle.csv") + " --columns x,y,q --size 1",
        2,
        {"--columns: unknown column name 'q'"}},
-      {"spline " + data("graded.csv") + " " + data("graded.csv"), 1, {"expected one input file"}},
+      {"spline " + data("graded.csv") + " " + data("graded.csv"), 2, {"expected one input file"}},
       {"spline " + data("graded.csv") + " --nefs-max x",
        2,
        {"--nefs-max: 'x' is not a whole number"}},
@@ -145,7 +153,10 @@ TEST(Cli, SplineMeshesAndExplainsRejectedArguments) {
       {"spline " + data("spline_points.txt") + " --chordal-error -0.01 --gradation 0.3 -o " + svg,
        0,
        {"spline: ", "(target size 0.2 .. 0.2)", "spline departs up to"}},
-      {"spline " + data("helix_metrics.txt") + " --nefs-max 20 -q", 0, {"x,y,z,size,t\n1,0,0,"}},
+      // A metric input writes its metrics back.
+      {"spline " + data("helix_metrics.txt") + " --nefs-max 20 -q",
+       0,
+       {"x,y,z,m11,m12,m22,m13,m23,m33,t\n1,0,0,16,0,16,0,0,16,0\n"}},
       {"spline " + data("bad_size.csv"),
        1,
        {"mesh_spline rejected argument 3 (sizes)",
@@ -154,18 +165,19 @@ TEST(Cli, SplineMeshesAndExplainsRejectedArguments) {
        1,
        {"mesh_spline rejected argument 3 (metrics)",
         "bad_metric.txt:3: the metric is not positive definite"}},
-      {"spline " + data("graded.csv") + " --size -1", 1, {"--size -1 is not a positive size"}},
+      {"spline " + data("graded.csv") + " --size -1", 2, {"--size: '-1' is not a positive number"}},
       {"spline " + data("graded.csv") + " --nefs-min 0",
-       1,
-       {"mesh_spline rejected argument 5 (nefs_min)", "check --nefs-min and --nefs-max"}},
-      {"spline " + data("graded.csv") + " --min-size -1",
-       1,
-       {"mesh_spline rejected argument 8 (min_size)", "check --min-size"}},
+       2,
+       {"--nefs-min: '0' is not a whole number from 1"}},
+      {"spline " + data("graded.csv") + " --chordal-error 0.1 --min-size -1",
+       2,
+       {"--min-size: '-1' is not a number >= 0"}},
       {"spline " + data("graded.csv") + " --tangent-ends",
        1,
-       {"mesh_spline rejected argument 2 (indices)", "fewer than 4 chain entries"}},
+       {"graded.csv: 3 points read, at least 4 needed (with --tangent-ends"}},
   });
   EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
+  EXPECT_EQ(filum_tool_test::render_problem(svg), "");
 }
 
 TEST(Cli, LineMeshesFilesAndWritesEveryFormat) {
@@ -182,8 +194,11 @@ TEST(Cli, LineMeshesFilesAndWritesEveryFormat) {
   });
   filum_tool_test::MshSummary s;
   EXPECT_EQ(filum_tool_test::check_msh(slurp(msh), &s), "");
-  EXPECT_EQ(s.nodes, s.elements + 1);
+  // The circle is closed: its seam node is written once.
+  EXPECT_EQ(s.nodes, s.elements);
+  EXPECT_EQ(filum_tool_test::duplicate_nodes(slurp(msh)), "");
   EXPECT_EQ(filum_tool_test::check_svg(slurp(svg)), "");
+  EXPECT_EQ(filum_tool_test::render_problem(svg), "");
   // The CSV output reads back as a point file with sizes, both ends kept;
   // --even made the count even.
   std::string const text = slurp(csv);
@@ -206,11 +221,11 @@ TEST(Cli, LineExplainsRejectedArguments) {
        1,
        {"mesh_line rejected argument 3 (metrics)",
         "bad_metric.txt:3: the metric is not positive definite"}},
-      {"line " + data("graded.csv") + " --nefs-min 0",
-       1,
-       {"mesh_line rejected argument 5 (nefs_min)", "check --nefs-min and --nefs-max"}},
-      {"line " + data("graded.csv") + " --nefs-min 5 --nefs-max 4", 1, {"argument 5 (nefs_min)"}},
-      {"line " + data("graded.csv") + " --size 0", 1, {"--size 0 is not a positive size"}},
+      {"line " + data("graded.csv") + " --nefs-min 0", 2, {"--nefs-min: '0' is not a whole"}},
+      {"line " + data("graded.csv") + " --nefs-min 5 --nefs-max 4",
+       2,
+       {"--nefs-min 5 is above --nefs-max 4"}},
+      {"line " + data("graded.csv") + " --size 0", 2, {"--size: '0' is not a positive number"}},
       {"line " + data("circle.csv"), 1, {"circle.csv: no sizes"}},
   });
 }
@@ -219,7 +234,7 @@ TEST(Cli, StraightKeepsEveryPoint) {
   std::string const csv = temp("straight.csv");
   check_cases({
       {"straight " + data("graded.csv") + " -o " + csv, 0, {"straight: "}},
-      {"straight " + data("graded.csv") + " --elements 4 -q", 0, {"x,y\n0,0\n"}},
+      {"straight " + data("graded.csv") + " --elements 4 -q", 0, {"x,y,size,t\n0,0,0.5,0\n"}},
       {"straight " + data("bad_size.csv"),
        1,
        {"mesh_straight rejected argument 3 (sizes)", "bad_size.csv:3"}},
@@ -230,8 +245,198 @@ TEST(Cli, StraightKeepsEveryPoint) {
        2,
        {"either --elements or --size"}},
   });
-  // The corner point (1, 0) of the input is a node of the straight mesh.
-  EXPECT_NE(slurp(csv).find("\n1,0\n"), std::string::npos) << slurp(csv);
+  // The corner point (1, 0) of the input is a node of the straight mesh,
+  // with the size of its own row (0.3) and its chord-length parameter.
+  EXPECT_NE(slurp(csv).find("\n1,0,0.3,0.5\n"), std::string::npos) << slurp(csv);
+}
+
+// What other tools read: MSH 4.1 and 2.2 pass Gmsh's check, and meshio reads
+// the same nodes, lines and sizes from MSH 2.2, VTU and CSV.
+TEST(Cli, OutputsLoadInOtherTools) {
+  std::string const m41 = temp("c41.msh"), m22 = temp("c22.msh"), vtu = temp("c.vtu");
+  std::string const csv = temp("c.csv");
+  check_cases({
+      {"line " + data("circle.csv") + " --size 0.3 -q -o " + m41 + " -o " + vtu + " -o " + csv, 0,
+       {}},
+      {"line " + data("circle.csv") + " --size 0.3 -q --msh-version 2.2 -o " + m22, 0, {}},
+  });
+  EXPECT_EQ(slurp(m22).rfind("$MeshFormat\n2.2 0 8\n", 0), 0u);
+  EXPECT_EQ(filum_tool_test::msh_nodes(slurp(m22)), filum_tool_test::msh_nodes(slurp(m41)));
+  if (filum_tool_test::shell("command -v gmsh") == 0) {
+    for (std::string const& f : {m41, m22}) {
+      std::string out;
+      EXPECT_EQ(filum_tool_test::shell("cd " + ::testing::TempDir() + " && gmsh -check " + f, &out),
+                0);
+      EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+      EXPECT_EQ(out.find("already exists"), std::string::npos) << out;
+    }
+  }
+  std::string const python = filum_tool_test::meshio_python();
+  if (python.empty()) GTEST_SKIP() << "meshio is not installed";
+  std::string const script =
+      "import meshio, sys, numpy as np; a = meshio.read(sys.argv[1]); b = meshio.read(sys.argv[2]); "
+      "c = np.loadtxt(sys.argv[3], delimiter=',', skiprows=1); "
+      "assert b.cells[0].type == 'line' and len(b.cells[0].data) == len(b.points); "
+      "assert np.array_equal(a.points, b.points) and np.array_equal(a.points[:, :2], c[:, :2]); "
+      "assert np.array_equal(a.cells[0].data, b.cells[0].data); "
+      "assert np.array_equal(a.point_data['size'], b.point_data['size'])";
+  std::string out;
+  EXPECT_EQ(filum_tool_test::shell(python + " -c \"" + script + "\" " + m22 + " " + vtu + " " + csv,
+                                   &out),
+            0)
+      << out;
+}
+
+// A million input points: the picture draws what a picture can show, so it
+// stays small and renders, and the meshes of both commands come out whole.
+TEST(Cli, AMillionPointsGiveAPictureThatRenders) {
+  std::string const csv = temp("spiral.csv"), svg = temp("spiral.svg"), out = temp("spiral.msh");
+  {
+    std::FILE* f = std::fopen(csv.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "x,y\n");
+    int const n = 1000000;
+    for (int k = 0; k < n; ++k) {
+      double const t = 40 * 3.14159265358979323846 * k / (n - 1), r = 1 + t;
+      std::fprintf(f, "%.9g,%.9g\n", r * std::cos(t), r * std::sin(t));
+    }
+    std::fclose(f);
+  }
+  check_cases({{"line " + csv + " --size 0.05 -o " + svg + " -o " + out, 0, {"wrote"}},
+               {"spline " + csv + " --size 0.5 -o " + svg, 0, {"wrote"}}});
+  std::string const picture = slurp(svg);
+  EXPECT_LT(picture.size(), 1000000u);
+  EXPECT_EQ(filum_tool_test::check_svg(picture), "");
+  EXPECT_EQ(filum_tool_test::render_problem(svg), "");
+}
+
+// One rule for every command: a wrong command line exits 2 before any
+// work, a file or a library that rejects the input exits 1, and each
+// message names the option, or the file and what was found in it.
+TEST(Cli, UsageErrorsExitTwoInputErrorsExitOne) {
+  std::string const g = data("graded.csv");
+  std::string const out = temp("usage.csv");
+  check_cases({
+      // Every numeric option, checked by the same rules.
+      {"line " + g + " --size abc", 2, {"--size: 'abc' is not a finite number"}},
+      {"line " + g + " --chordal-error abc", 2, {"--chordal-error: 'abc' is not a finite number"}},
+      {"line " + g + " --chordal-error nan", 2, {"--chordal-error: 'nan' is not a finite"}},
+      {"spline " + g + " --chordal-error inf", 2, {"--chordal-error: 'inf' is not a finite"}},
+      {"line " + g + " --size=", 2, {"--size: '' is not a finite number"}},
+      {"line " + g + " --chordal-error 0.1 --min-size -1", 2, {"'-1' is not a number >= 0"}},
+      {"spline " + g + " --chordal-error 0.1 --min-size -1", 2, {"'-1' is not a number >= 0"}},
+      {"spline " + g + " --gradation -1", 2, {"--gradation: '-1' is not a number >= 0"}},
+      {"straight " + g + " --elements 0", 2, {"--elements: '0' is not a whole number from 1"}},
+      {"line " + g + " --nefs-max 0", 2, {"--nefs-max: '0' is not a whole number from 1"}},
+      {"line " + g + " --nefs-min 1.5", 2, {"--nefs-min: '1.5' is not a whole number"}},
+      {"line " + g + " --max-elements -5", 2, {"--max-elements: '-5' is not a whole number"}},
+      {"extrude --from 0,0 --translate 1,0 --elements 0", 2, {"--elements: '0' is not a whole"}},
+      {"extrude --from 1,0 --center 0,0 --angle x --elements 3", 2, {"--angle: 'x' is not a"}},
+      // Options that do nothing without another are refused.
+      {"line " + g + " --min-size 0.1", 2, {"--min-size does nothing without --chordal-error"}},
+      {"spline " + g + " --background-size 0.1",
+       2,
+       {"--background-size does nothing without --gradation"}},
+      {"line " + g + " --msh-version 2.2", 2, {"--msh-version does nothing without --output"}},
+      {"line " + g + " -o " + out + " --msh-version 2.2",
+       2,
+       {"--msh-version does nothing without a .msh output"}},
+      {"line " + g + " -o " + temp("v.msh") + " --msh-version 3", 2, {"'3' is not 4.1 or 2.2"}},
+      // Input files: exactly one.
+      {"line", 2, {"no input file given"}},
+      {"straight " + g + " " + g, 2, {"expected one input file, found 2 arguments"}},
+      {"spline --size 1", 2, {"no input file given"}},
+      {"line " + g + " -o out.txt", 2, {"out.txt: unknown output format"}},
+      // Input errors name the file and what was found.
+      {"line " + data("one_point.csv") + " --size 1",
+       1,
+       {"one_point.csv: 1 point read, at least 2 needed"}},
+      {"straight " + data("one_point.csv") + " --elements 3", 1, {"1 point read, at least 2"}},
+      {"spline " + data("one_point.csv") + " --size 1", 1, {"1 point read, at least 2"}},
+      {"line " + data("far_apart.csv") + " --size 1",
+       1,
+       {"far_apart.csv:2-3: the squared distance between these two points overflows",
+        "coordinates up to 2e+160"}},
+      {"spline " + data("far_apart.csv") + " --size 1", 1, {"squared distance", "overflows"}},
+      {"straight " + data("far_apart.csv") + " --size 1", 1, {"squared distance", "overflows"}},
+      // The sample cap of a too tight spline tolerance, and what to change.
+      {"spline " + data("spline_points.txt") + " --chordal-error 1e-300",
+       1,
+       {"more than 16777216 samples to follow --chordal-error 1e-300",
+        "loosen --chordal-error, or give a --min-size of at least"}},
+      // Runaway runs are refused before meshing, with the estimate.
+      {"line " + g + " --size 1e-7",
+       1,
+       {"about 2e+07 elements estimated (the size-measured length of", "graded.csv",
+        "more than --max-elements 10000000"}},
+      {"line " + g + " --size 0.01 --max-elements 100",
+       1,
+       {"about 200 elements estimated", "more than --max-elements 100"}},
+      {"straight " + g + " --size 1e-7", 1, {"about 2e+07 elements estimated"}},
+      {"extrude --from 0,0 --translate 1,0 --sizes 1e-8", 1, {"about 1e+08 elements estimated"}},
+      {"line " + g + " --size 0.01 --max-elements 300 -q -o " + out, 0, {}},
+  });
+}
+
+TEST(Cli, ReadsStandardInputByteOrderMarksAndGeographicHeaders) {
+  std::string const g = data("graded.csv");
+  check_cases({
+      // '-' is standard input (for the file) and standard output (for -o).
+      {"line - --size 0.5 -o - < " + g, 0, {"x,y,size,t\n0,0,0.5,0\n"}},
+      {"line - --size 0.5 < " + data("one_point.csv"), 1, {"stdin: 1 point read"}},
+      {"line " + data("bom_lon_lat.csv") + " --size 0.1 -q", 0, {"x,y,size,t\n10.5,59.9,0.1,0\n"}},
+  });
+  // The summary goes to standard error when standard output carries the CSV.
+  ::Run const csv = run("line " + g + " --size 0.5 -o - -o " + temp("both.msh"), "", true);
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.output.rfind("x,y,size,t\n", 0), 0u) << csv.output;
+  EXPECT_EQ(csv.output.find("line: "), std::string::npos) << csv.output;
+}
+
+// The estimate printed before meshing against the count the library gives,
+// on inputs where the passes change little: sizes graded along straight
+// segments, a circle, a straight run.
+TEST(Cli, TheEstimateIsCloseToTheCountOnSmoothCurves) {
+  struct Row {
+    std::string args;  // the command first
+  };
+  Row const rows[] = {
+      {"line " + data("graded.csv")},
+      {"line " + data("circle.csv") + " --size 0.05"},
+      {"straight " + data("graded.csv") + " --size 0.01"},
+      {"spline " + data("spline_points.txt")},
+      {"line " + data("helix_metrics.txt")},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.args);
+    ::Run const r = run(row.args + " -o " + temp("estimate.msh"), "FILUM_PROGRESS_DELAY=0 ");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // "...: [0.0 s] meshing: about E elements" and "COMMAND: N elements, ..."
+    std::size_t const about = r.output.find("about ");
+    std::size_t const summary =
+        r.output.find("\n" + row.args.substr(0, row.args.find(' ')) + ": ");
+    ASSERT_NE(about, std::string::npos) << r.output;
+    ASSERT_NE(summary, std::string::npos) << r.output;
+    double const estimate = std::strtod(r.output.c_str() + about + 6, nullptr);
+    double const count =
+        std::strtod(r.output.c_str() + r.output.find(": ", summary) + 2, nullptr);
+    EXPECT_GT(count, 0) << r.output;
+    EXPECT_NEAR(estimate / count, 1.0, 0.1) << r.output;
+  }
+}
+
+TEST(Cli, LongRunsShowProgressUnlessQuiet) {
+  std::string const g = data("graded.csv"), msh = temp("progress.msh");
+  // A zero delay shows the progress of any run.
+  ::Run const shown = run("line " + g + " -o " + msh, "FILUM_PROGRESS_DELAY=0 ");
+  EXPECT_EQ(shown.status, 0) << shown.output;
+  EXPECT_NE(shown.output.find("filum line: ["), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find("] done"), std::string::npos) << shown.output;
+  ::Run const quiet = run("line " + g + " -q -o " + msh, "FILUM_PROGRESS_DELAY=0 ");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.output, "");
+  // Short runs print no progress by default.
+  EXPECT_EQ(run("line " + g + " -o " + msh).output.find("filum line: ["), std::string::npos);
 }
 
 }  // namespace

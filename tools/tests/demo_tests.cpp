@@ -1,5 +1,6 @@
-// The demo's files: every curve's MSH and SVG file is written and well
-// formed; Gmsh and meshio load them when they are installed.
+// The demo's files: every curve's MSH, VTU and SVG file is written and well
+// formed, closed curves have their seam node once, and Gmsh, meshio and
+// rsvg-convert load them when they are installed.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,19 +15,13 @@
 
 namespace {
 
+using filum_tool_test::meshio_python;
+using filum_tool_test::shell;
+
 char const* const kCurves[] = {"graded_segment", "circle_chordal", "spline", "full_arc",
                                "helix_aniso"};
 
-int shell(std::string const& command, std::string* output = nullptr) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-    if (output) output->append(buf, n);
-  int const raw = pclose(pipe);
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
+bool closed(std::string const& curve) { return curve == "circle_chordal" || curve == "full_arc"; }
 
 std::string slurp(std::string const& path) {
   std::ifstream in(path);
@@ -67,10 +62,13 @@ TEST_F(DemoFiles, MshAndSvgAreWellFormed) {
     filum_tool_test::MshSummary s;
     EXPECT_EQ(filum_tool_test::check_msh(slurp(file(curve, ".msh")), &s), "");
     EXPECT_GT(s.elements, 0u);
-    EXPECT_EQ(s.nodes, s.elements + 1);  // one open chain per curve
+    // One chain per curve; a closed one ends on its first node.
+    EXPECT_EQ(s.nodes, s.elements + (closed(curve) ? 0 : 1));
+    EXPECT_EQ(filum_tool_test::duplicate_nodes(slurp(file(curve, ".msh"))), "");
     std::string const svg = slurp(file(curve, ".svg"));
     EXPECT_EQ(filum_tool_test::check_svg(svg), "");
     EXPECT_EQ(filum_tool_test::check_svg_inside(svg, 900, 640), "");
+    EXPECT_EQ(filum_tool_test::render_problem(file(curve, ".svg")), "");
   }
 }
 
@@ -94,27 +92,37 @@ TEST_F(DemoFiles, GmshLoadsTheMeshes) {
   }
 }
 
-// The first python3 on PATH that imports meshio: the system's packages may
-// sit behind another interpreter that comes first.
-std::string meshio_python() {
-  std::string out;
-  if (shell("for p in $(which -a python3); do \"$p\" -c 'import meshio' 2>/dev/null && "
-            "printf '%s' \"$p\" && break; done",
-            &out) != 0)
-    return "";
-  return out;
+TEST_F(DemoFiles, GmshFindsNoDuplicateNodes) {
+  if (shell("command -v gmsh") != 0) GTEST_SKIP() << "gmsh is not installed";
+  ASSERT_EQ(status_, 0) << report_;
+  for (char const* curve : kCurves) {
+    SCOPED_TRACE(curve);
+    std::string out;
+    // Run in the output directory: Gmsh writes what it finds next to it.
+    EXPECT_EQ(shell("cd " + dir_ + " && gmsh -check " + file(curve, ".msh"), &out), 0) << out;
+    EXPECT_EQ(out.find("already exists"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+  }
 }
 
 TEST_F(DemoFiles, MeshioLoadsTheMeshes) {
   std::string const python = meshio_python();
   if (python.empty()) GTEST_SKIP() << "meshio is not installed";
   ASSERT_EQ(status_, 0) << report_;
+  // Both formats give the same points, lines and sizes.
+  std::string const script =
+      "import meshio, sys, numpy as np; a = meshio.read(sys.argv[1]); b = meshio.read(sys.argv[2]); "
+      "assert a.cells[0].type == 'line' and b.cells[0].type == 'line', (a.cells, b.cells); "
+      "assert np.array_equal(a.points, b.points); "
+      "assert np.array_equal(a.cells[0].data, b.cells[0].data); "
+      "assert np.array_equal(a.point_data['size'], b.point_data['size']); print(len(a.points))";
   for (char const* curve : kCurves) {
     std::string out;
-    std::string const script =
-        "import meshio, sys; m = meshio.read(sys.argv[1]); "
-        "assert m.cells[0].type == 'line', m.cells; print(len(m.points))";
-    EXPECT_EQ(shell(python + " -c \"" + script + "\" " + file(curve, ".msh"), &out), 0)
+    EXPECT_EQ(shell(python + " -c \"" + script + "\" " + file(curve, ".msh") + " " +
+                        file(curve, ".vtu"),
+                    &out),
+              0)
         << curve << "\n"
         << out;
   }

@@ -2,7 +2,13 @@
 // each returns "" for a well-formed file, else the first problem found.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -89,6 +95,108 @@ inline std::string check_msh(std::string const& text, MshSummary* summary = null
   }
   if (!nodes_seen || !elements_seen) return "no $Nodes or no $Elements section";
   if (summary) *summary = s;
+  return "";
+}
+
+/// Runs a shell command; its output (standard output and standard error)
+/// goes to `output` when given. Returns its exit status, -1 when it did not
+/// exit.
+inline int shell(std::string const& command, std::string* output = nullptr) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+    if (output) output->append(buf, n);
+  int const raw = pclose(pipe);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// The first python3 on PATH that imports meshio: the system's packages may
+// sit behind another interpreter that comes first.
+inline std::string meshio_python() {
+  std::string out;
+  if (shell("for p in $(which -a python3); do \"$p\" -c 'import meshio' 2>/dev/null && "
+            "printf '%s' \"$p\" && break; done",
+            &out) != 0)
+    return "";
+  return out;
+}
+
+/// "" when rsvg-convert renders the SVG file at `path` (to a PNG beside it),
+/// else what went wrong.
+inline std::string render_problem(std::string const& path) {
+  if (shell("command -v rsvg-convert") != 0) return "rsvg-convert is not installed";
+  std::string out;
+  if (shell("rsvg-convert -o '" + path + ".png' '" + path + "'", &out) != 0)
+    return "rsvg-convert failed: " + out;
+  return "";
+}
+
+/// The node coordinates of an MSH 4.1 or 2.2 ASCII text, in file order.
+inline std::vector<std::array<double, 3>> msh_nodes(std::string const& text) {
+  std::vector<std::array<double, 3>> nodes;
+  std::istringstream in(text);
+  std::string word, version;
+  while ((in >> word) && word != "$MeshFormat") {
+  }
+  in >> version;
+  while ((in >> word) && word != "$Nodes") {
+  }
+  if (!in) return nodes;
+  if (version.rfind("2.", 0) == 0) {
+    std::size_t n = 0, tag;
+    in >> n;
+    for (std::size_t i = 0; i < n && in; ++i) {
+      std::array<double, 3> p;
+      in >> tag >> p[0] >> p[1] >> p[2];
+      if (in) nodes.push_back(p);
+    }
+    return nodes;
+  }
+  std::size_t blocks = 0, count, lo, hi;
+  in >> blocks >> count >> lo >> hi;
+  for (std::size_t b = 0; b < blocks && in; ++b) {
+    int dim, tag, parametric;
+    std::size_t n = 0, t;
+    in >> dim >> tag >> parametric >> n;
+    for (std::size_t i = 0; i < n; ++i) in >> t;
+    for (std::size_t i = 0; i < n && in; ++i) {
+      std::array<double, 3> p;
+      in >> p[0] >> p[1] >> p[2];
+      if (in) nodes.push_back(p);
+    }
+  }
+  return nodes;
+}
+
+/// "" when no two nodes of an MSH text coincide, else the first pair found.
+/// Nodes closer than 1e-8 of the mesh's extent count as one, as a mesh
+/// checker merging duplicates would see them.
+inline std::string duplicate_nodes(std::string const& msh_text) {
+  std::vector<std::array<double, 3>> const nodes = msh_nodes(msh_text);
+  if (nodes.size() < 2) return "";
+  double extent = 0;
+  for (int k = 0; k < 3; ++k) {
+    auto const [lo, hi] = std::minmax_element(
+        nodes.begin(), nodes.end(), [k](auto const& a, auto const& b) { return a[k] < b[k]; });
+    extent = std::max(extent, (*hi)[k] - (*lo)[k]);
+  }
+  double const tol = 1e-8 * extent;
+  std::vector<std::size_t> order(nodes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return nodes[a][0] < nodes[b][0]; });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    for (std::size_t j = i + 1; j < order.size(); ++j) {
+      auto const& a = nodes[order[i]];
+      auto const& b = nodes[order[j]];
+      if (b[0] - a[0] > tol) break;
+      if (std::abs(b[1] - a[1]) <= tol && std::abs(b[2] - a[2]) <= tol)
+        return "nodes " + std::to_string(std::min(order[i], order[j]) + 1) + " and " +
+               std::to_string(std::max(order[i], order[j]) + 1) + " coincide";
+    }
+  }
   return "";
 }
 

@@ -1,8 +1,12 @@
 // Point-file reading and mesh writing of the command-line tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
+#include "common/hard_curves.h"
+#include "decimate.h"
 #include "file_checks.h"
 #include "point_file.h"
 #include "status_text.h"
@@ -145,6 +149,19 @@ TEST(Writers, CsvReadsBackThroughThePointReader) {
     EXPECT_EQ(t.coords, m.points);
     EXPECT_EQ(t.field, m.sizes);
   }
+  // A mesh with metrics writes them in place of the sizes, and they read
+  // back as a metric field.
+  LineMesh m = small_mesh(2);
+  m.metric_width = 3;
+  m.metrics = {4, 0, 4, 1, 0.5, 2, 9, 0, 1};
+  std::ostringstream out;
+  write_csv(out, m);
+  EXPECT_EQ(out.str().rfind("x,y,m11,m12,m22,t\n0,0,4,0,4,0\n", 0), 0u) << out.str();
+  PointTable t;
+  std::string error;
+  ASSERT_TRUE(read_text(out.str(), t, error)) << error;
+  EXPECT_EQ(t.field_width, 3);
+  EXPECT_EQ(t.field, m.metrics);
 }
 
 TEST(Writers, VtkPolydataCountsMatch) {
@@ -186,11 +203,158 @@ TEST(Writers, SvgIsWellFormedWithLegendAxesAndTriadIn3D) {
   EXPECT_EQ(filum_tool_test::check_svg_inside(out.str(), 900, 640), "");
 }
 
+TEST(Writers, VtuAndMsh22CountTheSameNodesAndLines) {
+  LineMesh const m = small_mesh(2);
+  std::ostringstream vtu, msh;
+  write_vtu(vtu, m);
+  write_msh(msh, m, MshVersion::v22);
+  EXPECT_NE(vtu.str().find("<Piece NumberOfPoints=\"3\" NumberOfCells=\"2\">"),
+            std::string::npos);
+  EXPECT_NE(vtu.str().find("Name=\"connectivity\" format=\"ascii\">\n0 1\n1 2\n"),
+            std::string::npos);
+  EXPECT_NE(msh.str().find("$Elements\n2\n1 1 2 1 1 1 2\n2 1 2 1 1 2 3\n$EndElements"),
+            std::string::npos);
+  EXPECT_EQ(filum_tool_test::msh_nodes(msh.str()).size(), 3u);
+}
+
+TEST(LineMesh, ClosesAChainWhoseLastNodeLiesOnItsFirst) {
+  struct Case {
+    char const* name;
+    std::vector<double> points;
+    bool closes;
+  };
+  double const pi = 3.14159265358979323846;
+  std::vector<double> circle;  // a full turn: the last point is the first up to rounding
+  for (int k = 0; k <= 12; ++k) {
+    circle.push_back(1e3 * std::cos(2 * pi * k / 12));
+    circle.push_back(1e3 * std::sin(2 * pi * k / 12));
+  }
+  Case const cases[] = {
+      {"full turn", circle, true},
+      {"exactly back", {0, 0, 1, 0, 1, 1, 0, 0}, true},
+      {"open", {0, 0, 1, 0, 1, 1, 0, 1e-9}, false},
+      {"two nodes on one point", {0, 0, 0, 0}, false},
+      {"out and back", {0, 0, 1, 0, 0, 0}, true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineMesh m;
+    m.add_chain(c.points);
+    std::size_t const n = m.node_count();
+    m.sizes.assign(n, 0.5);
+    m.params.assign(n, 0.0);
+    EXPECT_EQ(m.close_seam(), c.closes);
+    std::size_t const kept = c.closes ? n - 1 : n;
+    EXPECT_EQ(m.node_count(), kept);
+    EXPECT_EQ(m.sizes.size(), kept);
+    EXPECT_EQ(m.params.size(), kept);
+    EXPECT_EQ(m.edges.size(), n - 1);
+    EXPECT_EQ(m.edges.back()[1], c.closes ? 0u : n - 1);
+    for (auto const& e : m.edges) EXPECT_LT(std::max(e[0], e[1]), kept);
+  }
+}
+
+// The hard curves drawn 800 pixels wide, with 200 times their points (a
+// dense input), as a picture would see them.
+std::vector<ScreenPoint> dense_on_screen(filum_test::HardCurve const& c) {
+  filum_test::Polyline const line = filum_test::densify(c.points, c.length() / (200.0 * c.size()));
+  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+  for (auto const& p : line)
+    for (int k = 0; k < 2; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  double const scale = 800 / std::max(hi[0] - lo[0], hi[1] - lo[1]);
+  std::vector<ScreenPoint> r;
+  for (auto const& p : line) r.push_back({(p[0] - lo[0]) * scale, (p[1] - lo[1]) * scale});
+  return r;
+}
+
+TEST(Decimate, EveryPointStaysWithinTheToleranceOfTheDrawnLine) {
+  for (unsigned seed : {1u, 2u}) {
+    for (filum_test::HardCurve const& c : filum_test::hard_curves(seed)) {
+      if (c.dim != 2) continue;
+      SCOPED_TRACE(c.name);
+      std::vector<ScreenPoint> const line = dense_on_screen(c);
+      std::vector<std::size_t> const kept = decimate(line, 0.5);
+      ASSERT_GE(kept.size(), 2u);
+      EXPECT_EQ(kept.front(), 0u);
+      EXPECT_EQ(kept.back(), line.size() - 1);
+      EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
+      // Measured independently: each point against every drawn segment.
+      filum_test::Polyline drawn;
+      for (std::size_t k : kept) drawn.push_back({line[k].x, line[k].y, 0});
+      double worst = 0;
+      for (std::size_t i = 0; i < line.size(); i += 7)
+        worst = std::max(worst, filum_test::point_polyline_distance({line[i].x, line[i].y, 0},
+                                                                    drawn));
+      EXPECT_LE(worst, 0.5 + 1e-9);
+      // A dense curve keeps a small share of its points.
+      EXPECT_LT(kept.size(), line.size() / 4) << kept.size() << " of " << line.size();
+    }
+  }
+}
+
+// The position attributes of the elements of one group of an SVG text.
+std::string group_of(std::string const& svg, std::string const& id) {
+  std::size_t const a = svg.find("<g id=\"" + id + "\"");
+  if (a == std::string::npos) return "";
+  return svg.substr(a, svg.find("</g>", a) - a);
+}
+
+std::size_t count_of(std::string const& text, std::string const& what) {
+  std::size_t n = 0;
+  for (std::size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
+  return n;
+}
+
+TEST(Writers, SvgOfAFlatOrCrowdedCurveStaysReadable) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    filum_test::HardCurve const foil = filum_test::airfoil(seed);
+    SCOPED_TRACE(foil.name);
+    LineMesh m;
+    std::vector<double> pts;
+    for (auto const& p : foil.points) pts.insert(pts.end(), {p[0], p[1]});
+    m.add_chain(pts);
+    std::ostringstream out;
+    write_svg(out, m, PictureInfo());
+    std::string const axes = group_of(out.str(), "axes");
+    // Tick labels: right-aligned on the y axis, centred under the x axis
+    // (and the x axis title).
+    EXPECT_GE(count_of(axes, "text-anchor=\"end\""), 3u) << axes;
+    EXPECT_GE(count_of(axes, "text-anchor=\"middle\">"), 4u) << axes;
+  }
+  // A thousand nodes on a circle are too close for markers: none hide the
+  // edges, and the legend says so.
+  LineMesh crowded;
+  std::vector<double> pts;
+  for (int k = 0; k <= 1000; ++k)
+    pts.insert(pts.end(), {std::cos(k * 0.00628318530718), std::sin(k * 0.00628318530718)});
+  crowded.add_chain(pts);
+  std::ostringstream out;
+  write_svg(out, crowded, PictureInfo());
+  EXPECT_EQ(count_of(group_of(out.str(), "nodes"), "<circle"), 0u);
+  EXPECT_NE(group_of(out.str(), "legend").find("nodes too close to mark"), std::string::npos);
+  // A few nodes are marked, and the legend's swatch has their fill.
+  std::ostringstream sparse;
+  write_svg(sparse, small_mesh(2), PictureInfo());
+  EXPECT_EQ(count_of(group_of(sparse.str(), "nodes"), "<circle"), 3u);
+  LineMesh bare = small_mesh(2);
+  bare.sizes.clear();
+  std::ostringstream plain;
+  write_svg(plain, bare, PictureInfo());
+  std::string const legend = group_of(plain.str(), "legend");
+  EXPECT_NE(group_of(plain.str(), "nodes").find("fill=\"#222\""), std::string::npos);
+  EXPECT_EQ(count_of(legend, "class=\"swatch\""), count_of(legend, "fill=\"#222\" stroke"));
+}
+
 TEST(Writers, FileFormatFollowsTheExtension) {
   EXPECT_EQ(format_of("a/b.MSH"), Format::msh);
   EXPECT_EQ(format_of("b.vtk"), Format::vtk);
   EXPECT_EQ(format_of("b.csv"), Format::csv);
   EXPECT_EQ(format_of("b.svg"), Format::svg);
+  EXPECT_EQ(format_of("b.vtu"), Format::vtu);
+  EXPECT_EQ(format_of("-"), Format::csv);
   EXPECT_EQ(format_of("dir.v/b"), Format::unknown);
   std::string error;
   EXPECT_FALSE(write_mesh_file("out.txt", LineMesh(), PictureInfo(), error));
