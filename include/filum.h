@@ -532,9 +532,9 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 /// halfway between them); under each edge that departs from it by 0.97 of
 /// the tolerance or more the samples' sizes are capped at the edge's length
 /// times 0.9 sqrt(tolerance / deviation) (never below `min_size`), graded
-/// again, and the line placed again, for at most 16 rounds, so that every
-/// edge lies within the tolerance of the spline (within the count bounds and
-/// `min_size`). A closed chain (`indices`[1] == `indices`[nI-2]) gets at
+/// again, and the line placed again, for at most 16 rounds and no further
+/// once the line has `nefs_max` elements, so that every edge lies within the
+/// tolerance of the spline (within the count bounds and `min_size`). A closed chain (`indices`[1] == `indices`[nI-2]) gets at
 /// least 3 elements: `nefs_min` is raised to 3 for it (and `nefs_max` with it
 /// when lower).
 /// @param[in,out] pos     2 x N or 3 x N coordinates; the m new nodes are

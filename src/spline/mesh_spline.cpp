@@ -72,8 +72,11 @@ struct iso_field {
     to[i] = from[j];
   }
   /// The chordal size is a largest admissible edge length: keep the smaller.
-  static void cap(field& f, std::size_t i, double h) {
-    if (h < f[i]) f[i] = h;
+  /// True when the size came down.
+  static bool cap(field& f, std::size_t i, double h) {
+    if (!(h < f[i])) return false;
+    f[i] = h;
+    return true;
   }
 
   static std::size_t count(field const& f) { return f.size(); }
@@ -117,12 +120,18 @@ struct aniso_field {
   }
   /// The chordal size is a largest admissible edge length: the metric is
   /// bounded so that no size it prescribes exceeds it, in any direction.
-  static void cap(field& f, std::size_t i, double h) {
+  /// True when the metric changed.
+  static bool cap(field& f, std::size_t i, double h) {
     symmetric_fixed<double, dim> M;
     double* column = f.col(i);
     for (std::size_t r = 0; r < packed; ++r) M[r] = column[r];
     (void)retis::bound_metric(M, 0, h);
-    for (std::size_t r = 0; r < packed; ++r) column[r] = M[r];
+    bool changed = false;
+    for (std::size_t r = 0; r < packed; ++r) {
+      changed = changed || column[r] != M[r];
+      column[r] = M[r];
+    }
+    return changed;
   }
 
   static std::size_t count(field const& f) { return f.cols(); }
@@ -345,7 +354,8 @@ bool build_reference(Sampler const& curve, detail::curve_samples const& s,
 /// reference points whose parameters lie between theirs) and, under every
 /// edge that departs from it by about `c` or more, caps the samples' field at the
 /// edge's length scaled by 0.9 sqrt(c / deviation), never below `min_size`.
-/// Returns whether any sample was capped.
+/// Returns whether any sample's field came down (none can once every
+/// deviating edge's samples sit at `min_size`).
 template <int dim, class Kind>
 bool cap_deviating_edges(reference_points const& ref, samples<Kind>& s,
                          placed_line<Kind> const& line, double c, double min_size) {
@@ -374,10 +384,8 @@ bool cap_deviating_edges(reference_points const& ref, samples<Kind>& s,
     if (!(h > 0)) continue;
     // The samples under the edge and the one on either side of it.
     while (i + 1 < M && s.params[i + 1] <= u0) ++i;
-    for (std::size_t j = i; j < M && (j == i || s.params[j - 1] < u1); ++j) {
-      Kind::cap(s.field, j, h);
-      capped = true;
-    }
+    for (std::size_t j = i; j < M && (j == i || s.params[j - 1] < u1); ++j)
+      capped = Kind::cap(s.field, j, h) || capped;
   }
   return capped;
 }
@@ -412,7 +420,10 @@ int mesh_sampled_curve(Sampler const& curve, unsigned int first, unsigned int la
     // A positive chordal error is a bound on every new edge, measured
     // against the curve itself: where an edge departs from it by as much,
     // the sizes under it come down and the line is placed again.
-    if (!bounded || round == kChordalRounds ||
+    // A line at its greatest count cannot take more elements: lowering the
+    // sizes again would only place the same count once more.
+    bool const at_greatest = line.pos.cols() + 1 >= nefs_max;
+    if (!bounded || round == kChordalRounds || at_greatest ||
         !cap_deviating_edges<dim>(ref, s, line, c, min_size))
       break;
     if (grading && !limit_gradation(max_gradation, first == last, s)) return status::out_of_memory;
