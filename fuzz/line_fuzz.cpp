@@ -132,7 +132,7 @@ void line(Input& in) {
 
   // The chordal refinement meshes its parts with no greatest count.
   double const guess = 2 * polyline_length(pos, indices) / least_size(sizes, metrics, n, aniso);
-  bool const refines = chordal > 0 && chordal < DBL_MAX;
+  bool const refines = chordal > 0 && chordal != DBL_MAX;
   if (too_much_work(refines ? guess : std::fmin(guess, double(nefs_max)))) return;
   // The curvature limit may lower sizes to min_size.
   if (chordal < 0 && chordal > -DBL_MAX && too_much_work(std::fmin(
@@ -188,7 +188,7 @@ void line(Input& in) {
   }
   FUZZ_REQUIRE(prefix_kept(out.indices, entry.kept_indices), "existing indices changed");
   std::size_t const m = check_new_line(out.indices, old, indices[0], indices[n - 1], entry.c0,
-                                       chordal > 0 && chordal < DBL_MAX);
+                                       chordal > 0 && chordal != DBL_MAX);
   FUZZ_REQUIRE(pos.cols() == entry.c0 + m, "%zu columns for %zu new nodes",
                pos.cols() - entry.c0, m);
   FUZZ_REQUIRE(columns_kept(pos, entry.kept_pos, dim), "existing nodes moved");
@@ -200,7 +200,9 @@ void line(Input& in) {
     FUZZ_REQUIRE(out.params[0] == params[0] && out.params[added - 1] == params[n - 1],
                  "parameters run %g .. %g", out.params[0], out.params[added - 1]);
   std::size_t const elements = added - 1;
-  bool const refined = chordal > 0 && chordal < DBL_MAX;
+  // An infinite chordal error is a positive one (only DBL_MAX means none):
+  // the refinement runs, for force_even's sake, and may split at input nodes.
+  bool const refined = chordal > 0 && chordal != DBL_MAX;
   if (!refined) {
     // Metrics too far apart to share a basis in floating point leave a pass
     // without new nodes (documented): only the two end nodes then.

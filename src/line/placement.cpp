@@ -182,7 +182,10 @@ double place_at_equal_steps(dense2D<double> const& pos, dense1D<unsigned int, 8>
           // A difference that overflows (nodes near opposite largest
           // doubles) is blended instead, which stays finite.
           double const d = b[i] - a[i];
-          node[i] = std::isinf(d) ? (1 - w) * a[i] + w * b[i] : a[i] + d * w;
+          double const x = std::isinf(d) ? (1 - w) * a[i] + w * b[i] : a[i] + d * w;
+          node[i] = std::isinf(x) && !std::isinf(a[i]) && !std::isinf(b[i])
+                        ? (1 - w) * a[i] + w * b[i]
+                        : x;
         }
         if (!field.append(new_field, s, w) ||
             (!params.empty() &&
