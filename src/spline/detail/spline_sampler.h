@@ -32,9 +32,10 @@ class spline_sampler {
            node_chordal_sizes<dim>(pos_, bend_nodes, chordal_error, sizes);
   }
 
-  /// The samples are ten times finer than the chordal error asked of the
-  /// mesh: the placed nodes stay on the sample polyline.
-  bool evaluate(dense1D<double, 8> const& /*params*/, dense2D<double>& /*nodes*/) const {
+  /// The placed nodes move from the sample polyline onto the spline, each
+  /// on its segment at its parameter (spline_point's cubic).
+  bool evaluate(dense1D<double, 8> const& params, dense2D<double>& nodes) const {
+    spline_points_at<dim>(pos_, chain_, params, nodes);
     return true;
   }
 
