@@ -185,7 +185,7 @@ bool line_has_length(dense2D<double> const& pos, dense1D<unsigned int, 8> const&
 
 /// The curve's samples and the size field on them.
 template <class Kind>
-struct samples : detail::curve_samples {
+struct samples : detail::spline_samples {
   typename Kind::field field;
 };
 
@@ -327,7 +327,7 @@ struct reference_points {
 };
 
 template <int dim, class Sampler>
-bool build_reference(Sampler const& curve, detail::curve_samples const& s,
+bool build_reference(Sampler const& curve, detail::spline_samples const& s,
                      reference_points& ref) {
   std::size_t const M = s.count();
   dense1D<double, 8> half;

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "common/snapshot.h"
@@ -186,6 +187,23 @@ TEST(FiniteResults, ExtrudeRotateAboutAFarCentre) {
       for (std::size_t j = 0; j < pos.cols(); ++j)
         EXPECT_NEAR(radius_of(pos, j, &C[0]), radius, 1e-12);
     }
+  }
+}
+
+// Sizes at opposite ends of the doubles' range: their ratio overflows, yet a
+// graded line of many nodes still runs in order from the start to the end.
+TEST(FiniteResults, GradedExtrusionsWhoseSizeRatioOverflows) {
+  for (auto [h0, h1] : {std::pair{5e-324, 40.0}, std::pair{40.0, 5e-324}}) {
+    SCOPED_TRACE(::testing::Message() << "sizes " << h0 << " " << h1);
+    Mat pos(2, 0);
+    Ids out;
+    ASSERT_EQ(extrude_translate(pos, vector_fixed<double, 2>(0, 0),
+                                vector_fixed<double, 2>(1000, 0), h0, h1, false, out),
+              0);
+    ASSERT_GT(pos.cols(), 200u);
+    ASSERT_TRUE(all_finite(pos));
+    for (std::size_t j = 1; j < pos.cols(); ++j) EXPECT_LE(pos(0, j - 1), pos(0, j));
+    EXPECT_EQ(pos(0, pos.cols() - 1), 1000);
   }
 }
 

@@ -106,9 +106,11 @@ class path_fractions {
       : law_(law), n_(n), inv_n_(1.0 / n), h0_(h0), h1_(h1) {
     bool const graded = h0 > 0 && h1 > 0;
     double const r = graded ? h1 / h0 : 1.0;
-    // Near r = 1 the law takes its series, cheap already.
+    // Near r = 1 the law takes its series, cheap already. A ratio beyond
+    // the doubles (sizes at opposite ends of their range) has no logarithm to
+    // step by: the law's own scaled formula places those nodes.
     tabled_ = std::is_same_v<Law, linear_size_law> && graded && n >= kStepMinNodes &&
-              !(0.999 <= r && r <= 1.001);
+              !(0.999 <= r && r <= 1.001) && std::isnormal(r);
     if (!tabled_) return;
     log_step_ = std::log(r) / n;
     inv_r_minus_1_ = 1 / (r - 1);

@@ -18,7 +18,7 @@ class spline_sampler {
   spline_sampler(dense2D<double> const& pos, dense1D<unsigned int, 8> const& chain)
       : pos_(pos), chain_(chain) {}
 
-  bool sample(double tolerance, double least_step, curve_samples& out) const {
+  bool sample(double tolerance, double least_step, spline_samples& out) const {
     return sample_spline<dim>(pos_, chain_, tolerance, least_step, out.pos, out.node_params,
                               out.params, out.node_samples, out.deviation, out.span);
   }
