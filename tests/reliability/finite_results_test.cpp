@@ -150,7 +150,7 @@ TEST(FiniteResults, ExtrudeRotateWithHugeRotationVectors) {
 // overflows, yet every node of a short turn stays on the circle, whether the
 // nodes are turned one by one (few) or through blocks of tabled turns (many).
 TEST(FiniteResults, ExtrudeRotateAboutAFarCentre) {
-  double const x = 0.9 * DBL_MAX, radius = 2 * (x / DBL_MAX);  // radius in DBL_MAX
+  double const x = 0.51 * DBL_MAX, radius = 2 * (x / DBL_MAX);  // radius in DBL_MAX
   // Distance from the point p to the centre c, in DBL_MAX, without overflow.
   auto radius_of = [](Mat const& pos, std::size_t j, double const* c) {
     double s = 0;
@@ -172,6 +172,18 @@ TEST(FiniteResults, ExtrudeRotateAboutAFarCentre) {
       for (std::size_t j = 0; j < pos.cols(); ++j)
         EXPECT_NEAR(radius_of(pos, j, &C[0]), radius, 1e-12);
       EXPECT_NEAR(pos(1, nefs) / DBL_MAX / radius, std::sin(1e-3), 1e-12);
+    }
+    {
+      // An offset near the largest double turned past it: the nodes that a
+      // double cannot hold come out infinite, never NaN.
+      vector_fixed<double, 3> const S(DBL_MAX, DBL_MAX, DBL_MAX);
+      Mat pos(3, 0);
+      Ids out;
+      ASSERT_EQ(extrude_rotate(pos, S, vector_fixed<double, 3>(0, 0, 0),
+                               vector_fixed<double, 3>(0, 0, -0.004), nefs, out),
+                0);
+      for (std::size_t j = 0; j < pos.cols(); ++j)
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(std::isnan(pos(i, j)));
     }
     {
       // An axis along no coordinate direction: rotations keep the distance

@@ -8,6 +8,7 @@
 
 #include <tavix/dense.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
@@ -85,6 +86,22 @@ inline vector_fixed<double, 3> turned_3d(vector_fixed<double, 3> const& Cf, matr
   for (int i = 0; i < 3; ++i)
     P[i] = f * (Cf[i] + (R[3 * i] * d[0] + R[3 * i + 1] * d[1] + R[3 * i + 2] * d[2]));
   return P;
+}
+
+/// Whether an offset d of dim coordinates is short enough for the tables:
+/// its turned copies, and an anchor's rotation of them, stay below the
+/// largest double (a rotation keeps the length, and each coordinate's partial
+/// sums stay within it). Longer offsets, and NaN ones, are turned node by
+/// node, where a coordinate beyond the doubles comes out infinite, never NaN.
+template <int dim>
+bool fits_tables(double const* d) {
+  double m = 0;
+  for (int i = 0; i < dim; ++i) m = std::fmax(m, std::fabs(d[i]));
+  if (!(m <= DBL_MAX)) return false;
+  if (m == 0) return true;
+  double s = 0;
+  for (int i = 0; i < dim; ++i) s += (d[i] / m) * (d[i] / m);
+  return m * std::sqrt(s) <= 0.75 * DBL_MAX;
 }
 
 /// The rotation by the fraction t of the rotation vector W.
@@ -166,7 +183,7 @@ class uniform_turns<2> {
     C_ = scaled_centre<2>(C, f_);
     d_[0] = d[0];
     d_[1] = d[1];
-    tabled_ = n >= kStepMinNodes;
+    tabled_ = n >= kStepMinNodes && fits_tables<2>(d_);
     if (!tabled_) return;
     vector_fixed<double, 2> const origin(0.0, 0.0);
     for (unsigned j = 0; j < kStepBlock; ++j) {
@@ -209,7 +226,7 @@ class uniform_turns<3> {
     vector_fixed<double, 3> const d = half_if_overflowing<3>(S, C, f_);
     C_ = scaled_centre<3>(C, f_);
     for (int k = 0; k < 3; ++k) d_[k] = d[k];
-    tabled_ = n >= kStepMinNodes;
+    tabled_ = n >= kStepMinNodes && fits_tables<3>(d_);
     if (!tabled_) return;
     vector_fixed<double, 3> const origin(0.0, 0.0, 0.0);
     for (unsigned j = 0; j < kStepBlock; ++j) {
