@@ -4,6 +4,9 @@
 // sizes) and chordal refinement (a distance of 1e-4 under coarse sizes).
 // Anisotropic runs carry metrics with the size along the tangent and four
 // times it across. mesh_straight meshes a graded segment and a polyline.
+#include <cmath>
+#include <map>
+
 #include "common/bench_support.h"
 
 namespace filum_bench {
@@ -102,6 +105,48 @@ void BM_straight_polyline(benchmark::State& state) {
   });
 }
 
+/// An Archimedean spiral of n points, ten turns out to radius 100 (some
+/// 3100 units long), evenly spaced in angle: dense at its centre, sparse
+/// outside.
+Pos const& spiral(std::size_t n) {
+  static std::map<std::size_t, Pos> cache;
+  Pos& p = cache[n];
+  if (p.cols() == n) return p;
+  p = Pos(2, n);
+  double const turns = 10, pi = 3.14159265358979323846;
+  for (std::size_t k = 0; k < n; ++k) {
+    double const a = 2 * pi * turns * static_cast<double>(k) / static_cast<double>(n - 1);
+    double const r = 100 * a / (2 * pi * turns);
+    p(0, k) = r * std::cos(a);
+    p(1, k) = r * std::sin(a);
+  }
+  return p;
+}
+
+/// The spiral under size 1, with the chordal error 0.001 or without it: the
+/// refinement's cost against the same call without refinement (its target:
+/// at most 20 times as long at 10^5 and 10^6 nodes).
+template <bool chordal>
+void BM_spiral(benchmark::State& state) {
+  std::size_t const n = static_cast<std::size_t>(state.range(0));
+  Pos const& input = spiral(n);
+  Ids const& ids = chain(n);
+  Vec const sizes = uniform_sizes(n, 1.0);
+  auto fresh = [&] {
+    Outputs o;
+    o.pos.copy(input);
+    return o;
+  };
+  run_calls(state, n, 2, n, fresh, [&](Outputs& o) {
+    if (tavix::filum::mesh_line(o.pos, ids, sizes, false, 1, kNefsMax, chordal ? 1e-3 : 0.0, 0.0,
+                                o.indices, o.params, o.sizes) != 0)
+      state.SkipWithError("mesh_line failed");
+    return o.indices.size();
+  });
+}
+
+void spiral_sizes(benchmark::internal::Benchmark* b) { b->Arg(100000)->Arg(1000000); }
+
 #define FILUM_LINE_BENCH(fn, name, range) \
   BENCHMARK(fn)->Name(name)->Apply(range)->UseManualTime()->Complexity()
 
@@ -121,6 +166,8 @@ FILUM_LINE_BENCH((BM_mesh_line<3, true, Sizing::uniform>), "mesh_line/aniso3d_un
 FILUM_LINE_BENCH((BM_mesh_line<3, true, Sizing::graded>), "mesh_line/aniso3d_graded", decades_to_1e6);
 FILUM_LINE_BENCH((BM_mesh_line<3, true, Sizing::curvature>), "mesh_line/aniso3d_curvature", decades_to_1e6);
 FILUM_LINE_BENCH((BM_mesh_line<3, true, Sizing::chordal>), "mesh_line/aniso3d_chordal", decades_to_1e6);
+FILUM_LINE_BENCH(BM_spiral<false>, "mesh_line/spiral_size1", spiral_sizes);
+FILUM_LINE_BENCH(BM_spiral<true>, "mesh_line/spiral_size1_chordal", spiral_sizes);
 FILUM_LINE_BENCH(BM_straight_segment<2>, "mesh_straight/2d_graded_segment", decades_to_1e7);
 FILUM_LINE_BENCH(BM_straight_segment<3>, "mesh_straight/3d_graded_segment", decades_to_1e7);
 FILUM_LINE_BENCH(BM_straight_polyline<2>, "mesh_straight/2d_polyline", decades_to_1e6);

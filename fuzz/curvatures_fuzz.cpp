@@ -1,6 +1,9 @@
 // curvatures and parametric_curvatures on hostile polylines and edge sets.
 #include <filum.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 
@@ -24,6 +27,7 @@ void polyline(Input& in) {
   FUZZ_REQUIRE(out.size() == indices.size(), "%zu values for %zu positions", out.size(),
                indices.size());
   for (double k : out) FUZZ_REQUIRE(!(k < 0), "negative curvature %g", k);
+  FUZZ_REQUIRE(!finite_values(pos) || nan_free(out), "NaN output from finite input");
 }
 
 void parametric(Input& in) {
@@ -47,6 +51,22 @@ void parametric(Input& in) {
   }
   FUZZ_REQUIRE(out.size() == (connect.empty() ? 0 : nodes), "%zu values for %u nodes",
                out.size(), nodes);
+  if (std::getenv("FUZZ_DEBUG")) {
+    std::fprintf(stderr, "params:");
+    for (double x : params) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\nedges:");
+    for (std::size_t j = 0; j < connect.cols(); ++j)
+      std::fprintf(stderr, " (%u %u)", connect(0, j), connect.rows() > 1 ? connect(1, j) : 0u);
+    std::fprintf(stderr, "\nD %zu x %zu:", derivatives.rows(), derivatives.cols());
+    for (std::size_t j = 0; j < derivatives.cols(); ++j)
+      for (std::size_t i = 0; i < derivatives.rows(); ++i)
+        std::fprintf(stderr, " %.17g", derivatives(i, j));
+    std::fprintf(stderr, "\nout:");
+    for (double x : out) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\n");
+  }
+  FUZZ_REQUIRE(!(finite_values(params) && finite_values(derivatives)) || nan_free(out),
+               "NaN output from finite input");
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "kernel/size_laws.h"
@@ -40,9 +43,12 @@ tavix::vector_fixed<double, dim> point(Input& in) {
 
 int rotate(tavix::dense2D<double>& pos, tavix::vector_fixed<double, 2> const& P0,
            unsigned N0, bool from_point, bool by_sizes, Input& in, unsigned nefs, double h0,
-           double h1, bool even, tavix::dense1D<unsigned int, 8>& indices) {
+           double h1, bool even, tavix::dense1D<unsigned int, 8>& indices, bool& finite) {
   auto const C = point<2>(in);
   double const angle = in.real();
+  finite = std::isfinite(C[0]) && std::isfinite(C[1]) && std::isfinite(angle);
+  if (std::getenv("FUZZ_DEBUG"))
+    std::fprintf(stderr, "C %.17g %.17g angle %.17g\n", C[0], C[1], angle);
   auto const S = start_of<2>(pos, P0, N0, from_point);
   double const L = std::abs(angle) * std::hypot(S[0] - C[0], S[1] - C[1]);
   if (by_sizes && sized_work_too_large(L, h0, h1)) return kSkipped;
@@ -56,9 +62,14 @@ int rotate(tavix::dense2D<double>& pos, tavix::vector_fixed<double, 2> const& P0
 
 int rotate(tavix::dense2D<double>& pos, tavix::vector_fixed<double, 3> const& P0,
            unsigned N0, bool from_point, bool by_sizes, Input& in, unsigned nefs, double h0,
-           double h1, bool even, tavix::dense1D<unsigned int, 8>& indices) {
+           double h1, bool even, tavix::dense1D<unsigned int, 8>& indices, bool& finite) {
   auto const C = point<3>(in);
   auto const W = point<3>(in);
+  finite = true;
+  for (int i = 0; i < 3; ++i) finite = finite && std::isfinite(C[i]) && std::isfinite(W[i]);
+  if (std::getenv("FUZZ_DEBUG"))
+    std::fprintf(stderr, "C %.17g %.17g %.17g W %.17g %.17g %.17g\n", C[0], C[1], C[2], W[0],
+                 W[1], W[2]);
   auto const S = start_of<3>(pos, P0, N0, from_point);
   double const d[3] = {S[0] - C[0], S[1] - C[1], S[2] - C[2]};
   double const L = std::sqrt(std::pow(W[1] * d[2] - W[2] * d[1], 2) +
@@ -95,8 +106,13 @@ void run(Input& in, std::uint8_t form) {
   int status;
   double length = 0;
   for (int i = 0; i < dim; ++i) length += V[i] * V[i];
+  bool finite_input = finite_values(pos) && std::isfinite(h0) && std::isfinite(h1);
+  for (int i = 0; i < dim; ++i)
+    finite_input = finite_input && std::isfinite(P0[i]) && std::isfinite(V[i]);
+  bool rotation_finite = true;
   if (rotation)
-    status = rotate(pos, P0, N0, from_point, by_sizes, in, nefs, h0, h1, even, indices);
+    status = rotate(pos, P0, N0, from_point, by_sizes, in, nefs, h0, h1, even, indices,
+                    rotation_finite);
   else if (by_sizes && sized_work_too_large(std::sqrt(length), h0, h1))
     status = kSkipped;
   else if (from_point)
@@ -115,8 +131,8 @@ void run(Input& in, std::uint8_t form) {
     FUZZ_REQUIRE(documented(status, {0, -1, -2, -3, -4, -5, -199}), "status %d", status);
   else if (rotation && dim == 3 && !from_point && nefs == 0)
     FUZZ_REQUIRE(status == -5, "status %d", status);
-  else
-    FUZZ_REQUIRE(documented(status, {0, -1, -2, -199}), "status %d", status);
+  else  // a path of no length is -3 for the count forms too
+    FUZZ_REQUIRE(documented(status, {0, -1, -2, -3, -199}), "status %d", status);
   if (status != 0 || (!by_sizes && nefs == 0)) {
     FUZZ_REQUIRE(pos_before.unchanged() && indices_before.unchanged(),
                  "outputs changed, status %d", status);
@@ -133,6 +149,18 @@ void run(Input& in, std::uint8_t form) {
     FUZZ_REQUIRE(added == m, "%zu columns for %zu elements", added, m);
   }
   if (!by_sizes) FUZZ_REQUIRE(indices.size() - old == nefs + 1u, "count not kept");
+  if (std::getenv("FUZZ_DEBUG")) {
+    std::fprintf(stderr, "dim %d form %u nefs %u h %g %g P0", dim, form, nefs, h0, h1);
+    for (int i = 0; i < dim; ++i) std::fprintf(stderr, " %.17g", P0[i]);
+    std::fprintf(stderr, " V");
+    for (int i = 0; i < dim; ++i) std::fprintf(stderr, " %.17g", V[i]);
+    std::fprintf(stderr, "\nnew:");
+    for (std::size_t j = c; j < pos.cols(); ++j)
+      for (int i = 0; i < dim; ++i) std::fprintf(stderr, " %.17g", pos(i, j));
+    std::fprintf(stderr, "\n");
+  }
+  FUZZ_REQUIRE(!(finite_input && rotation_finite) || nan_free(pos, c),
+               "NaN output from finite input");
 }
 
 }  // namespace

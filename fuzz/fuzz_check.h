@@ -121,6 +121,40 @@ inline std::size_t check_new_line(tavix::dense1D<unsigned int, 8> const& out,
   return next - c0;
 }
 
+/// No entry is NaN: a successful call on finite input must not make one.
+inline bool nan_free(double const* v, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k)
+    if (std::isnan(v[k])) return false;
+  return true;
+}
+/// Entries `from` .. end of `v` (those a call appended) hold no NaN.
+inline bool nan_free(tavix::dense1D<double, 8> const& v, std::size_t from = 0) {
+  return from >= v.size() || nan_free(v.data() + from, v.size() - from);
+}
+/// Columns `from` .. end of `m` (those a call appended) hold no NaN.
+inline bool nan_free(tavix::dense2D<double> const& m, std::size_t from = 0) {
+  for (std::size_t j = from; j < m.cols(); ++j)
+    if (!nan_free(m.col(j), m.rows())) return false;
+  return true;
+}
+/// Every value finite: the input of a call whose output must be NaN-free.
+inline bool finite_values(std::vector<double> const& v) {
+  for (double x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+inline bool finite_values(tavix::dense1D<double, 8> const& v) {
+  for (std::size_t k = 0; k < v.size(); ++k)
+    if (!std::isfinite(v[k])) return false;
+  return true;
+}
+inline bool finite_values(tavix::dense2D<double> const& m) {
+  for (std::size_t j = 0; j < m.cols(); ++j)
+    for (std::size_t i = 0; i < m.rows(); ++i)
+      if (!std::isfinite(m(i, j))) return false;
+  return true;
+}
+
 /// Every size positive and not NaN.
 inline bool valid_sizes(double const* v, std::size_t n) {
   for (std::size_t k = 0; k < n; ++k)

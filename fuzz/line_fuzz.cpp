@@ -27,6 +27,14 @@ double chordal_error(Input& in) {
   return -in.between(0.0005, 0.5);
 }
 
+/// True when nodes a and b are one point as the library measures lengths:
+/// a distance (root of the summed squares) of 0.
+bool same_point(Coords const& pos, unsigned a, unsigned b, std::size_t dim) {
+  double s = 0;
+  for (std::size_t r = 0; r < dim; ++r) s += (pos(r, a) - pos(r, b)) * (pos(r, a) - pos(r, b));
+  return std::sqrt(s) == 0;
+}
+
 /// Length of the polyline through `ids` (0 when a node is not a column).
 double polyline_length(Coords const& pos, Ids const& ids) {
   double L = 0;
@@ -124,7 +132,7 @@ void line(Input& in) {
 
   // The chordal refinement meshes its parts with no greatest count.
   double const guess = 2 * polyline_length(pos, indices) / least_size(sizes, metrics, n, aniso);
-  bool const refines = chordal > 0 && chordal < DBL_MAX;
+  bool const refines = chordal > 0 && chordal != DBL_MAX;
   if (too_much_work(refines ? guess : std::fmin(guess, double(nefs_max)))) return;
   // The curvature limit may lower sizes to min_size.
   if (chordal < 0 && chordal > -DBL_MAX && too_much_work(std::fmin(
@@ -180,7 +188,7 @@ void line(Input& in) {
   }
   FUZZ_REQUIRE(prefix_kept(out.indices, entry.kept_indices), "existing indices changed");
   std::size_t const m = check_new_line(out.indices, old, indices[0], indices[n - 1], entry.c0,
-                                       chordal > 0 && chordal < DBL_MAX);
+                                       chordal > 0 && chordal != DBL_MAX);
   FUZZ_REQUIRE(pos.cols() == entry.c0 + m, "%zu columns for %zu new nodes",
                pos.cols() - entry.c0, m);
   FUZZ_REQUIRE(columns_kept(pos, entry.kept_pos, dim), "existing nodes moved");
@@ -192,14 +200,21 @@ void line(Input& in) {
     FUZZ_REQUIRE(out.params[0] == params[0] && out.params[added - 1] == params[n - 1],
                  "parameters run %g .. %g", out.params[0], out.params[added - 1]);
   std::size_t const elements = added - 1;
-  bool const refined = chordal > 0 && chordal < DBL_MAX;
+  // An infinite chordal error is a positive one (only DBL_MAX means none):
+  // the refinement runs, for force_even's sake, and may split at input nodes.
+  bool const refined = chordal > 0 && chordal != DBL_MAX;
   if (!refined) {
     // Metrics too far apart to share a basis in floating point leave a pass
     // without new nodes (documented): only the two end nodes then.
-    FUZZ_REQUIRE(elements >= nefs_min || n == 2 || (aniso && elements == 1),
-                 "%zu elements below %u", elements, nefs_min);
-    FUZZ_REQUIRE(elements <= std::uint64_t(nefs_max) + (even ? 1 : 0),
-                 "%zu elements above %u", elements, nefs_max);
+    // A closed line (last node = first) gets at least 3 elements, its bounds
+    // raised to 3 when lower.
+    bool const closed = n > 2 && indices[0] == indices[n - 1];
+    unsigned const lo = closed && nefs_min < 3 ? 3 : nefs_min;
+    unsigned const hi = nefs_max < lo ? lo : nefs_max;
+    FUZZ_REQUIRE(elements >= lo || n == 2 || (aniso && elements == 1),
+                 "%zu elements below %u", elements, lo);
+    FUZZ_REQUIRE(elements <= std::uint64_t(hi) + (even ? 1 : 0),
+                 "%zu elements above %u", elements, hi);
   }
   if (aniso) {
     FUZZ_REQUIRE(out.metrics.rows() == mrows &&
@@ -304,13 +319,22 @@ void straight(Input& in) {
     entry.require_kept(pos, out, 0, true);
     return;
   }
-  // The polyline nodes in order, each segment's new nodes between them.
+  // The polyline nodes in order, each segment's new nodes between them. A
+  // segment whose end lies on the node it starts from (length 0) is passed
+  // over: the line goes on from that node. The line's nodes are the starts of
+  // the meshed segments and the polyline's last node.
   FUZZ_REQUIRE(prefix_kept(out.indices, entry.kept_indices), "existing indices changed");
+  std::vector<unsigned> expected = {line[0]};
+  for (std::size_t s = 1; s < line.size(); ++s)
+    if (!same_point(pos, expected.back(), line[s], dim)) expected.push_back(line[s]);
+  if (expected.size() > 1) expected.pop_back();  // the last meshed segment's end ...
+  expected.push_back(line.back());               // ... is the polyline's last node
   std::size_t next = entry.c0, k = old;
-  for (std::size_t s = 0; s < line.size(); ++s) {
-    FUZZ_REQUIRE(k < out.indices.size() && out.indices[k] == line[s], "node %zu of the line missing", s);
+  for (std::size_t s = 0; s < expected.size(); ++s) {
+    FUZZ_REQUIRE(k < out.indices.size() && out.indices[k] == expected[s],
+                 "node %zu of the line missing", s);
     ++k;
-    if (s + 1 == line.size()) break;
+    if (s + 1 == expected.size()) break;
     std::size_t segment = 0;
     while (k < out.indices.size() && out.indices[k] == next) ++k, ++next, ++segment;
     // A pair of metrics that cannot be interpolated leaves its segment a
@@ -322,6 +346,16 @@ void straight(Input& in) {
   FUZZ_REQUIRE(pos.cols() == next, "%zu columns for %zu new nodes", pos.cols() - entry.c0,
                next - entry.c0);
   FUZZ_REQUIRE(columns_kept(pos, entry.kept_pos, dim), "existing nodes moved");
+  bool const finite_input = finite_values(entry.kept_pos) && finite_values(sizes) &&
+                            finite_values(metrics) && std::isfinite(h0) && std::isfinite(h1);
+  // No edge joins two polyline nodes on one point (a segment of length 0
+  // kept). New nodes closer than the coordinates resolve (sizes of 1e-300
+  // beside 121.4) may still round onto each other: that is not checked.
+  for (std::size_t j = old; finite_input && j + 1 < out.indices.size(); ++j)
+    FUZZ_REQUIRE(out.indices[j] >= entry.c0 || out.indices[j + 1] >= entry.c0 ||
+                     !same_point(pos, out.indices[j], out.indices[j + 1], dim),
+                 "edge %zu joins two polyline nodes on one point", j - old);
+  FUZZ_REQUIRE(!finite_input || nan_free(pos, entry.c0), "NaN output from finite input");
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 
@@ -21,6 +24,8 @@ void interpolate_sizes(Input& in) {
   in.prefill(out);
   Snapshot const before(out);
   std::size_t const old = out.size();
+  bool const finite_input = finite_values(params) && finite_values(sizes) &&
+                            finite_values(targets) && finite_values(out);
   int const status = tavix::filum::interpolate_metrics(params, sizes, targets, out);
   FUZZ_REQUIRE(documented(status, {0, -1, -199}), "status %d", status);
   if (status != 0) {
@@ -29,6 +34,18 @@ void interpolate_sizes(Input& in) {
   }
   FUZZ_REQUIRE(out.size() == (old > targets.size() ? old : targets.size()), "%zu entries",
                out.size());
+  if (std::getenv("FUZZ_DEBUG")) {
+    std::fprintf(stderr, "params:");
+    for (double x : params) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\nsizes:");
+    for (double x : sizes) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\ntargets:");
+    for (double x : targets) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\nout:");
+    for (double x : out) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\n");
+  }
+  FUZZ_REQUIRE(!finite_input || nan_free(out), "NaN output from finite input");
 }
 
 void interpolate_field(Input& in) {
@@ -41,6 +58,8 @@ void interpolate_field(Input& in) {
   in.prefill(out, rows);
   Snapshot const before(out);
   std::size_t const old_cols = out.cols();
+  bool const finite_input = finite_values(params) && finite_values(metrics) &&
+                            finite_values(targets) && finite_values(out);
   int const status = tavix::filum::interpolate_metrics(params, metrics, targets, out);
   FUZZ_REQUIRE(documented(status, {0, -1, -2, -3, -4, -199}), "status %d", status);
   if (status != 0 || targets.size() == 0) {
@@ -51,6 +70,20 @@ void interpolate_field(Input& in) {
   FUZZ_REQUIRE(out.rows() == rows, "%zu rows for %zu", out.rows(), rows);
   FUZZ_REQUIRE(out.cols() >= targets.size() && out.cols() >= old_cols, "%zu columns",
                out.cols());
+  if (std::getenv("FUZZ_DEBUG")) {
+    std::fprintf(stderr, "params:");
+    for (double x : params) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\nmetrics:");
+    for (std::size_t j = 0; j < metrics.cols(); ++j)
+      for (std::size_t i = 0; i < metrics.rows(); ++i) std::fprintf(stderr, " %.17g", metrics(i, j));
+    std::fprintf(stderr, "\ntargets:");
+    for (double x : targets) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\nout:");
+    for (std::size_t j = 0; j < out.cols(); ++j)
+      for (std::size_t i = 0; i < out.rows(); ++i) std::fprintf(stderr, " %.17g", out(i, j));
+    std::fprintf(stderr, "\n");
+  }
+  FUZZ_REQUIRE(!finite_input || nan_free(out), "NaN output from finite input");
 }
 
 tavix::dense2D<unsigned int> edges_of(Input& in, unsigned nodes) {
@@ -81,6 +114,17 @@ void generate(Input& in) {
   // Either a zero field, an existing field of the right width, or anything.
   Snapshot const before(metrics);
   std::size_t const old_cols = metrics.cols(), old_rows = metrics.rows();
+  // A field held on entry is merged into: only one of zero columns (which
+  // prescribe nothing) leaves the result to the new metrics alone.
+  // (Edges beyond about 1e100 beside edges of 1 ask the intersection of
+  // metrics whose eigenvalues lie more than 1e300 apart, which it cannot
+  // resolve: those are not held to the check.)
+  bool finite_input = finite_values(pos) && finite_values(metrics);
+  for (std::size_t j = 0; j < pos.cols(); ++j)
+    for (std::size_t i = 0; i < pos.rows(); ++i)
+      finite_input = finite_input && std::fabs(pos(i, j)) <= 1e100;
+  for (std::size_t j = 0; j < metrics.cols(); ++j)
+    for (std::size_t i = 0; i < metrics.rows(); ++i) finite_input = finite_input && metrics(i, j) == 0;
   int status;
   std::size_t largest = 0;
   bool any = false;
@@ -89,6 +133,7 @@ void generate(Input& in) {
     for (unsigned id : ids) largest = id > largest ? id : largest;
     any = !ids.empty();
     double const along = in.size(), across = in.size();
+    finite_input = finite_input && std::isfinite(along) && std::isfinite(across);
     status = tavix::filum::metrics_gen_aniso2d(pos, ids, along, across, metrics);
     FUZZ_REQUIRE(documented(status, {0, -1, -2, -3, -4, -5, -199}), "status %d", status);
   } else {
@@ -97,13 +142,20 @@ void generate(Input& in) {
       for (std::size_t i = 0; i < e.rows(); ++i) largest = e(i, j) > largest ? e(i, j) : largest;
     any = !e.empty();
     double const normal = signed_size(in), binormal = signed_size(in);
+    finite_input = finite_input && std::isfinite(normal) && std::isfinite(binormal);
+    if (std::getenv("FUZZ_DEBUG")) {
+      std::fprintf(stderr, "normal %.17g binormal %.17g edges:", normal, binormal);
+      for (std::size_t j = 0; j < e.cols(); ++j) std::fprintf(stderr, " (%u %u)", e(0, j), e(1, j));
+      std::fprintf(stderr, "\n");
+    }
     if (form == 1)
       status = tavix::filum::metrics_gen_aniso2d(pos, e, normal, metrics);
     else if (form == 2)
       status = tavix::filum::metrics_gen_aniso3d(pos, e, normal, metrics);
     else
       status = tavix::filum::metrics_gen_aniso3d(pos, e, normal, binormal, metrics);
-    FUZZ_REQUIRE(documented(status, {0, -1, -2, -4, -199}), "status %d", status);
+    // -3: an edge metric beyond the largest double.
+    FUZZ_REQUIRE(documented(status, {0, -1, -2, -3, -4, -199}), "status %d", status);
   }
   if (status != 0 || !any) {
     FUZZ_REQUIRE(before.unchanged(), "metrics changed, status %d", status);
@@ -113,6 +165,16 @@ void generate(Input& in) {
   FUZZ_REQUIRE(metrics.cols() >= largest + 1 && metrics.cols() >= old_cols, "%zu columns",
                metrics.cols());
   (void)old_rows;
+  if (std::getenv("FUZZ_DEBUG")) {
+    std::fprintf(stderr, "form %u pos %zu x %zu:", form, pos.rows(), pos.cols());
+    for (std::size_t j = 0; j < pos.cols(); ++j)
+      for (std::size_t i = 0; i < pos.rows(); ++i) std::fprintf(stderr, " %.17g", pos(i, j));
+    std::fprintf(stderr, "\nmetrics %zu x %zu:", metrics.rows(), metrics.cols());
+    for (std::size_t j = 0; j < metrics.cols(); ++j)
+      for (std::size_t i = 0; i < metrics.rows(); ++i) std::fprintf(stderr, " %.17g", metrics(i, j));
+    std::fprintf(stderr, "\n");
+  }
+  FUZZ_REQUIRE(!finite_input || nan_free(metrics), "NaN output from finite input");
 }
 
 }  // namespace

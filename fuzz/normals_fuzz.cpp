@@ -34,5 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   }
   FUZZ_REQUIRE(out.rows() == 2 && out.cols() == nodes, "normals %zu x %zu for %u nodes",
                out.rows(), out.cols(), nodes);
+  FUZZ_REQUIRE(!(finite_values(pos) && std::isfinite(p)) || nan_free(out),
+               "NaN output from finite input");
   return 0;
 }

@@ -25,8 +25,22 @@ void point(Input& in) {
   p = -7.0;
   int const status = tavix::filum::spline_point(pos, i0, i1, i2, i3, t, p);
   FUZZ_REQUIRE(documented(status, {0, -1, -2, -3, -4, -5}), "status %d", status);
-  if (status != 0)
+  if (status != 0) {
     for (int i = 0; i < dim; ++i) FUZZ_REQUIRE(p[i] == -7.0, "point written on %d", status);
+    return;
+  }
+  // The cubic of four finite nodes at a finite t can still overflow (|t| or
+  // the coordinates near the largest double): only tame inputs are checked.
+  bool const tame = finite_values(pos) && std::fabs(t) <= 1e3;
+  if (tame && std::getenv("FUZZ_DEBUG")) {
+    std::fprintf(stderr, "t %.17g ids %u %u %u %u pos", t, i0, i1, i2, i3);
+    for (std::size_t j = 0; j < pos.cols(); ++j)
+      for (std::size_t i = 0; i < pos.rows(); ++i) std::fprintf(stderr, " %.17g", pos(i, j));
+    std::fprintf(stderr, "\npoint");
+    for (int i = 0; i < dim; ++i) std::fprintf(stderr, " %.17g", p[i]);
+    std::fprintf(stderr, "\n");
+  }
+  for (int i = 0; tame && i < dim; ++i) FUZZ_REQUIRE(!std::isnan(p[i]), "NaN point from finite input");
 }
 
 double chordal_error(Input& in) {
@@ -114,6 +128,7 @@ void mesh(Input& in) {
   auto const kept_params = values(out_params);
   auto const kept_sizes = values(out_sizes);
   auto const kept_metrics = values(out_metrics);
+  bool const finite_pos = finite_values(pos);
   std::size_t const N = pos.cols(), old = out_indices.size(), old_p = out_params.size(),
                     old_f = aniso ? out_metrics.cols() : out_sizes.size();
   double deviation = -7;
@@ -184,6 +199,12 @@ void mesh(Input& in) {
     FUZZ_REQUIRE(out_sizes.size() == old_f + added, "%zu sizes", out_sizes.size() - old_f);
     FUZZ_REQUIRE(valid_sizes(out_sizes.data() + old_f, added), "invalid size");
   }
+  bool const finite_input = finite_pos && finite_values(sizes) && finite_values(metrics) &&
+                            std::isfinite(chordal) && std::isfinite(min_size) &&
+                            std::isfinite(background) && std::isfinite(gradation);
+  FUZZ_REQUIRE(!finite_input || (nan_free(pos, N) && nan_free(out_params, old_p) &&
+                                 nan_free(out_sizes, old_f) && nan_free(out_metrics, old_f)),
+               "NaN output from finite input");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <filum.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
@@ -61,5 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   FUZZ_REQUIRE(m == r, "%zu new points, %zu named", r, m);
   std::size_t const elements = r + 1;
   FUZZ_REQUIRE(elements >= lo || elements == 1, "%zu elements below %u", elements, lo);
+  if (std::getenv("FUZZ_DEBUG")) {
+    std::fprintf(stderr, "params:");
+    for (double x : kept_params) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\nsizes:");
+    for (double x : kept_sizes) std::fprintf(stderr, " %.17g", x);
+    std::fprintf(stderr, "\nindices:");
+    for (unsigned x : indices) std::fprintf(stderr, " %u", x);
+    std::fprintf(stderr, "\nround_up %d even %d lo %u hi %u\nnew:", round_up, even, lo, hi);
+    for (std::size_t k = p; k < params.size(); ++k)
+      std::fprintf(stderr, " (%.17g, %.17g)", params[k], sizes[kept_sizes.size() + k - p]);
+    std::fprintf(stderr, "\n");
+  }
+  FUZZ_REQUIRE(!(finite_values(kept_params) && finite_values(kept_sizes)) ||
+                   (nan_free(params, p) && nan_free(sizes, kept_sizes.size())),
+               "NaN output from finite input");
   return 0;
 }

@@ -180,7 +180,12 @@ FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& co
 /// parameters, until it stops falling. A new node whose parameter is that
 /// of a run of equal parameters spanning a segment of positive length is not
 /// moved by parameter (that would put every such node on the run's first
-/// node): it keeps the position the placement gave it.
+/// node): it keeps the position the placement gave it. A closed polyline
+/// (indices[0] == indices[n-1], n > 2) gets at least 3 elements: `nefs_min`
+/// is raised to 3 for it (and `nefs_max` with it when lower), so a ring never
+/// folds onto a chord or onto its first node. The new parameters never step
+/// down: each stays within the parameters of the input segment that holds
+/// its node, so `out_params` is non-decreasing from params[0] to params[n-1].
 /// @param[in,out] pos   dim x c coordinates (dim 2 or 3); the new nodes are
 ///                      appended as columns c, c+1, ... in order along the line.
 /// @param[in] indices   the polyline, n nodes (columns of `pos`) in order.
@@ -195,7 +200,16 @@ FILUM_API int length(dense2D<double> const& pos, dense2D<unsigned int> const& co
 ///                      `nefs_max`; a part whose deviations are all 0 or NaN
 ///                      keeps its line, and a part re-meshed whole 8 times in
 ///                      a row is split at its worst node instead, so the
-///                      refinement always ends); < 0: the sizes are first
+///                      refinement always ends). A node's deviation is its
+///                      distance to the new edge whose parameters bracket its
+///                      own, as a segment (the closest point clamped to it;
+///                      an edge of length 0 is its node), so on return every
+///                      interior node lies within the tolerance of the new
+///                      line itself. A part of more than 1024 interior nodes
+///                      is split at the node nearest its middle among those
+///                      beyond the tolerance, which keeps the refinement's
+///                      work to the polyline's length times the depth of the
+///                      halving; < 0: the sizes are first
 ///                      lowered to R sqrt(-8 chordal_error) with R the local
 ///                      radius of curvature, never below `min_size`; 0 or
 ///                      +/-DBL_MAX: neither.
@@ -290,6 +304,10 @@ FILUM_API int mesh_line(tavix::dense2D<double>& pos,
 /// keeps every polyline node: between indices[k] and indices[k+1] it inserts
 /// round(d / logarithmic mean of the two sizes) - 1 new nodes (at least one
 /// element, an even count with `force_even`) graded by the linear size law.
+/// A segment of length 0 (a repeated point) is passed over, so no element
+/// has length 0: its end node lies on the node kept before it and is left
+/// out, except the polyline's last node, which always ends the line (in
+/// place of the node before it when they coincide).
 /// @param[in,out] pos   dim x c coordinates (dim 2 or 3); new nodes appended.
 /// @param[in] indices   the polyline, n nodes (columns of `pos`).
 /// @param[in] metrics   at least n columns, 3 rows (2D) or 6 rows (3D);
@@ -299,7 +317,7 @@ FILUM_API int mesh_line(tavix::dense2D<double>& pos,
 /// @retval 0    success; n = 0 is nothing to do
 /// @retval -1   `pos` has not 2 or 3 rows (found by the first segment)
 /// @retval -2   n = 1, a node is not a column of `pos`, or has a NaN or
-///              infinite coordinate
+///              infinite coordinate, or every node lies on one point
 /// @retval -3   fewer than n metrics, the wrong row count, or one not valid
 /// @retval -199 storage could not be had, or a segment's count cannot be
 ///              represented
@@ -353,7 +371,8 @@ FILUM_API int mesh_straight(tavix::dense2D<double>& pos, unsigned int N0, unsign
 
 /// \overload
 /// The segment from `N0` (size `h0`) to `N1` (size `h1`).
-/// @retval -2   `N0` is not a column of `pos`
+/// @retval -2   `N0` is not a column of `pos`, or (checked after -5) the two
+///              nodes coincide
 /// @retval -3   `N1` is not a column of `pos`
 /// @retval -4   `h0` is not > 0 and finite (NaN included)
 /// @retval -5   `h1` is not > 0 and finite
@@ -373,8 +392,10 @@ FILUM_API int mesh_straight(tavix::dense2D<double>& pos, unsigned int N0, unsign
 /// lengths of the two edges meeting there, which is exactly 1/R on a regular
 /// polygon inscribed in a circle of radius R. The end positions copy their
 /// neighbour; a position next to a zero-length edge gets 0, and so does every
-/// position of a polyline of one or two nodes. `node_curvatures` is emptied
-/// on entry and, on success, holds one value per position of `indices`.
+/// position of a polyline of one or two nodes. Edges of any finite length are
+/// measured scaled before squaring, so coordinates near the largest double
+/// give finite curvatures. `node_curvatures` is emptied on entry and, on
+/// success, holds one value per position of `indices`.
 /// @retval 0     success, also for an empty `indices` (no other argument is
 ///               examined; the output stays empty)
 /// @retval -1    `pos` has neither 2 nor 3 rows
@@ -393,7 +414,11 @@ FILUM_API int curvatures(dense2D<double> const& pos, dense1D<unsigned int, 8> co
 /// length |params[b] - params[a]| to both their weights; a node's result is
 /// the sum of its v divided by the sum of its weights (left undivided when
 /// that sum is 0), so a node is divided exactly once, also when an edge
-/// starts and ends at it. Nodes that no edge touches keep 0.
+/// starts and ends at it. Nodes that no edge touches keep 0. Derivatives far
+/// from 1 (beyond 1e50 or below 1e-50) are divided by their largest entry
+/// before |S|^3 is formed and v is divided by it after (v scales as 1/|D|),
+/// so finite derivatives give finite curvatures wherever those are
+/// representable.
 /// `node_curvatures` is emptied on entry and, on success, holds n values.
 /// @retval 0     success, also for an empty `connectE2` (output stays empty)
 /// @retval -2    an entry of `connectE2` (any row) is not below n, or
@@ -414,7 +439,10 @@ FILUM_API int parametric_curvatures(dense1D<double, 8> const& params,
 /// edge, p = -DBL_MAX that of its shortest (the first edge wins ties), and
 /// any other p the average of its edges' normals weighted by L^p, rescaled
 /// to length 1 when `unit_length` is set (the selection modes ignore
-/// `unit_length`). A node that no edge touches gets (0, 0).
+/// `unit_length`). A node that no edge touches gets (0, 0). Lengths are
+/// measured scaled (coordinates near the largest double), and when a weight
+/// L^p overflows or underflows every weight is taken relative to the
+/// heaviest edge of its node, through logarithms: the same average, finite.
 /// `node_normals` is emptied on entry and, on success, becomes 2 x (columns
 /// of `pos`).
 /// @retval 0     success, also when `pos` or `connectE2` is empty (the output
@@ -435,8 +463,9 @@ FILUM_API int normals(dense2D<double> const& pos, dense2D<unsigned int> const& c
 /// interpolation inside the first segment whose end parameter is not below
 /// it. A parameter at or below `params`[0] gives the first polyline node, one
 /// above the last parameter gives the last polyline node, one equal to a run
-/// of equal parameters gives the first node of the run. Placements run in
-/// order, so a new index that is also a polyline column moves that node for
+/// of equal parameters gives the first node of the run (two nodes whose
+/// difference overflows are blended as (1 - w) a + w b, which stays finite).
+/// Placements run in order, so a new index that is also a polyline column moves that node for
 /// the placements after it. Nothing is allocated.
 /// @retval 0   success, also when `new_indices` is empty (then `pos` is not read)
 /// @retval -2  `params` and `indices` differ in size
@@ -463,7 +492,9 @@ FILUM_API int interpolate_coordinates(dense2D<double>& pos,
 /// also free when its tangent's dot product with the chord is at most 1e-4
 /// times the squared chord length. Coincident end nodes give that node for
 /// every t. `t` in [0, 1] runs from `i1` to `i2`; other values extrapolate the
-/// same polynomial. Nothing is allocated.
+/// same polynomial. Nodes beyond 1e150 are evaluated scaled by a power of two
+/// (the spline does not change under scaling), so that chords near the
+/// largest double do not overflow. Nothing is allocated.
 /// @param[in]  pos    2 x n coordinates.
 /// @param[in]  i0, i1, i2, i3  node before, start, end and node after.
 /// @param[in]  t      the segment's local parameter.
@@ -492,7 +523,20 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 /// sampled into a dense polyline (with a tenth of the chordal error, never
 /// closer than half `min_size`); the chain's sizes are carried onto the
 /// samples, capped by the chordal size of the spline's curvature, graded, and
-/// the new nodes are placed on the sample polyline by the linear size law.
+/// the new nodes are placed on the sample polyline by the linear size law,
+/// then evaluated on the spline: each new node is the point of its spline
+/// segment at its parameter (`spline_point`'s cubic at the segment's own t,
+/// which the parameter maps to linearly), so every node lies on the spline
+/// to rounding. With a positive chordal error every new edge is then
+/// measured against the spline between its end nodes (at the samples and
+/// halfway between them); under each edge that departs from it by 0.97 of
+/// the tolerance or more the samples' sizes are capped at the edge's length
+/// times 0.9 sqrt(tolerance / deviation) (never below `min_size`), graded
+/// again, and the line placed again, for at most 16 rounds and no further
+/// once the line has `nefs_max` elements, so that every edge lies within the
+/// tolerance of the spline (within the count bounds and `min_size`). A closed chain (`indices`[1] == `indices`[nI-2]) gets at
+/// least 3 elements: `nefs_min` is raised to 3 for it (and `nefs_max` with it
+/// when lower).
 /// @param[in,out] pos     2 x N or 3 x N coordinates; the m new nodes are
 ///                        appended as columns N .. N+m-1, in order along the line.
 /// @param[in]  indices    the chain, at least 4 node indices.
@@ -502,22 +546,34 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 ///                        count is rounded, raised to `nefs_min`, lowered to
 ///                        `nefs_max`, then made even when asked.
 /// @param[in]  chordal_error  the largest distance between the spline and the
-///                        new chords when positive; when negative, minus that
+///                        new edges when positive (a bound, as above); when
+///                        negative, minus that
 ///                        distance as a fraction of the local radius of
 ///                        curvature; 0 or -DBL_MAX set no limit.
 /// @param[in]  min_size   least size the curvature limit may impose (>= 0).
 ///                        The chordal sizes are kept between `min_size` and
 ///                        the spline's total span (the sum of its segments'
 ///                        chord lengths, a free start counted by its start
-///                        tangent); a chain whose nodes all lie on one point,
-///                        with `min_size` 0, has no span to cap at and keeps
-///                        its sizes or metrics uncapped (a cap of 0 would
-///                        leave no valid size).
+///                        tangent).
 /// @param[in]  background_size  when positive and `max_gradation` positive,
 ///                        the size of the curve between the chain's nodes
 ///                        before grading; otherwise the sizes are interpolated
 ///                        between the chain's nodes along the parameter.
-/// @param[in]  max_gradation  gradation bound, applied when in [0, DBL_MAX).
+/// @param[in]  max_gradation  gradation bound, applied when in [0, DBL_MAX):
+///                        along the sample polyline, the line's own nodes
+///                        included (and across the seam of a closed chain),
+///                        each size exceeds its neighbour's by at most
+///                        `max_gradation` times their distance. The sizes are
+///                        then g-Lipschitz along the curve, so the logarithm
+///                        of the size changes by at most g per element, and
+///                        the lengths of curve between neighbouring nodes are
+///                        at most exp(g delta) apart, delta the size-measured
+///                        length per element (at most sqrt(6) / 2 without
+///                        count bounds or `force_even`: about 1 + g for small
+///                        g), up to the few per cent by which the spline's
+///                        arcs exceed the sample polyline's. Chords follow on
+///                        smooth curves; across a spike's tip a chord is
+///                        shorter than its arc.
 /// @param[out] out_indices  appended: `indices`[1], N .. N+m-1, `indices`[nI-2].
 ///                        Every interior node is new, even where it falls on
 ///                        an input node.
@@ -531,15 +587,20 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 /// @retval 0     success
 /// @retval -1    `pos` does not have 2 or 3 rows
 /// @retval -2    fewer than 4 chain entries, an entry that is not a column of
-///               `pos`, a chain node with a NaN or infinite coordinate, or
-///               a chain too long to measure (its length squared overflows)
+///               `pos`, a chain node with a NaN or infinite coordinate, a
+///               chain too long to measure (its length squared overflows), or
+///               line nodes (entries 1 .. nI-2) that all lie on one point (a
+///               spline of no length, whose elements would have length 0)
 /// @retval -3    fewer than nI sizes, or an invalid size among the first nI
 /// @retval -5    `nefs_min` is 0 or above `nefs_max`
 /// @retval -8    `min_size` is negative or NaN
 /// @retval -199  storage could not be had; also when the sampling would need
 ///               more than 16777216 samples (a tight chordal error with a
 ///               small `min_size`), or when the line's element count cannot be
-///               represented (a size-measured length that overflows)
+///               represented (a size-measured length that overflows, such as
+///               metrics of 1e300 on a unit spline; metrics far from 1 are
+///               interpolated scaled by a power of two, so they reach the
+///               count)
 /// On a negative status `max_deviation` is 0 and every other output holds the
 /// entries it had (on -199 an output's capacity may have grown).
 FILUM_API int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
@@ -579,10 +640,12 @@ FILUM_API int mesh_spline(dense2D<double>& pos, dense1D<unsigned int, 8> const& 
 /// evenly spaced nodes c+1 .. c+nefs, the last one at P0 + V up to rounding.
 /// `indices` gains c, c+1, .., c+nefs; what it held is kept. `nefs` = 0 is
 /// nothing to do: 0, nothing changed. An empty `pos` (of any row count) is
-/// accepted. V is not checked: a zero V gives `nefs` nodes on top of P0.
+/// accepted. A zero (or NaN) V would put every new node on P0, elements of
+/// length 0: it is rejected as the sized forms reject it.
 /// On a negative status `pos` (P0 taken back) and `indices` are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
+/// @retval -3   |V| is 0 or NaN (checked after -1, before P0 is appended).
 /// @retval -199 storage for P0, the new nodes or indices could not be had,
 ///              or the node indices would not fit in an unsigned int.
 FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
@@ -636,6 +699,7 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos,
 /// @retval 0    success, or `nefs` = 0 (nothing changed).
 /// @retval -1   `pos` has not 2 rows (an empty 0 x 0 `pos` included).
 /// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -3   |V| is 0 or NaN.
 /// @retval -199 storage could not be had, or the node indices would not fit.
 FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
                                 tavix::vector_fixed<double, 2> const& V,
@@ -678,11 +742,15 @@ FILUM_API int extrude_translate(tavix::dense2D<double>& pos, unsigned int N0,
 /// c+1 .. c+nefs at equal angular steps, the last one at P0 turned by the
 /// whole angle; a full turn ends on a new node on top of P0 (nodes are never
 /// merged). `indices` gains c, c+1, .., c+nefs; what it held is kept.
-/// `nefs` = 0 is nothing to do: 0, nothing changed. The arc is not checked:
-/// a zero angle or P0 = C gives `nefs` nodes on top of P0. On a negative
-/// status `pos` (P0 taken back) and `indices` are as they were.
+/// `nefs` = 0 is nothing to do: 0, nothing changed. An arc of no length (a
+/// zero angle, or P0 = C) would put every new node on P0, elements of length
+/// 0: it is rejected as the sized forms reject it. Any finite angle turns,
+/// however large. On a negative status `pos` (P0 taken back) and `indices`
+/// are as they were.
 /// @retval 0    success, or `nefs` = 0.
 /// @retval -1   `pos` is not empty and has not 2 rows.
+/// @retval -3   the arc length is 0 or NaN (checked after -1, before P0 is
+///              appended).
 /// @retval -199 storage for P0, the new nodes or indices could not be had,
 ///              or the node indices would not fit in an unsigned int.
 FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
@@ -714,7 +782,12 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
 /// \overload
 /// 3D form of the point start with a count: P0 is turned about the axis
 /// through C along the rotation vector W, by |W| radians, right-handed;
-/// `pos` has 3 rows. `nefs` = 0 returns 0, nothing changed.
+/// `pos` has 3 rows. `nefs` = 0 returns 0, nothing changed. -3 when the arc
+/// length |W x (P0 - C)| is 0 or NaN (P0 on the axis, or a zero W), or when
+/// the angle |W| itself exceeds the largest double (no turn is defined; the
+/// other 3D forms give -3 for it too). A
+/// rotation vector of any finite length turns by its finite angle (one whose
+/// square would overflow turns about its unit axis).
 FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
                              tavix::vector_fixed<double, 3> const& P0,
                              tavix::vector_fixed<double, 3> const& C,
@@ -738,6 +811,7 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos,
 /// @retval 0    success, or `nefs` = 0 (nothing changed).
 /// @retval -1   `pos` has not 2 rows (an empty 0 x 0 `pos` included).
 /// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -3   the arc length is 0 or NaN (a zero angle, or node N0 = C).
 /// @retval -199 storage could not be had, or the node indices would not fit.
 FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
                              tavix::vector_fixed<double, 2> const& C, double angle,
@@ -766,6 +840,7 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
 /// @retval -5   `nefs` is 0 (checked first, nothing changed).
 /// @retval -1   `pos` has not 3 rows.
 /// @retval -2   N0 is not below the column count of `pos`.
+/// @retval -3   the arc length |W x (node N0 - C)| is 0 or NaN.
 /// @retval -199 storage could not be had, or the node indices would not fit.
 FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
                              tavix::vector_fixed<double, 3> const& C,
@@ -805,9 +880,14 @@ FILUM_API int extrude_rotate(tavix::dense2D<double>& pos, unsigned int N0,
 /// @retval -6   `nefs_min` is 0 or greater than `nefs_max`.
 /// @retval -2   `sizes` is shorter than `params` (checked after the count
 ///              bounds, before any size is read).
+/// The laws stay finite across the whole range of valid sizes: sizes whose
+/// ratio overflows (1e-300 against 1e300) are measured and graded through
+/// their logarithms, and sizes that set no ratio (both 0) grade nothing.
 /// @retval -199 storage for the work arrays or the new entries could not be
 ///              had, or the new entries could not be numbered by an
-///              unsigned int.
+///              unsigned int, or the line's measure overflows (parameters
+///              some 1e308 apart against finite sizes): no node can be
+///              placed at a finite step of it.
 FILUM_API int subdivide(tavix::dense1D<double, 8>& params, tavix::dense1D<double, 8>& sizes,
                         tavix::dense1D<unsigned int, 8> const& indices, bool round_up,
                         bool force_even, unsigned int nefs_min, unsigned int nefs_max,
@@ -883,8 +963,13 @@ FILUM_API int interpolate_metrics(dense1D<double, 8> const& params,
 /// @retval 0     success, also when `indices` is empty (nothing is examined)
 /// @retval -1    `directions` does not have 2 rows
 /// @retval -2    an index is not a column of `directions`
-/// @retval -3    `size_along` is not greater than 0 (NaN included)
-/// @retval -4    `size_across` is not greater than 0 (NaN included)
+/// @retval -3    `size_along` is not greater than 0 (NaN included), or the
+///               metric along a direction, |u|^2 / size_along^2, exceeds the
+///               largest double (checked for every index before anything is
+///               written; directions and sizes far from 1 are divided first,
+///               so only a metric that no double holds is refused)
+/// @retval -4    `size_across` is not greater than 0 (NaN included), or the
+///               metric across a direction exceeds the largest double
 /// @retval -5    `metrics` is not empty and does not have 3 rows
 /// @retval -199  `metrics` could not grow
 /// On a negative status `metrics` is unchanged.
@@ -900,12 +985,16 @@ FILUM_API int metrics_gen_aniso2d(dense2D<double> const& directions,
 /// value is a size, a negative one a multiple |normal_size| L of the edge
 /// length, 0 the edge length itself. Its metric is merged into its start
 /// node, then its end node, as above; edges of zero or non-finite length add
-/// nothing.
+/// nothing. Edge lengths are measured scaled (coordinates near the largest
+/// double), and metrics far from 1 are intersected scaled by a power of two.
 /// @retval 0     success, also when `connectE2` has no entries
 /// @retval -1    `pos` has fewer than 2 rows
 /// @retval -2    `connectE2` does not have 2 rows, or an entry is not a
 ///               column of `pos`
 /// @retval -4    `metrics` is not empty and does not have 3 rows
+/// @retval -3    (checked after -4, before anything is written) an edge's
+///               metric exceeds the largest double: an edge shorter than
+///               about 1e-154 (1/L^2 overflows) or a size across it as small
 /// @retval -199  `metrics` could not grow
 /// On a negative status `metrics` is unchanged.
 FILUM_API int metrics_gen_aniso2d(dense2D<double> const& pos,
@@ -921,6 +1010,8 @@ FILUM_API int metrics_gen_aniso2d(dense2D<double> const& pos,
 /// @retval -2    `connectE2` does not have 2 rows, or an entry is not a
 ///               column of `pos`
 /// @retval -4    `metrics` is not empty and does not have 6 rows
+/// @retval -3    (checked after -4) an edge's metric exceeds the largest
+///               double, as in 2D
 /// @retval -199  `metrics` could not grow
 /// On a negative status `metrics` is unchanged.
 FILUM_API int metrics_gen_aniso3d(dense2D<double> const& pos,
@@ -946,6 +1037,8 @@ FILUM_API int metrics_gen_aniso3d(dense2D<double> const& pos,
 /// @retval -2    `connectE2` does not have 2 rows, or an entry is not a
 ///               column of `pos`
 /// @retval -4    `metrics` is not empty and does not have 6 rows
+/// @retval -3    (checked after -4, before the adjacency is built) an edge's
+///               metric exceeds the largest double, the binormal's too
 /// @retval -199  the edge adjacency could not be built or `metrics` could not
 ///               grow (the adjacency is built first)
 /// On a negative status `metrics` is unchanged.

@@ -4,6 +4,7 @@
 #include <filum.h>
 
 #include <cmath>
+#include <limits>
 
 #include "frame/detail/geometry.h"
 #include "extrude/detail/extrude_line.h"
@@ -29,7 +30,15 @@ double arc_length_2d(V2 const& S, V2 const& C, double angle) {
 }
 
 /// |W x d|: the total angle times the distance of the start S from the axis.
+/// NaN, a path no rotation can follow, when the angle |W| itself exceeds
+/// the largest double: no double holds it, so no turn is defined.
 double arc_length_3d(V3 const& S, V3 const& C, V3 const& W) {
+  double const m = std::fmax(std::fabs(W[0]), std::fmax(std::fabs(W[1]), std::fabs(W[2])));
+  if (m > 1e150) {
+    double const x = W[0] / m, y = W[1] / m, z = W[2] / m;
+    if (std::isinf(m * std::sqrt(x * x + y * y + z * z)))
+      return std::numeric_limits<double>::quiet_NaN();
+  }
   V3 const d = detail::difference<3>(S, C);
   double const x = W[1] * d[2] - W[2] * d[1];
   double const y = W[2] * d[0] - W[0] * d[2];
@@ -54,11 +63,13 @@ int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V2 const& C, double a
   // graded steps, which turn the start by each node's own angle).
   bool const graded = h0 > 0 && h1 > 0;
   auto make_nodes = [&](V2 const& S, unsigned n, auto fractions) {
-    V2 const d = detail::difference<2>(S, C);
-    return [&C, angle, graded, d, fractions, turns = detail::uniform_turns<2>(S, C, angle, graded ? 0 : n)](
+    double f = 1;
+    V2 const d = detail::half_if_overflowing<2>(S, C, f);
+    V2 const Cf = detail::scaled_centre<2>(C, f);
+    return [Cf, angle, graded, d, f, fractions, turns = detail::uniform_turns<2>(S, C, angle, graded ? 0 : n)](
                unsigned i) mutable {
       if (!graded) return turns(i);
-      return detail::turned_2d(C, &d[0], fractions(i) * angle);
+      return detail::turned_2d(Cf, &d[0], fractions(i) * angle, f);
     };
   };
   return detail::extrude_line<2>(pos, N0, h0, h1, nefs, force_even, kRotateCodes,
@@ -72,11 +83,13 @@ int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V3 const& C, V3 const
   auto arc_length = [&](V3 const& S) { return arc_length_3d(S, C, W); };
   bool const graded = h0 > 0 && h1 > 0;
   auto make_nodes = [&](V3 const& S, unsigned n, auto fractions) {
-    V3 const d = detail::difference<3>(S, C);
-    return [&C, &W, graded, d, fractions, turns = detail::uniform_turns<3>(S, C, W, graded ? 0 : n)](
+    double f = 1;
+    V3 const d = detail::half_if_overflowing<3>(S, C, f);
+    V3 const Cf = detail::scaled_centre<3>(C, f);
+    return [Cf, &W, graded, d, f, fractions, turns = detail::uniform_turns<3>(S, C, W, graded ? 0 : n)](
                unsigned i) mutable {
       if (!graded) return turns(i);
-      return detail::turned_3d(C, detail::partial_rotation(W, fractions(i)), &d[0]);
+      return detail::turned_3d(Cf, detail::partial_rotation(W, fractions(i)), &d[0], f);
     };
   };
   return detail::extrude_line<3>(pos, N0, h0, h1, nefs, force_even, kRotateCodes,
@@ -88,9 +101,10 @@ int extrude_rotate_core(dense2D<double>& pos, unsigned N0, V3 const& C, V3 const
 int extrude_rotate(dense2D<double>& pos, V2 const& P0, V2 const& C, double angle,
                    unsigned int nefs, Ids& indices) {
   if (nefs == 0) return status::ok;
-  return detail::extrude_from_point<2>(pos, P0, nefs, [&](unsigned c) {
-    return extrude_rotate_core(pos, c, C, angle, 0, 0, nefs, false, indices);
-  });
+  return detail::extrude_from_point<2>(
+      pos, P0, nefs,
+      [&](unsigned c) { return extrude_rotate_core(pos, c, C, angle, 0, 0, nefs, false, indices); },
+      [&] { return detail::check_path_length(arc_length_2d(P0, C, angle), kRotateCodes); });
 }
 
 int extrude_rotate(dense2D<double>& pos, V2 const& P0, V2 const& C, double angle,
@@ -106,9 +120,10 @@ int extrude_rotate(dense2D<double>& pos, V2 const& P0, V2 const& C, double angle
 int extrude_rotate(dense2D<double>& pos, V3 const& P0, V3 const& C, V3 const& W,
                    unsigned int nefs, Ids& indices) {
   if (nefs == 0) return status::ok;
-  return detail::extrude_from_point<3>(pos, P0, nefs, [&](unsigned c) {
-    return extrude_rotate_core(pos, c, C, W, 0, 0, nefs, false, indices);
-  });
+  return detail::extrude_from_point<3>(
+      pos, P0, nefs,
+      [&](unsigned c) { return extrude_rotate_core(pos, c, C, W, 0, 0, nefs, false, indices); },
+      [&] { return detail::check_path_length(arc_length_3d(P0, C, W), kRotateCodes); });
 }
 
 int extrude_rotate(dense2D<double>& pos, V3 const& P0, V3 const& C, V3 const& W,

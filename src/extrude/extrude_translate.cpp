@@ -48,9 +48,10 @@ int translate_point_count(dense2D<double>& pos, vector_fixed<double, dim> const&
                           vector_fixed<double, dim> const& V, unsigned nefs,
                           dense1D<unsigned int, 8>& indices) {
   if (nefs == 0) return status::ok;
-  return detail::extrude_from_point<dim>(pos, P0, nefs, [&](unsigned c) {
-    return extrude_translate_core<dim>(pos, c, V, 0, 0, nefs, false, indices);
-  });
+  return detail::extrude_from_point<dim>(
+      pos, P0, nefs,
+      [&](unsigned c) { return extrude_translate_core<dim>(pos, c, V, 0, 0, nefs, false, indices); },
+      [&] { return detail::check_path_length(euclidean_length<dim>(V), kTranslateCodes); });
 }
 
 template <int dim>

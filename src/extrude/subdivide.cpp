@@ -103,6 +103,10 @@ int subdivide(Reals& params, Reals& sizes, Ids const& indices, bool round_up,
   if (!line.gather(params, sizes, indices)) return status::out_of_memory;
   detail::linear_size_law const law;
   double const T = cumulative_lengths(line, law);
+  // A measure that overflows (parameters near the largest double apart, or
+  // sizes far below their parameter steps) places no node at a finite step
+  // of it: like a count no unsigned can hold, it is refused.
+  if (std::isinf(T)) return status::out_of_memory;
   std::uint64_t const ne = detail::bounded_element_count(T, force_even, nefs_min, nefs_max, round_up);
   std::uint64_t const r = ne - 1;  // new points
 

@@ -24,27 +24,14 @@ namespace {
 /// tolerance limits the element count.
 constexpr unsigned no_greatest_count = std::numeric_limits<unsigned>::max();
 
-/// Distance from q to the straight line through a and b; the numerator alone
-/// when a and b coincide (it is then 0).
-template <int dim>
-double deviation(double const* q, double const* a, double const* b) {
-  double ab[3] = {0, 0, 0}, aq[3] = {0, 0, 0};
-  for (int i = 0; i < dim; ++i) {
-    ab[i] = b[i] - a[i];
-    aq[i] = q[i] - a[i];
-  }
-  double cross;
-  if constexpr (dim == 2) {
-    cross = std::fabs(aq[0] * ab[1] - aq[1] * ab[0]);
-  } else {
-    double const cx = aq[1] * ab[2] - aq[2] * ab[1];
-    double const cy = aq[2] * ab[0] - aq[0] * ab[2];
-    double const cz = aq[0] * ab[1] - aq[1] * ab[0];
-    cross = std::sqrt(cx * cx + cy * cy + cz * cz);
-  }
-  double const len = distance<dim>(a, b);
-  return len > 0 ? cross / len : cross;
-}
+/// Interior input nodes above which a part is split at its middle. The
+/// worst node of a long part often sits near one end (where the curve bends
+/// most); splitting there peels a thin slice off and re-meshes the rest
+/// whole, again and again, which costs the part's length per slice. A long
+/// part is therefore split at the input node nearest its middle among those
+/// beyond the tolerance, which halves it: the work is then the polyline's
+/// length times the depth of the halving. Short parts keep the worst node.
+constexpr std::size_t balanced_split_nodes = 1024;
 
 struct measurement {
   double max_dev = 0;
@@ -59,23 +46,36 @@ struct measurement {
 template <int dim>
 measurement measure(dense2D<double> const& nodes, index_vector const& input_cols,
                     param_vector const& params, std::size_t a, std::size_t b,
-                    index_vector const& line, param_vector const& line_params) {
+                    index_vector const& line, param_vector const& line_params,
+                    double chordal_error) {
   measurement r;
   double const p0 = params[a];
   double const p1 = params[b];
   double sum = 0;
   double best = 0;  // only a positive weighted deviation makes a candidate
+  bool const balanced = b - a - 1 > balanced_split_nodes;
+  std::size_t middle = 0, middle_offset = static_cast<std::size_t>(-1);
   std::size_t const size = line_params.size();
   std::size_t j = 0;
+  std::size_t gauged = 0;
+  segment_gauge<dim> gauge(nodes.col(line[0]), nodes.col(line[0]));
   for (std::size_t k = a + 1; k < b; ++k) {
     double const t = params[k];
     // Parameters grow along both lines: the search range only moves forward.
-    j = first_not_below(line_params.data(), j, size, t);
+    // Most input nodes share the bracket of the previous one: test it first.
+    if (j >= size || line_params[j] < t) j = first_not_below(line_params.data(), j, size, t);
     // Beyond the line's last parameter the last segment still brackets it.
     if (j >= size) j = size - 1;
-    double const* lo = nodes.col(line[j == 0 ? 0 : j - 1]);
-    double const* hi = nodes.col(line[j]);
-    double const dev = deviation<dim>(nodes.col(input_cols[k]), lo, hi);
+    // The deviation of an input node is its distance to the new edge that
+    // brackets its parameter, as a segment (the closest point clamped to
+    // it): it bounds the node's distance to the whole new line. A node
+    // beyond an end of its edge is measured to that end, and an edge of
+    // length 0 to its node.
+    if (j != gauged) {
+      gauge = segment_gauge<dim>(nodes.col(line[j == 0 ? 0 : j - 1]), nodes.col(line[j]));
+      gauged = j;
+    }
+    double const dev = gauge.distance_to(nodes.col(input_cols[k]));
     if (dev > r.max_dev) r.max_dev = dev;
     sum += dev;
     // Weight 1 at the ends of the part and 2 in its middle: splits favour
@@ -88,7 +88,15 @@ measurement measure(dense2D<double> const& nodes, index_vector const& input_cols
       r.worst = k;
       r.has_candidate = true;
     }
+    if (balanced && !(dev < chordal_error)) {
+      std::size_t const offset = 2 * k > a + b ? 2 * k - (a + b) : (a + b) - 2 * k;
+      if (offset < middle_offset) {
+        middle_offset = offset;
+        middle = k;
+      }
+    }
   }
+  if (middle_offset != static_cast<std::size_t>(-1)) r.worst = middle;
   std::size_t const interior = b - a - 1;
   r.mean_dev = interior > 0 ? sum / static_cast<double>(interior) : 0;
   return r;
@@ -148,7 +156,8 @@ int refine_line(dense2D<double>& pos, index_vector const& indices, param_vector 
                 std::size_t first_new, index_vector& out_indices, param_vector& out_params,
                 F& out_field) {
   std::size_t const n = indices.size();
-  measurement m = measure<dim>(pos, indices, params, 0, n - 1, out_indices, out_params);
+  measurement m = measure<dim>(pos, indices, params, 0, n - 1, out_indices, out_params,
+                               chordal_error);
   decision d = decide(m, out_indices.size() - 1, force_even, chordal_error, 0);
   if (d.what == step::keep) return status::ok;
 
@@ -174,7 +183,8 @@ int refine_line(dense2D<double>& pos, index_vector const& indices, param_vector 
           field::view(field_in, a, len), force_even, least_count, no_greatest_count, chordal_error,
           min_size, line.indices, line.params, line.field);
       if (status != status::ok) return status;
-      m = measure<dim>(local_pos, local_ids, params, a, b, line.indices, line.params);
+      m = measure<dim>(local_pos, local_ids, params, a, b, line.indices, line.params,
+                       chordal_error);
       d = decide(m, line.indices.size() - 1, force_even, chordal_error, whole_remeshes);
       if (d.what == step::keep) {
         if (!append_line(result, line)) return status::out_of_memory;

@@ -21,6 +21,12 @@ int mesh_line_local(dense2D<double> const& pos, index_vector const& indices,
                     dense2D<double>& new_nodes, index_vector& line, param_vector& line_params,
                     F& line_field) {
   std::size_t const n = indices.size();
+  // A closed line (its last node is its first) stays a ring: at least three
+  // elements, whatever its sizes ask for and whatever bound is given.
+  if (n > 2 && indices[0] == indices[n - 1] && nefs_min < least_ring_elements) {
+    nefs_min = least_ring_elements;
+    if (nefs_max < nefs_min) nefs_max = nefs_min;
+  }
   // No refinement: the passes read the caller's polyline in place.
   if (!(chordal_error > 0))
     return remesh_line_local<dim, F>(pos, indices, params, field_in, force_even, nefs_min,

@@ -93,8 +93,20 @@ class segment_mesher {
   param_vector cumulative_;
 };
 
+/// Whether some segment of the polyline has a length (a NaN distance counts
+/// as one: the segment's mesh rejects its node).
+bool has_length(dense2D<double> const& pos, index_vector const& indices) {
+  for (std::size_t k = 0; k + 1 < indices.size(); ++k)
+    if (detail::distance(pos.col(indices[k]), pos.col(indices[k + 1]), pos.rows()) != 0)
+      return true;
+  return false;
+}
+
 /// Segment by segment, each meshed as mesh_line meshes a two-node line; on
-/// failure `pos` and `out_indices` are put back as they were.
+/// failure `pos` and `out_indices` are put back as they were. Segments of
+/// length 0 (repeated points) are passed over: their end node lies on the
+/// node before, so it is left out and the line goes on from that node; the
+/// polyline's last node always ends the line.
 template <int dim, class F>
 int mesh_segments_of(dense2D<double>& pos, index_vector const& indices, F const& field,
                      bool force_even, index_vector& out_indices) {
@@ -104,9 +116,13 @@ int mesh_segments_of(dense2D<double>& pos, index_vector const& indices, F const&
   if (segment.size() != 2) return status::out_of_memory;
   segment_mesher<dim, F> mesher;
   int status = status::ok;
+  unsigned start = indices[0];
   for (std::size_t k = 0; k + 1 < n && status == status::ok; ++k) {
-    segment[0] = indices[k];
+    // (A NaN distance is no length of 0: the segment's mesh rejects its node.)
+    if (detail::distance<dim>(pos.col(start), pos.col(indices[k + 1])) == 0) continue;
+    segment[0] = start;
     segment[1] = indices[k + 1];
+    start = indices[k + 1];
     if (!segment_field(field, k, segment_sizes)) return status::out_of_memory;
     status = mesher.mesh(pos, segment, segment_sizes, force_even, out_indices);
   }
@@ -127,6 +143,8 @@ int mesh_segments(dense2D<double>& pos, index_vector const& indices, F const& fi
   if (!valid_field(field, n, rows)) return status::bad_argument(3);
   // The first segment's mesh_line would reject any other dimension first.
   if (rows != 2 && rows != 3) return status::bad_argument(1);
+  // A polyline on one point has no segment to mesh.
+  if (!has_length(pos, indices)) return status::bad_argument(2);
   int const status = rows == 2 ? mesh_segments_of<2>(pos, indices, field, force_even, out_indices)
                                : mesh_segments_of<3>(pos, indices, field, force_even, out_indices);
   if (status != status::ok) {

@@ -113,6 +113,16 @@ std::uint64_t element_count(double total, bool force_even, unsigned nefs_min, un
   return ne;
 }
 
+/// The parameter at the fraction w of a segment from parameter p0 to p1,
+/// kept within [p0, p1]: p0 + (p1 - p0) w may round past p1 at w = 1 (far
+/// apart parameters next to a tiny size), and a node beyond its segment's
+/// end would make the line's parameters step down.
+double segment_param(double p0, double p1, double w) {
+  double const u = p0 + (p1 - p0) * w;
+  if (u > p1) return p1;
+  return u < p0 ? p0 : u;
+}
+
 template <int dim, class Field>
 double place_at_equal_steps(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
                             dense1D<double, 8> const& params, Field& field, bool force_even,
@@ -167,10 +177,18 @@ double place_at_equal_steps(dense2D<double> const& pos, dense1D<unsigned int, 8>
         }
         entered = s;
         double* const node = new_pos.col(static_cast<std::size_t>(j - 1));
-        for (int i = 0; i < dim; ++i) node[i] = a[i] + (b[i] - a[i]) * w;
+        for (int i = 0; i < dim; ++i) {
+          // A difference that overflows (nodes near opposite largest
+          // doubles) is blended instead, which stays finite.
+          double const d = b[i] - a[i];
+          double const x = std::isinf(d) ? (1 - w) * a[i] + w * b[i] : a[i] + d * w;
+          node[i] = std::isinf(x) && !std::isinf(a[i]) && !std::isinf(b[i])
+                        ? (1 - w) * a[i] + w * b[i]
+                        : x;
+        }
         if (!field.append(new_field, s, w) ||
             (!params.empty() &&
-             !new_params.push_back(params[s] + (params[s + 1] - params[s]) * w))) {
+             !new_params.push_back(segment_param(params[s], params[s + 1], w)))) {
           code = placement_no_storage;
           return false;
         }

@@ -15,6 +15,14 @@ namespace tavix::filum {
 
 namespace {
 
+/// (u - lo) / (hi - lo), through halves when a difference overflows
+/// (parameters near opposite largest doubles), which keeps it finite.
+inline double fraction(double u, double lo, double hi) {
+  double const span = hi - lo, part = u - lo;
+  if (!std::isinf(span) && !std::isinf(part)) return part / span;
+  return (0.5 * u - 0.5 * lo) / (0.5 * hi - 0.5 * lo);
+}
+
 /// Where a target falls among the known parameters: between nodes j and k
 /// (j = k at the ends) at the fraction t of the way from j to k.
 struct interval {
@@ -59,7 +67,7 @@ class interval_search {
     std::size_t const j = k > 0 ? k - 1 : k;
     double const lo = p[j];
     // Parameters closer than 1e-12 count as one point: the lower node's field.
-    double const t = lo + 1e-12 < hi ? (u - lo) / (hi - lo) : 0;
+    double const t = lo + 1e-12 < hi ? fraction(u, lo, hi) : 0;
     return {j, k, t};
   }
 

@@ -5,6 +5,7 @@
 #include <filum.h>
 
 #include <cmath>
+#include <limits>
 #include <cstddef>
 
 #include "frame/status.h"
@@ -31,6 +32,20 @@ Vec3 difference(Vec3 const& a, Vec3 const& b) {
 
 double squared_norm(Vec3 const& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
 
+double largest_entry(Vec3 const& v) {
+  double m = std::fabs(v[0]);
+  if (std::fabs(v[1]) > m) m = std::fabs(v[1]);
+  if (std::fabs(v[2]) > m) m = std::fabs(v[2]);
+  return m;
+}
+
+Vec3 scaled(Vec3 const& v, double f) { return Vec3(v[0] * f, v[1] * f, v[2] * f); }
+Vec3 divided(Vec3 const& v, double f) { return Vec3(v[0] / f, v[1] / f, v[2] / f); }
+
+/// Entries this far from 1 (about 1e-50 .. 1e50) square and cube without
+/// overflow or underflow; farther ones are scaled to 1 first.
+bool is_tame(double largest) { return largest >= 1e-50 && largest <= 1e50; }
+
 Vec3 cross(Vec3 const& a, Vec3 const& b) {
   return Vec3(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
               a[0] * b[1] - a[1] * b[0]);
@@ -45,10 +60,25 @@ struct Edge {
 
 template <int dim>
 Edge polyline_edge(dense2D<double> const& pos, unsigned int from, unsigned int to) {
-  Vec3 const e = difference(column3<dim>(pos, to), column3<dim>(pos, from));
-  double const l = std::sqrt(squared_norm(e));
-  if (l == 0) return {l, e};
-  return {l, Vec3(e[0] / l, e[1] / l, e[2] / l)};
+  Vec3 const a = column3<dim>(pos, from), b = column3<dim>(pos, to);
+  Vec3 const e = difference(b, a);
+  double const m = largest_entry(e);
+  // Only differences whose squares overflow are scaled: an edge so short
+  // that its square underflows keeps measuring 0, a zero-length edge.
+  if (!(m > 1e150)) {
+    double const l = std::sqrt(squared_norm(e));
+    if (l == 0) return {l, e};
+    return {l, Vec3(e[0] / l, e[1] / l, e[2] / l)};
+  }
+  // Scaled to its largest entry before squaring; an edge between nodes near
+  // opposite largest doubles is taken as twice the difference of halves,
+  // which does not overflow (its length may still be infinite).
+  bool const overflowed = !(m <= std::numeric_limits<double>::max());
+  Vec3 const d = overflowed ? difference(scaled(b, 0.5), scaled(a, 0.5)) : e;
+  double const md = largest_entry(d);
+  Vec3 const u = divided(d, md);
+  double const r = std::sqrt(squared_norm(u));
+  return {(overflowed ? 2 * md : md) * r, divided(u, r)};
 }
 
 /// 2 |u_prev - u| / (l_prev + l) at every interior position: the turning of
@@ -73,24 +103,33 @@ void polyline_curvatures(dense2D<double> const& pos, dense1D<unsigned int, 8> co
 
 /// Adds each edge's curvature term v to both its nodes and its parameter
 /// length to both their weights.
-template <int dim>
+template <int dim, class Real>
 void accumulate_edge_curvatures(dense1D<double, 8> const& params,
                                 dense2D<unsigned int> const& connectE2,
                                 dense2D<double> const& derivatives,
-                                dense1D<double, 8>& node_curvatures,
-                                dense1D<double, 8>& weights) {
+                                dense1D<Real, 8>& node_curvatures, dense1D<Real, 8>& weights) {
   for (std::size_t e = 0; e < connectE2.cols(); ++e) {
     unsigned int const a = connectE2(0, e);
     unsigned int const b = connectE2(1, e);
-    Vec3 const Da = column3<dim>(derivatives, a);
-    Vec3 const Db = column3<dim>(derivatives, b);
+    Vec3 Da = column3<dim>(derivatives, a);
+    Vec3 Db = column3<dim>(derivatives, b);
+    // v scales as 1 / |D|: derivatives far from 1 are divided by their
+    // largest entry first, so that |S|^3 neither overflows nor underflows.
+    double const m = std::fmax(largest_entry(Da), largest_entry(Db));
+    double const scale = m == 0 || is_tame(m) ? 1 : m;
+    if (scale != 1) {
+      Da = divided(Da, scale);
+      Db = divided(Db, scale);
+    }
     Vec3 const S(Da[0] + Db[0], Da[1] + Db[1], Da[2] + Db[2]);
     double const s2 = squared_norm(S);
     if (s2 == 0) continue;
     // With the mean tangent S/2 and the second derivative Dd/dt, the edge's
     // curvature is |S x Dd| / (dt |S|^3) * 4 = v / dt.
-    double const v = 4 * std::sqrt(squared_norm(cross(difference(Db, Da), S)) / (s2 * s2 * s2));
-    double const dt = std::fabs(params[b] - params[a]);
+    Real const v = static_cast<Real>(
+                       4 * std::sqrt(squared_norm(cross(difference(Db, Da), S)) / (s2 * s2 * s2))) /
+                   static_cast<Real>(scale);
+    Real const dt = std::fabs(static_cast<Real>(params[b]) - static_cast<Real>(params[a]));
     node_curvatures[a] += v;
     node_curvatures[b] += v;
     weights[a] += dt;
@@ -101,8 +140,9 @@ void accumulate_edge_curvatures(dense1D<double, 8> const& params,
 /// Turns each touched node's sum of v into its weighted average. A node's
 /// weight is cleared once used, so a node reached again (from a later edge or
 /// as both ends of the same edge) is divided exactly once.
+template <class Real>
 void divide_by_weights(dense2D<unsigned int> const& connectE2,
-                       dense1D<double, 8>& node_curvatures, dense1D<double, 8>& weights) {
+                       dense1D<Real, 8>& node_curvatures, dense1D<Real, 8>& weights) {
   for (std::size_t e = 0; e < connectE2.cols(); ++e) {
     for (int end = 0; end < 2; ++end) {
       unsigned int const node = connectE2(end, e);
@@ -151,7 +191,33 @@ int parametric_curvatures(dense1D<double, 8> const& params,
     accumulate_edge_curvatures<2>(params, connectE2, derivatives, node_curvatures, weights);
   else
     accumulate_edge_curvatures<3>(params, connectE2, derivatives, node_curvatures, weights);
+  // A node whose sum of v and sum of weights both overflow (derivatives of
+  // 1e-323 beside parameters 1e308 apart) has a ratio that no double sum can
+  // give: those nodes are summed again in the wider exponent range of long
+  // double, and their ratio taken there.
+  bool wide = false;
+  for (std::size_t k = 0; k < n && !wide; ++k)
+    wide = std::isinf(node_curvatures[k]) && std::isinf(weights[k]);
+  dense1D<long double, 8> wide_curvatures, wide_weights;
+  if (wide) {
+    if (!wide_curvatures.resize(n, 0.0L) || !wide_weights.resize(n, 0.0L)) {
+      node_curvatures.clear();
+      return status::out_of_memory;
+    }
+    if (dim == 2)
+      accumulate_edge_curvatures<2>(params, connectE2, derivatives, wide_curvatures,
+                                    wide_weights);
+    else
+      accumulate_edge_curvatures<3>(params, connectE2, derivatives, wide_curvatures,
+                                    wide_weights);
+    divide_by_weights(connectE2, wide_curvatures, wide_weights);
+    for (std::size_t k = 0; k < n; ++k)
+      if (!(std::isinf(node_curvatures[k]) && std::isinf(weights[k])))
+        wide_curvatures[k] = std::numeric_limits<long double>::quiet_NaN();  // not wide
+  }
   divide_by_weights(connectE2, node_curvatures, weights);
+  for (std::size_t k = 0; wide && k < n; ++k)
+    if (!std::isnan(wide_curvatures[k])) node_curvatures[k] = static_cast<double>(wide_curvatures[k]);
   return status::ok;
 }
 

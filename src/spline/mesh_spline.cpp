@@ -17,6 +17,7 @@
 #include "kernel/check.h"
 #include "kernel/geometry.h"
 #include "kernel/index_fit.h"
+#include "line/detail/line_meshing.h"
 #include "line/detail/placement.h"
 #include "frame/detail/node_ids.h"
 #include "spline/detail/spline_sampler.h"
@@ -71,8 +72,11 @@ struct iso_field {
     to[i] = from[j];
   }
   /// The chordal size is a largest admissible edge length: keep the smaller.
-  static void cap(field& f, std::size_t i, double h) {
-    if (h < f[i]) f[i] = h;
+  /// True when the size came down.
+  static bool cap(field& f, std::size_t i, double h) {
+    if (!(h < f[i])) return false;
+    f[i] = h;
+    return true;
   }
 
   static std::size_t count(field const& f) { return f.size(); }
@@ -116,12 +120,18 @@ struct aniso_field {
   }
   /// The chordal size is a largest admissible edge length: the metric is
   /// bounded so that no size it prescribes exceeds it, in any direction.
-  static void cap(field& f, std::size_t i, double h) {
+  /// True when the metric changed.
+  static bool cap(field& f, std::size_t i, double h) {
     symmetric_fixed<double, dim> M;
     double* column = f.col(i);
     for (std::size_t r = 0; r < packed; ++r) M[r] = column[r];
     (void)retis::bound_metric(M, 0, h);
-    for (std::size_t r = 0; r < packed; ++r) column[r] = M[r];
+    bool changed = false;
+    for (std::size_t r = 0; r < packed; ++r) {
+      changed = changed || column[r] != M[r];
+      column[r] = M[r];
+    }
+    return changed;
   }
 
   static std::size_t count(field const& f) { return f.cols(); }
@@ -162,9 +172,20 @@ bool chain_measurable(dense2D<double> const& pos, dense1D<unsigned int, 8> const
   return std::isfinite(length * length);
 }
 
+/// True when the line's nodes (chain entries 1 .. nI-2) do not all lie on
+/// one point: a spline through one point has no length, and meshing it
+/// would give elements of length 0.
+template <int dim>
+bool line_has_length(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices) {
+  double const* first = pos.col(indices[1]);
+  for (std::size_t k = 2; k + 1 < indices.size(); ++k)
+    if (detail::distance<dim>(first, pos.col(indices[k])) > 0) return true;
+  return false;
+}
+
 /// The curve's samples and the size field on them.
 template <class Kind>
-struct samples : detail::curve_samples {
+struct samples : detail::spline_samples {
   typename Kind::field field;
 };
 
@@ -206,17 +227,22 @@ bool limit_by_curvature(Sampler const& curve, double c, double min_size, samples
   return true;
 }
 
-/// Bounds the field's variation along the sample polyline; the line's nodes
-/// keep their fields.
+/// Bounds the field's variation along the sample polyline, the line's own
+/// nodes included: a node kept at its size would let the size jump there
+/// (0.002 beside 0.05 on an airfoil) and the placed edges with it.
+/// A closed line's last sample is its first node again: the edge of length
+/// 0 between them carries the bound around the ring, so the two ends of the
+/// seam get one size.
 template <class Kind>
-bool limit_gradation(double max_gradation, samples<Kind>& s) {
+bool limit_gradation(double max_gradation, bool closed, samples<Kind>& s) {
   std::size_t const M = s.count();
   dense2D<unsigned int> edges;
-  if (!edges.reserve(2, M - 1)) return false;
+  if (!edges.reserve(2, M)) return false;
   for (std::size_t i = 1; i < M; ++i)
     if (!append_edge(edges, static_cast<unsigned int>(i - 1), static_cast<unsigned int>(i)))
       return false;
-  return retis::bound_metric_gradations(s.pos, edges, retis::EDGE2, s.node_samples, true, 0,
+  if (closed && !append_edge(edges, static_cast<unsigned int>(M - 1), 0u)) return false;
+  return retis::bound_metric_gradations(s.pos, edges, retis::EDGE2, s.node_samples, false, 0,
                                         max_gradation, s.field) != status::out_of_memory;
 }
 
@@ -280,6 +306,90 @@ int append_line(unsigned int first, unsigned int last, samples<Kind> const& s,
   return status::ok;
 }
 
+/// Rounds of sizing down under deviating edges. Each round shrinks the
+/// sizes under every edge that leaves the curve by the square root of its
+/// excess (the deviation falls with the square of the size), so a few rounds
+/// suffice; the cap stops a field that cannot be lowered further (sizes at
+/// `min_size`).
+constexpr unsigned kChordalRounds = 16;
+
+/// The sampling tolerance is c / 10 and reference points halve the samples'
+/// steps, so the curve between two of them strays at most c / 40 beyond
+/// what they show; 0.97 keeps that and some rounding in reserve.
+constexpr double kDeviationMargin = 0.97;
+
+/// Points of the curve that measure the deviation of the new edges: the
+/// samples (points of the curve) and the curve's points halfway between
+/// neighbouring samples, in parameter order.
+struct reference_points {
+  dense2D<double> pos;
+  dense1D<double, 8> params;
+};
+
+template <int dim, class Sampler>
+bool build_reference(Sampler const& curve, detail::spline_samples const& s,
+                     reference_points& ref) {
+  std::size_t const M = s.count();
+  dense1D<double, 8> half;
+  dense2D<double> half_pos;
+  if (!half.resize(M - 1) || !half_pos.resize(dim, M - 1) || !ref.params.resize(2 * M - 1) ||
+      !ref.pos.resize(dim, 2 * M - 1))
+    return false;
+  for (std::size_t i = 0; i + 1 < M; ++i) {
+    half[i] = 0.5 * (s.params[i] + s.params[i + 1]);
+    for (int r = 0; r < dim; ++r) half_pos(r, i) = 0.5 * (s.pos(r, i) + s.pos(r, i + 1));
+  }
+  if (!curve.evaluate(half, half_pos)) return false;
+  for (std::size_t i = 0; i < M; ++i) {
+    ref.params[2 * i] = s.params[i];
+    for (int r = 0; r < dim; ++r) ref.pos(r, 2 * i) = s.pos(r, i);
+    if (i + 1 == M) break;
+    ref.params[2 * i + 1] = half[i];
+    for (int r = 0; r < dim; ++r) ref.pos(r, 2 * i + 1) = half_pos(r, i);
+  }
+  return true;
+}
+
+/// Measures each new edge against the curve between its end nodes (the
+/// reference points whose parameters lie between theirs) and, under every
+/// edge that departs from it by about `c` or more, caps the samples' field at the
+/// edge's length scaled by 0.9 sqrt(c / deviation), never below `min_size`.
+/// Returns whether any sample's field came down (none can once every
+/// deviating edge's samples sit at `min_size`).
+template <int dim, class Kind>
+bool cap_deviating_edges(reference_points const& ref, samples<Kind>& s,
+                         placed_line<Kind> const& line, double c, double min_size) {
+  std::size_t const m = line.pos.cols();
+  std::size_t const M = s.count();
+  std::size_t r = 0, i = 0;  // sweeps over the reference points and samples
+  bool capped = false;
+  for (std::size_t k = 0; k <= m; ++k) {
+    double const* a = k == 0 ? s.pos.col(0) : line.pos.col(k - 1);
+    double const* b = k == m ? s.pos.col(M - 1) : line.pos.col(k);
+    double const u0 = k == 0 ? 0.0 : line.params[k - 1];
+    double const u1 = k == m ? 1.0 : line.params[k];
+    detail::segment_gauge<dim> const edge(a, b);
+    double worst = 0;
+    while (r < ref.params.size() && ref.params[r] <= u0) ++r;
+    for (; r < ref.params.size() && ref.params[r] < u1; ++r) {
+      double const d = edge.distance_to(ref.pos.col(r));
+      if (d > worst) worst = d;
+    }
+    // Between two reference points the curve can pass the edge by a quarter
+    // of the sampling tolerance (a tenth of c) more than either shows: an
+    // edge measured within that margin of c counts as deviating.
+    if (!(worst >= kDeviationMargin * c)) continue;
+    double h = 0.9 * detail::distance<dim>(a, b) * std::sqrt(c / worst);
+    if (h < min_size) h = min_size;
+    if (!(h > 0)) continue;
+    // The samples under the edge and the one on either side of it.
+    while (i + 1 < M && s.params[i + 1] <= u0) ++i;
+    for (std::size_t j = i; j < M && (j == i || s.params[j - 1] < u1); ++j)
+      capped = Kind::cap(s.field, j, h) || capped;
+  }
+  return capped;
+}
+
 /// The pipeline on a curve given by its sampler, between the line's end
 /// nodes `first` and `last` (columns of `pos`) with the field `line_field` of
 /// the line's nodes; `c` is the chordal error (DBL_MAX: none).
@@ -297,13 +407,27 @@ int mesh_sampled_curve(Sampler const& curve, unsigned int first, unsigned int la
   if (!carry_node_field(line_field, background_size, max_gradation, s) ||
       !limit_by_curvature(curve, c, min_size, s))
     return status::out_of_memory;
-  if (0 <= max_gradation && max_gradation < DBL_MAX && !limit_gradation(max_gradation, s))
-    return status::out_of_memory;
-
+  bool const grading = 0 <= max_gradation && max_gradation < DBL_MAX;
+  if (grading && !limit_gradation(max_gradation, first == last, s)) return status::out_of_memory;
+  bool const bounded = c > 0 && c < DBL_MAX;
+  reference_points ref;
+  if (bounded && !build_reference<dim>(curve, s, ref)) return status::out_of_memory;
   placed_line<Kind> line;
-  if (!place_on_samples<dim>(s, force_even, nefs_min, nefs_max, line) ||
-      !curve.evaluate(line.params, line.pos))
-    return status::out_of_memory;
+  for (unsigned round = 0;; ++round) {
+    if (!place_on_samples<dim>(s, force_even, nefs_min, nefs_max, line) ||
+        !curve.evaluate(line.params, line.pos))
+      return status::out_of_memory;
+    // A positive chordal error is a bound on every new edge, measured
+    // against the curve itself: where an edge departs from it by as much,
+    // the sizes under it come down and the line is placed again.
+    // A line at its greatest count cannot take more elements: lowering the
+    // sizes again would only place the same count once more.
+    bool const at_greatest = line.pos.cols() + 1 >= nefs_max;
+    if (!bounded || round == kChordalRounds || at_greatest ||
+        !cap_deviating_edges<dim>(ref, s, line, c, min_size))
+      break;
+    if (grading && !limit_gradation(max_gradation, first == last, s)) return status::out_of_memory;
+  }
   int const appended =
       append_line<dim>(first, last, s, line, pos, out_indices, out_params, out_field);
   if (appended == status::ok) max_deviation = s.deviation;
@@ -321,7 +445,8 @@ int mesh_spline_core(dense2D<double>& pos, dense1D<unsigned int, 8> const& indic
   if (pos.rows() != static_cast<std::size_t>(dim)) return status::bad_argument(1);
   std::size_t const nI = indices.size();
   if (nI < 4 || !detail::ids_below(indices, pos.cols()) ||
-      !all_coordinates_finite<dim>(pos, indices) || !chain_measurable<dim>(pos, indices))
+      !all_coordinates_finite<dim>(pos, indices) || !chain_measurable<dim>(pos, indices) ||
+      !line_has_length<dim>(pos, indices))
     return status::bad_argument(2);
   if (!Kind::is_valid(field, nI)) return status::bad_argument(3);
   if (nefs_min > nefs_max || nefs_min == 0) return status::bad_argument(5);
@@ -332,6 +457,12 @@ int mesh_spline_core(dense2D<double>& pos, dense1D<unsigned int, 8> const& indic
   // Read before any output is written: `out_indices` may be `indices` itself.
   unsigned int const first = indices[1];
   unsigned int const last = indices[nI - 2];
+  // A closed chain (its line ends where it starts) stays a ring: at least
+  // three elements, whatever its sizes ask for and whatever bound is given.
+  if (first == last && nefs_min < detail::least_ring_elements) {
+    nefs_min = detail::least_ring_elements;
+    if (nefs_max < nefs_min) nefs_max = nefs_min;
+  }
   detail::spline_sampler<dim> const curve(pos, indices);
   return mesh_sampled_curve<dim, Kind>(curve, first, last, Kind::line_part(field, nI),
                                        force_even, nefs_min, nefs_max, c, min_size,

@@ -137,6 +137,39 @@ bool sample_spline(dense2D<double> const& pos, dense1D<unsigned int, 8> const& i
 }
 
 template <int dim>
+void spline_points_at(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                      dense1D<double, 8> const& params, dense2D<double>& nodes) {
+  std::size_t const segments = indices.size() - 3;
+  // The spans and their total exactly as sample_spline sums them.
+  double total = 0;
+  for (std::size_t k = 0; k < segments; ++k) {
+    auto const s = chain_segment<dim>(pos, indices, k);
+    total += std::sqrt(dot(s.C1, s.C1));
+  }
+  if (!(total > 0)) return;
+  double const inv = 1 / total;
+  std::size_t k = 0;
+  double sum = 0;
+  auto seg = chain_segment<dim>(pos, indices, 0);
+  double span = std::sqrt(dot(seg.C1, seg.C1));
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    double const u = params[i];
+    // The nodes come in parameter order: the segment only moves forward.
+    while (k + 1 < segments && (k + 1 == segments || u > (sum + span) * inv)) {
+      sum += span;
+      ++k;
+      seg = chain_segment<dim>(pos, indices, k);
+      span = std::sqrt(dot(seg.C1, seg.C1));
+    }
+    double const u0 = sum * inv, u1 = k + 1 == segments ? 1.0 : (sum + span) * inv;
+    if (!(u1 > u0)) continue;
+    double t = (u - u0) / (u1 - u0);
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    write_column(nodes, i, spline_segment_point(seg, t));
+  }
+}
+
+template <int dim>
 bool select_bend_nodes(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
                        dense1D<unsigned int, 8>& bend_nodes, dense1D<double, 8>& bend_params) {
   std::size_t const n = indices.size();
@@ -200,6 +233,10 @@ template bool sample_spline<3>(dense2D<double> const&, dense1D<unsigned int, 8> 
                                double, dense2D<double>&, dense1D<double, 8>&,
                                dense1D<double, 8>&, dense1D<unsigned int, 8>&, double&,
                                double&);
+template void spline_points_at<2>(dense2D<double> const&, dense1D<unsigned int, 8> const&,
+                                   dense1D<double, 8> const&, dense2D<double>&);
+template void spline_points_at<3>(dense2D<double> const&, dense1D<unsigned int, 8> const&,
+                                   dense1D<double, 8> const&, dense2D<double>&);
 template bool select_bend_nodes<2>(dense2D<double> const&, dense1D<unsigned int, 8> const&,
                                    dense1D<unsigned int, 8>&, dense1D<double, 8>&);
 template bool select_bend_nodes<3>(dense2D<double> const&, dense1D<unsigned int, 8> const&,

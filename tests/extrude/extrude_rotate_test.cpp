@@ -92,15 +92,18 @@ TEST(ExtrudeRotate, FullTurnEndsOnANewNodeAtTheStart) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(pos3(k, 4), pos3(k, 0), 1e-14);
 }
 
-TEST(ExtrudeRotate, CountFormsMakeNoLengthCheck) {
+// An arc of no length (the start on the centre, or a zero rotation vector)
+// would stack every new node on the start: the count forms reject it as the
+// sized forms do, and append nothing.
+TEST(ExtrudeRotate, CountFormsRejectAnArcOfNoLength) {
   dense2D<double> pos;
   Ids indices;
-  ASSERT_EQ(extrude_rotate(pos, V2(1, 1), V2(1, 1), kPi, 3u, indices), 0);
-  ASSERT_EQ(pos.cols(), 4u);
+  EXPECT_EQ(extrude_rotate(pos, V2(1, 1), V2(1, 1), kPi, 3u, indices), -3);
+  EXPECT_EQ(pos.cols(), 0u);
   dense2D<double> pos3;
-  ASSERT_EQ(extrude_rotate(pos3, V3(1, 2, 3), V3(0, 0, 0), V3(0, 0, 0), 2u, indices), 0);
-  ASSERT_EQ(pos3.cols(), 3u);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(pos3(k, 2), k + 1.0);
+  EXPECT_EQ(extrude_rotate(pos3, V3(1, 2, 3), V3(0, 0, 0), V3(0, 0, 0), 2u, indices), -3);
+  EXPECT_EQ(pos3.cols(), 0u);
+  EXPECT_TRUE(indices.empty());
 }
 
 // For any arc, every new node lies at the start's distance from the centre

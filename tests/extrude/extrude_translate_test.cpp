@@ -74,12 +74,14 @@ TEST(ExtrudeTranslate, ThreeRowEmptyMatrixCountsAsEmpty) {
   EXPECT_EQ(pos(1, 1), 2);
 }
 
-TEST(ExtrudeTranslate, CountFormsMakeNoLengthCheck) {
+// A zero vector would stack every new node on P0: the count forms reject it
+// as the sized forms do, and append nothing.
+TEST(ExtrudeTranslate, CountFormsRejectAZeroVector) {
   dense2D<double> pos;
   Ids indices;
-  ASSERT_EQ(extrude_translate(pos, V3(1, 2, 3), V3(0, 0, 0), 3u, indices), 0);
-  ASSERT_EQ(pos.cols(), 4u);
-  for (unsigned j = 0; j < 4; ++j) EXPECT_EQ(pos(2, j), 3);
+  EXPECT_EQ(extrude_translate(pos, V3(1, 2, 3), V3(0, 0, 0), 3u, indices), -3);
+  EXPECT_EQ(pos.cols(), 0u);
+  EXPECT_TRUE(indices.empty());
 }
 
 // The derived count: |V| measured in sizes, rounded at the geometric mean,

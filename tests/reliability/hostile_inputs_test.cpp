@@ -437,11 +437,12 @@ TEST(HostileInputs, MeshSpline) {
     }
 }
 
-TEST(HostileInputs, MeshSplineOnCoincidentNodesKeepsValidSizes) {
+TEST(HostileInputs, MeshSplineOnCoincidentNodesIsRejected) {
   // Found by fuzzing: a chain whose nodes all lie on one point has no length,
   // and capping its sizes at that length left every sample a size of 0; with
   // nefs_min above 1 the new nodes then got NaN coordinates, parameters and
-  // sizes.
+  // sizes. Such a spline has nothing to mesh: it is rejected, and no output
+  // changes.
   for (bool aniso : {false, true}) {
     SCOPED_TRACE(aniso ? "metrics" : "sizes");
     SplineArgs a;
@@ -450,19 +451,12 @@ TEST(HostileInputs, MeshSplineOnCoincidentNodesKeepsValidSizes) {
     a.even = true;
     a.nefs_min = 8;
     a.chordal = 9.97;
-    ASSERT_EQ(aniso ? a.metric() : a.sized(), 0);
-    ASSERT_EQ(a.out_indices.size(), 1u + 9u);
-    for (std::size_t j = 1; j < a.pos.cols(); ++j) {
-      EXPECT_EQ(a.pos(0, j), 1.0);
-      EXPECT_EQ(a.pos(1, j), 1.0);
-    }
-    for (std::size_t k = 1; k < a.out_params.size(); ++k)
-      EXPECT_TRUE(a.out_params[k] >= a.out_params[k - 1]) << k;
-    if (aniso) {
-      for (std::size_t j = 1; j < a.out_metrics.cols(); ++j) EXPECT_GT(a.out_metrics(0, j), 0.0);
-    } else {
-      for (std::size_t k = 1; k < a.out_sizes.size(); ++k) EXPECT_GT(a.out_sizes[k], 0.0);
-    }
+    EXPECT_EQ(aniso ? a.metric() : a.sized(), -2);
+    EXPECT_EQ(a.pos.cols(), 1u);
+    ASSERT_EQ(a.out_indices.size(), 1u);
+    EXPECT_EQ(a.out_indices[0], 42u);
+    ASSERT_EQ(a.out_params.size(), 1u);
+    EXPECT_EQ(a.out_params[0], -1);
   }
 }
 
@@ -484,8 +478,8 @@ TEST(HostileInputs, InterpolatedSizesFarApartKeepTheEndSize) {
   EXPECT_EQ(out[1], 0.5);
 
   SplineArgs a;
-  a.pos = matrix(2, {1, 1});
-  a.chain = ids({0, 0, 0, 0});
+  a.pos = matrix(2, {1, 1, 2, 1});
+  a.chain = ids({0, 0, 1, 1});
   a.sizes = vec<double>({1e300, 1e300, 0.5, 0.5});
   a.nefs_min = 9;
   ASSERT_EQ(a.sized(), 0);

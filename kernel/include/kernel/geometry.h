@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace tavix::filum::detail {
 
@@ -21,6 +22,77 @@ inline double distance(double const* a, double const* b, std::size_t rows) {
   double s = 0;
   for (std::size_t i = 0; i < rows; ++i) s += (b[i] - a[i]) * (b[i] - a[i]);
   return std::sqrt(s);
+}
+
+/// Distances from points to one closed segment [a, b]: to the foot of the
+/// point on the segment's line when it falls between a and b, else to the
+/// nearer end; a segment of length 0 is its node. The segment's difference
+/// is taken once, so measuring many points against one segment costs a few
+/// operations each. Differences whose squares would overflow or underflow
+/// (beyond 1e150 or below 1e-150) are scaled by the largest of them first, so
+/// coordinates near the largest double still give their true distance.
+template <int dim>
+class segment_gauge {
+ public:
+  segment_gauge(double const* a, double const* b) : a_(a) {
+    double largest = 0;
+    for (int i = 0; i < dim; ++i) {
+      ab_[i] = b[i] - a[i];
+      len2_ += ab_[i] * ab_[i];
+      largest = std::fabs(ab_[i]) > largest ? std::fabs(ab_[i]) : largest;
+    }
+    tame_ = is_tame(largest);
+  }
+
+  double distance_to(double const* q) const {
+    double aq[dim];
+    double largest = 0;
+    for (int i = 0; i < dim; ++i) {
+      aq[i] = q[i] - a_[i];
+      largest = std::fabs(aq[i]) > largest ? std::fabs(aq[i]) : largest;
+    }
+    if (tame_ && is_tame(largest)) return foot_distance(aq, ab_, len2_);
+    // Scale both differences by their largest entry; nothing to scale when
+    // there is no difference, or when one is infinite or NaN.
+    double scale = largest;
+    for (int i = 0; i < dim; ++i) scale = std::fabs(ab_[i]) > scale ? std::fabs(ab_[i]) : scale;
+    if (!(scale > 0) || !(scale <= std::numeric_limits<double>::max())) return scale;
+    double ab[dim], len2 = 0;
+    for (int i = 0; i < dim; ++i) {
+      aq[i] /= scale;
+      ab[i] = ab_[i] / scale;
+      len2 += ab[i] * ab[i];
+    }
+    return scale * foot_distance(aq, ab, len2);
+  }
+
+ private:
+  static bool is_tame(double largest) {
+    return largest == 0 || (largest >= 1e-150 && largest <= 1e150);
+  }
+  static double foot_distance(double const* aq, double const* ab, double len2) {
+    double dot = 0;
+    for (int i = 0; i < dim; ++i) dot += aq[i] * ab[i];
+    double t = len2 > 0 ? dot / len2 : 0;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    double s = 0;
+    for (int i = 0; i < dim; ++i) {
+      double const r = aq[i] - t * ab[i];
+      s += r * r;
+    }
+    return std::sqrt(s);
+  }
+
+  double const* a_;
+  double ab_[dim];
+  double len2_ = 0;
+  bool tame_ = true;
+};
+
+/// Distance from q to the closed segment [a, b] (see segment_gauge).
+template <int dim>
+double segment_distance(double const* q, double const* a, double const* b) {
+  return segment_gauge<dim>(a, b).distance_to(q);
 }
 
 /// Entries of a symmetric dim x dim metric stored packed: its lower triangle,

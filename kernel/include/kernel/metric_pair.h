@@ -68,17 +68,35 @@ void clear(metric_pair<dim>& pair) {
 /// Fills every field of `pair` from the simultaneous reduction of M0 and M1,
 /// whatever the signs of the eigenvalues. False, with every field 0, when M0
 /// cannot be factored or the common basis is singular.
+/// Metrics whose entries lie beyond 1e100 (or below 1e-100) are reduced as
+/// M / 4^e, brought near 1 by a power of two (exact), so that the reduction's
+/// products neither overflow nor underflow; the common basis serves both, and
+/// the eigenvalues are multiplied back by 4^e.
 template <int dim>
 bool reduce_metric_pair(metric_pair<dim>& pair, double const* M0, double const* M1) {
+  constexpr int packed = packed_size<dim>;
+  double largest = 0;
+  for (int k = 0; k < packed; ++k)
+    largest = std::fmax(largest, std::fmax(std::fabs(M0[k]), std::fabs(M1[k])));
+  int const e = largest > 1e100 || (largest < 1e-100 && largest > 0) ? std::ilogb(largest) / 2 : 0;
+  double S0[packed], S1[packed];
+  for (int k = 0; k < packed; ++k) {
+    S0[k] = e == 0 ? M0[k] : std::ldexp(M0[k], -2 * e);
+    S1[k] = e == 0 ? M1[k] : std::ldexp(M1[k], -2 * e);
+  }
   double mu[dim];
-  if (!pair_impl::simultaneous_reduction<dim>(M0, M1, mu, pair.P) ||
+  if (!pair_impl::simultaneous_reduction<dim>(S0, S1, mu, pair.P) ||
       !pair_impl::inverse_transpose<dim>(pair.P, pair.W)) {
     pair_impl::clear(pair);
     return false;
   }
   for (int k = 0; k < dim; ++k) {
-    pair.lambda0[k] = metric_form<dim>(pair.P + dim * k, M0);
+    pair.lambda0[k] = metric_form<dim>(pair.P + dim * k, S0);
     pair.lambda1[k] = pair.lambda0[k] * mu[k];
+    if (e != 0) {
+      pair.lambda0[k] = std::ldexp(pair.lambda0[k], 2 * e);
+      pair.lambda1[k] = std::ldexp(pair.lambda1[k], 2 * e);
+    }
   }
   return true;
 }
@@ -113,7 +131,17 @@ bool interpolate_metric_pair(metric_pair<dim> const& pair, double t, double* M) 
   eigenvalues_to_sizes<dim>(pair.lambda1, h1);
   for (int k = 0; k < dim; ++k) h[k] = interpolate_size(h0[k], h1[k], t);
   sizes_to_eigenvalues<dim>(h, lambda);
+  // Eigenvalues beyond 1e100 are rebuilt scaled by a power of two (exact)
+  // and the metric scaled back, so that the products of the rebuild do not
+  // overflow into inf - inf.
+  double largest = 0;
+  for (int k = 0; k < dim; ++k) largest = std::fmax(largest, lambda[k]);
+  int const e = largest > 1e100 ? std::ilogb(largest) : 0;
+  if (e != 0)
+    for (int k = 0; k < dim; ++k) lambda[k] = std::ldexp(lambda[k], -e);
   rebuild_metric<dim>(lambda, pair.W, M);
+  if (e != 0)
+    for (int k = 0; k < packed; ++k) M[k] = std::ldexp(M[k], e);
   return true;
 }
 

@@ -3,6 +3,8 @@
 // that segment. Parameters are non-decreasing; the lookup is a binary search.
 #pragma once
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstddef>
 
@@ -32,14 +34,28 @@ inline polyline_span locate_parameter(double const* params, std::size_t n, doubl
   if (m == 0) return {0, 0, 0.0};
   double const t0 = params[m - 1];
   double const t1 = params[m];
-  return {m - 1, m, t1 > t0 ? (u - t0) / (t1 - t0) : 0.0};
+  if (!(t1 > t0)) return {m - 1, m, 0.0};
+  double const part = u - t0, span = t1 - t0;
+  // Parameters near opposite largest doubles: the fraction through halves.
+  if (std::isinf(part) || std::isinf(span))
+    return {m - 1, m, (0.5 * u - 0.5 * t0) / (0.5 * t1 - 0.5 * t0)};
+  return {m - 1, m, part / span};
 }
 
 /// out = lo + w (up - lo), `rows` coordinates. Each coordinate is read from
 /// lo and up before it is written, so `out` may be one of the two.
+/// Coordinates near opposite largest doubles, whose difference overflows
+/// (or whose sum rounds past the largest double), are blended as
+/// (1 - w) lo + w up instead, which stays finite.
 inline void interpolate_point(double const* lo, double const* up, double w, std::size_t rows,
                               double* out) {
-  for (std::size_t r = 0; r < rows; ++r) out[r] = lo[r] + w * (up[r] - lo[r]);
+  for (std::size_t r = 0; r < rows; ++r) {
+    double const a = lo[r], b = up[r];
+    double const d = b - a;
+    double const x = std::isinf(d) ? (1 - w) * a + w * b : a + w * d;
+    // a + w d may also round past the largest double when b is near it.
+    out[r] = std::isinf(x) && !std::isinf(a) && !std::isinf(b) ? (1 - w) * a + w * b : x;
+  }
 }
 
 }  // namespace tavix::filum::detail

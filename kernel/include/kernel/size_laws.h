@@ -12,7 +12,9 @@
 namespace tavix::filum::detail {
 
 /// Logarithmic mean (M - m) / ln(M / m) of a and b; the smaller argument when
-/// it is not positive.
+/// it is not positive. Sizes whose ratio overflows (1e-300 against 1e300)
+/// take the logarithms one by one, so every pair of valid sizes has a finite
+/// mean.
 inline double logarithmic_mean(double a, double b) {
   double const m = a <= b ? a : b;
   double const M = a <= b ? b : a;
@@ -21,6 +23,7 @@ inline double logarithmic_mean(double a, double b) {
   // are 0), so skip its divisions; uniform sizes take this path everywhere.
   if (M == m && m <= std::numeric_limits<double>::max()) return m;
   double const x = (M - m) / m;
+  if (!(x <= std::numeric_limits<double>::max())) return (M - m) / (std::log(M) - std::log(m));
   if (x >= 0.1) return m * x / std::log(1 + x);
   // Below a relative difference of 0.1, ln(1 + x) cancels: use the fourth
   // order expansion of x / ln(1 + x) instead (19/15 is its last coefficient).
@@ -38,11 +41,17 @@ inline double normalized_edge_length(double len, double h0, double h1) {
 /// ((b/a)^x - 1) / ((b/a) - 1): for a whole x = n the sum 1 + r + ... +
 /// r^(n-1) of the progression of ratio r = b/a; for 0 <= x <= 1 the fraction
 /// of a segment's length reached after the fraction x of its metric length,
-/// clamped into [0, 1].
+/// clamped into [0, 1]. A ratio that overflows or underflows (sizes 1e-300
+/// and 1e300) is kept as its logarithm L, with the same sum written
+/// (e^(xL) - 1) / (e^L - 1) in forms that stay finite.
 inline double geometric_sum(double x, double a, double b) {
   double const r = b / a;
   double S;
-  if (0.999 <= r && r <= 1.001) {
+  if (!(r >= std::numeric_limits<double>::min() && r <= std::numeric_limits<double>::max())) {
+    double const L = std::log(b) - std::log(a);
+    S = L > 0 ? std::exp((x - 1) * L) * (std::expm1(-x * L) / std::expm1(-L))
+              : std::expm1(x * L) / std::expm1(L);
+  } else if (0.999 <= r && r <= 1.001) {
     // Near r = 1 the closed form divides two vanishing quantities: use the
     // binomial expansion of ((1 + e)^x - 1) / e to the third power of e.
     double const e = r - 1;
@@ -50,6 +59,8 @@ inline double geometric_sum(double x, double a, double b) {
   } else {
     S = (std::pow(r, x) - 1) / (r - 1);
   }
+  // Sizes that set no ratio (0 and 0, or NaN) grade nothing: equal steps.
+  if (std::isnan(S) && !std::isnan(x)) S = x;
   if (0 <= x && x <= 1) {
     if (S < 0) S = 0;
     if (S > 1) S = 1;
@@ -62,7 +73,12 @@ inline double geometric_sum(double x, double a, double b) {
 /// case sizes far apart (1e300 and 0.5) lose b in the difference, and the
 /// end of the segment would get a size of 0, which is no size.
 inline double interpolate_size(double a, double b, double t) {
-  return t == 1 ? b : a + (b - a) * t;
+  if (t == 1) return b;
+  double const d = b - a;
+  // Sizes near opposite largest doubles (or a difference that overflows in
+  // an extrapolation) blend instead, which stays finite.
+  if (d == 0 && std::isinf(t)) return a;  // equal sizes stay, however far out
+  return std::isinf(d) ? (1 - t) * a + t * b : a + d * t;
 }
 
 /// The largest multiple of k that an unsigned count can hold.

@@ -58,6 +58,13 @@ int derive_element_count(double L, double h0, double h1, bool force_even,
   return status::ok;
 }
 
+/// The count forms' check of the path: one of no length (or a NaN length)
+/// would put every new node on the start point, elements of length 0; it
+/// gets the sized forms' status for that.
+inline int check_path_length(double L, extrusion_size_codes codes) {
+  return L == 0 || std::isnan(L) ? codes.zero_length : status::ok;
+}
+
 /// The start node N0 of `pos` (dim rows), copied: appending nodes may move
 /// the storage it lives in.
 template <int dim>
@@ -68,7 +75,8 @@ vector_fixed<double, dim> node_point(dense2D<double> const& pos, unsigned N0) {
 }
 
 /// The node loop shared by both extrusions. Checks `pos` (-1) and `N0` (-2),
-/// derives the count from the sizes when `nefs` is 0, reserves room for every
+/// derives the count from the sizes when `nefs` is 0 (else checks that the
+/// path has a length, `codes.zero_length`), reserves room for every
 /// new node and index, then pushes N0 and appends `nefs` nodes, node i at
 /// `node_at(i)` for i = 1 .. nefs in turn, where `node_at =
 /// make_nodes(S, nefs, fractions)` and `fractions(i)` is the path fraction of
@@ -82,10 +90,10 @@ int extrude_line(dense2D<double>& pos, unsigned N0, double h0, double h1,
   if (pos.rows() != static_cast<std::size_t>(dim)) return status::bad_argument(1);
   if (N0 >= pos.cols()) return status::bad_argument(2);
   vector_fixed<double, dim> const S = node_point<dim>(pos, N0);
-  if (nefs == 0) {
-    int const st = derive_element_count(path_length(S), h0, h1, force_even, codes, law, nefs);
-    if (st != status::ok) return st;
-  }
+  int const st = nefs == 0
+                     ? derive_element_count(path_length(S), h0, h1, force_even, codes, law, nefs)
+                     : check_path_length(path_length(S), codes);
+  if (st != status::ok) return st;
   std::size_t const c = pos.cols();
   if (!fits_unsigned_indices(c, nefs)) return status::out_of_memory;
   if (!pos.reserve(dim, c + nefs)) return status::out_of_memory;
@@ -145,13 +153,6 @@ int extrude_from_point(dense2D<double>& pos, vector_fixed<double, dim> const& P0
   int const st = core(static_cast<unsigned>(c));
   if (st < 0) pos = on_entry;
   return st;
-}
-
-/// The count forms: nothing to check before the start point is appended.
-template <int dim, class Core>
-int extrude_from_point(dense2D<double>& pos, vector_fixed<double, dim> const& P0,
-                       unsigned reserve_nefs, Core core) {
-  return extrude_from_point<dim>(pos, P0, reserve_nefs, core, [] { return status::ok; });
 }
 
 }  // namespace tavix::filum::detail

@@ -8,6 +8,7 @@
 
 #include <tavix/dense.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
@@ -34,25 +35,73 @@ double path_fraction(unsigned i, double inv_n, double h0, double h1, Law const& 
   return (h0 > 0 && h1 > 0) ? law.fraction(t, h0, h1) : t;
 }
 
-/// C + the offset d turned by the angle of cosine c and sine s.
-inline vector_fixed<double, 2> turned_2d(vector_fixed<double, 2> const& C, double const* d,
-                                         double c, double s) {
-  return vector_fixed<double, 2>(C[0] + (d[0] * c - d[1] * s), C[1] + (d[0] * s + d[1] * c));
+/// The offset S - C of a start from its centre, or (S - C) / 2 with f = 2
+/// when the difference overflows (a start and a centre near opposite largest
+/// doubles), so that turning it stays finite. The turned point is then
+/// f (C / f + R d): the centre is halved too, so that a point that a double
+/// holds is reached even where the turned offset alone is beyond the largest
+/// double. Halving and doubling are exact, and with f = 1 the point is
+/// C + R d exactly.
+template <int dim>
+vector_fixed<double, dim> half_if_overflowing(vector_fixed<double, dim> const& S,
+                                              vector_fixed<double, dim> const& C, double& f) {
+  vector_fixed<double, dim> d;
+  bool overflow = false;
+  for (int i = 0; i < dim; ++i) {
+    d[i] = S[i] - C[i];
+    overflow = overflow || std::isinf(d[i]);
+  }
+  f = overflow ? 2 : 1;
+  if (overflow)
+    for (int i = 0; i < dim; ++i) d[i] = 0.5 * S[i] - 0.5 * C[i];
+  return d;
 }
 
-/// C + the offset d turned by theta: the point of a 2D arc.
-inline vector_fixed<double, 2> turned_2d(vector_fixed<double, 2> const& C, double const* d,
-                                         double theta) {
-  return turned_2d(C, d, std::cos(theta), std::sin(theta));
+/// The centre C divided by f (half_if_overflowing's scale).
+template <int dim>
+vector_fixed<double, dim> scaled_centre(vector_fixed<double, dim> const& C, double f) {
+  vector_fixed<double, dim> Cf;
+  for (int i = 0; i < dim; ++i) Cf[i] = C[i] / f;
+  return Cf;
 }
 
-/// C + R d, R a 3 x 3 matrix row by row: the point of a 3D arc.
-inline vector_fixed<double, 3> turned_3d(vector_fixed<double, 3> const& C, matrix3 const& R,
-                                         double const* d) {
+/// f (Cf + the offset d turned by the angle of cosine c and sine s), Cf the
+/// centre divided by f.
+inline vector_fixed<double, 2> turned_2d(vector_fixed<double, 2> const& Cf, double const* d,
+                                         double c, double s, double f) {
+  return vector_fixed<double, 2>(f * (Cf[0] + (d[0] * c - d[1] * s)),
+                                 f * (Cf[1] + (d[0] * s + d[1] * c)));
+}
+
+/// f (Cf + the offset d turned by theta): the point of a 2D arc.
+inline vector_fixed<double, 2> turned_2d(vector_fixed<double, 2> const& Cf, double const* d,
+                                         double theta, double f = 1) {
+  return turned_2d(Cf, d, std::cos(theta), std::sin(theta), f);
+}
+
+/// f (Cf + R d), R a 3 x 3 matrix row by row: the point of a 3D arc.
+inline vector_fixed<double, 3> turned_3d(vector_fixed<double, 3> const& Cf, matrix3 const& R,
+                                         double const* d, double f = 1) {
   vector_fixed<double, 3> P;
   for (int i = 0; i < 3; ++i)
-    P[i] = C[i] + (R[3 * i] * d[0] + R[3 * i + 1] * d[1] + R[3 * i + 2] * d[2]);
+    P[i] = f * (Cf[i] + (R[3 * i] * d[0] + R[3 * i + 1] * d[1] + R[3 * i + 2] * d[2]));
   return P;
+}
+
+/// Whether an offset d of dim coordinates is short enough for the tables:
+/// its turned copies, and an anchor's rotation of them, stay below the
+/// largest double (a rotation keeps the length, and each coordinate's partial
+/// sums stay within it). Longer offsets, and NaN ones, are turned node by
+/// node, where a coordinate beyond the doubles comes out infinite, never NaN.
+template <int dim>
+bool fits_tables(double const* d) {
+  double m = 0;
+  for (int i = 0; i < dim; ++i) m = std::fmax(m, std::fabs(d[i]));
+  if (!(m <= DBL_MAX)) return false;
+  if (m == 0) return true;
+  double s = 0;
+  for (int i = 0; i < dim; ++i) s += (d[i] / m) * (d[i] / m);
+  return m * std::sqrt(s) <= 0.75 * DBL_MAX;
 }
 
 /// The rotation by the fraction t of the rotation vector W.
@@ -74,9 +123,11 @@ class path_fractions {
       : law_(law), n_(n), inv_n_(1.0 / n), h0_(h0), h1_(h1) {
     bool const graded = h0 > 0 && h1 > 0;
     double const r = graded ? h1 / h0 : 1.0;
-    // Near r = 1 the law takes its series, cheap already.
+    // Near r = 1 the law takes its series, cheap already. A ratio beyond
+    // the doubles (sizes at opposite ends of their range) has no logarithm to
+    // step by: the law's own scaled formula places those nodes.
     tabled_ = std::is_same_v<Law, linear_size_law> && graded && n >= kStepMinNodes &&
-              !(0.999 <= r && r <= 1.001);
+              !(0.999 <= r && r <= 1.001) && std::isnormal(r);
     if (!tabled_) return;
     log_step_ = std::log(r) / n;
     inv_r_minus_1_ = 1 / (r - 1);
@@ -116,7 +167,9 @@ class path_fractions {
 /// turn. The table holds the start's offset d from the centre turned by j
 /// steps, j < K; a block's anchor is the rotation by its first node's angle,
 /// applied to a table entry. Rotations about one axis commute, so anchor
-/// times entry is the rotation of node i.
+/// times entry is the rotation of node i. An offset that overflows is held
+/// halved, with the centre, and each node doubled at the end
+/// (half_if_overflowing).
 template <int dim>
 class uniform_turns;
 
@@ -126,9 +179,11 @@ class uniform_turns<2> {
   uniform_turns(vector_fixed<double, 2> const& S, vector_fixed<double, 2> const& C, double angle,
                 unsigned n)
       : C_(C), angle_(angle), inv_n_(n > 0 ? 1.0 / n : 0.0) {
-    d_[0] = S[0] - C[0];
-    d_[1] = S[1] - C[1];
-    tabled_ = n >= kStepMinNodes;
+    vector_fixed<double, 2> const d = half_if_overflowing<2>(S, C, f_);
+    C_ = scaled_centre<2>(C, f_);
+    d_[0] = d[0];
+    d_[1] = d[1];
+    tabled_ = n >= kStepMinNodes && fits_tables<2>(d_);
     if (!tabled_) return;
     vector_fixed<double, 2> const origin(0.0, 0.0);
     for (unsigned j = 0; j < kStepBlock; ++j) {
@@ -140,7 +195,7 @@ class uniform_turns<2> {
   }
 
   vector_fixed<double, 2> operator()(unsigned i) {
-    if (!tabled_) return turned_2d(C_, d_, static_cast<double>(i) * inv_n_ * angle_);
+    if (!tabled_) return turned_2d(C_, d_, static_cast<double>(i) * inv_n_ * angle_, f_);
     unsigned const block = i / kStepBlock, j = i % kStepBlock;
     if (block != block_) {
       block_ = block;
@@ -148,12 +203,13 @@ class uniform_turns<2> {
       cos_ = std::cos(theta);
       sin_ = std::sin(theta);
     }
-    return turned_2d(C_, turned_[j], cos_, sin_);
+    return turned_2d(C_, turned_[j], cos_, sin_, f_);
   }
 
  private:
-  vector_fixed<double, 2> C_;
+  vector_fixed<double, 2> C_;  // the centre divided by f_
   double angle_, inv_n_;
+  double f_ = 1;
   double d_[2];
   bool tabled_;
   double turned_[kStepBlock][2] = {};
@@ -167,8 +223,10 @@ class uniform_turns<3> {
   uniform_turns(vector_fixed<double, 3> const& S, vector_fixed<double, 3> const& C,
                 vector_fixed<double, 3> const& W, unsigned n)
       : C_(C), W_(W), inv_n_(n > 0 ? 1.0 / n : 0.0) {
-    for (int k = 0; k < 3; ++k) d_[k] = S[k] - C[k];
-    tabled_ = n >= kStepMinNodes;
+    vector_fixed<double, 3> const d = half_if_overflowing<3>(S, C, f_);
+    C_ = scaled_centre<3>(C, f_);
+    for (int k = 0; k < 3; ++k) d_[k] = d[k];
+    tabled_ = n >= kStepMinNodes && fits_tables<3>(d_);
     if (!tabled_) return;
     vector_fixed<double, 3> const origin(0.0, 0.0, 0.0);
     for (unsigned j = 0; j < kStepBlock; ++j) {
@@ -179,18 +237,20 @@ class uniform_turns<3> {
   }
 
   vector_fixed<double, 3> operator()(unsigned i) {
-    if (!tabled_) return turned_3d(C_, partial_rotation(W_, static_cast<double>(i) * inv_n_), d_);
+    if (!tabled_)
+      return turned_3d(C_, partial_rotation(W_, static_cast<double>(i) * inv_n_), d_, f_);
     unsigned const block = i / kStepBlock;
     if (block != block_) {
       block_ = block;
       R_ = partial_rotation(W_, static_cast<double>(block * kStepBlock) * inv_n_);
     }
-    return turned_3d(C_, R_, turned_[i % kStepBlock]);
+    return turned_3d(C_, R_, turned_[i % kStepBlock], f_);
   }
 
  private:
-  vector_fixed<double, 3> C_, W_;
+  vector_fixed<double, 3> C_, W_;  // C_ the axis point divided by f_
   double inv_n_;
+  double f_ = 1;
   double d_[3];
   bool tabled_;
   double turned_[kStepBlock][3] = {};

@@ -29,9 +29,32 @@ inline void rotation_coefficients(double theta, double& a, double& b) {
   b = (((s * r10 - r8) * s + r6) * s - r4) * s + r2;
 }
 
+/// R = I + sin(theta) U + (1 - cos(theta)) U^2 with U the cross-product
+/// matrix of the unit axis w / |w| and theta = |w|, |w| measured on w scaled
+/// by its largest entry `largest` (so it does not overflow).
+inline matrix3 rotation_about_axis(vector_fixed<double, 3> const& w, double largest) {
+  double const u0 = w[0] / largest, u1 = w[1] / largest, u2 = w[2] / largest;
+  double const r = std::sqrt(u0 * u0 + u1 * u1 + u2 * u2);
+  double const theta = largest * r;
+  double const x = u0 / r, y = u1 / r, z = u2 / r;
+  double const U[3][3] = {{0, -z, y}, {z, 0, -x}, {-y, x, 0}};
+  double const s = std::sin(theta), c1 = 1 - std::cos(theta);
+  matrix3 R;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double const UU = U[i][0] * U[0][j] + U[i][1] * U[1][j] + U[i][2] * U[2][j];
+      R[3 * i + j] = (i == j ? 1.0 : 0.0) + s * U[i][j] + c1 * UU;
+    }
+  return R;
+}
+
 /// R = I + a K + b K^2, the rotation by |w| radians about the direction of
 /// w, with K the cross-product matrix of w (K v = w x v).
 inline matrix3 rotation_matrix(vector_fixed<double, 3> const& w) {
+  double const largest = std::fmax(std::fabs(w[0]), std::fmax(std::fabs(w[1]), std::fabs(w[2])));
+  // A rotation vector whose square overflows (an angle beyond 1e150 radians,
+  // which is still a finite angle) turns about its unit axis instead.
+  if (largest > 1e150) return rotation_about_axis(w, largest);
   double const theta = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
   double const K[3][3] = {{0, -w[2], w[1]}, {w[2], 0, -w[0]}, {-w[1], w[0], 0}};
   double a, b;

@@ -110,4 +110,8 @@ bool commit_line(dense2D<double>& pos, dense1D<unsigned int, 8> const& indices,
 /// model says and splitting is the remedy that always ends.
 constexpr unsigned max_whole_line_remeshes = 8;
 
+/// The fewest elements of a closed line: fewer would fold the ring onto a
+/// chord (two) or onto its first node (one).
+constexpr unsigned least_ring_elements = 3;
+
 }  // namespace tavix::filum::detail

@@ -6,6 +6,7 @@
 #include <tavix/dense.h>
 
 #include <cmath>
+#include <limits>
 #include <cstddef>
 
 namespace tavix::filum::detail {
@@ -30,6 +31,13 @@ inline void cross(double const* u, double const* v, double* w) {
 }
 
 inline double norm_3d(double const* v) {
+  double const m = std::fmax(std::fabs(v[0]), std::fmax(std::fabs(v[1]), std::fabs(v[2])));
+  // Entries whose squares would overflow or underflow are scaled first.
+  if (m > 1e150 || (m < 1e-150 && m > 0)) {
+    if (!(m <= std::numeric_limits<double>::max())) return m;  // infinite stays infinite
+    double const x = v[0] / m, y = v[1] / m, z = v[2] / m;
+    return m * std::sqrt(x * x + y * y + z * z);
+  }
   return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 

@@ -3,7 +3,7 @@
 // The pipeline never looks at the curve itself: it asks a sampler, a class
 // with these const members (dim the number of coordinates):
 //
-//   bool sample(double tolerance, double least_step, curve_samples& out)
+//   bool sample(double tolerance, double least_step, spline_samples& out)
 //       a dense polyline of points of the curve from its first line node to
 //       its last, with one parameter per sample running from 0 to 1, the
 //       parameters and sample columns of the line's own nodes, the largest
@@ -31,7 +31,7 @@ namespace tavix::filum::detail {
 
 /// What a sampler produces: the sample polyline and where the line's own
 /// nodes are on it.
-struct curve_samples {
+struct spline_samples {
   dense2D<double> pos;
   dense1D<double, 8> params;
   dense1D<double, 8> node_params;

@@ -43,6 +43,17 @@ bool sample_spline(dense2D<double> const& pos, dense1D<unsigned int, 8> const& i
                    dense1D<unsigned int, 8>& node_samples, double& max_deviation,
                    double& total);
 
+/// Overwrites column k of `nodes` (dim rows, params.size() columns) with the
+/// point of the spline through `indices` at the normalised parameter
+/// params[k] of sample_spline: segment j spans the parameters of its end
+/// nodes, and a parameter between them is the segment's own t by the same
+/// linear map the samples use, so a node placed between two samples moves to
+/// the spline point that the sample polyline stands for. `params` is
+/// non-decreasing and within [0, 1]; segments of no span hold no parameter.
+template <int dim>
+void spline_points_at(dense2D<double> const& pos, dense1D<unsigned int, 8> const& indices,
+                      dense1D<double, 8> const& params, dense2D<double>& nodes);
+
 /// The bend nodes of the chain: its first two and last two entries (with
 /// parameters 0, 0 and 1, 1) and every line node where the polyline turns,
 /// |prev x next|^2 > 1e-24 |prev|^2, with its chord-length parameter along

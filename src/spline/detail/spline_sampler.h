@@ -18,7 +18,7 @@ class spline_sampler {
   spline_sampler(dense2D<double> const& pos, dense1D<unsigned int, 8> const& chain)
       : pos_(pos), chain_(chain) {}
 
-  bool sample(double tolerance, double least_step, curve_samples& out) const {
+  bool sample(double tolerance, double least_step, spline_samples& out) const {
     return sample_spline<dim>(pos_, chain_, tolerance, least_step, out.pos, out.node_params,
                               out.params, out.node_samples, out.deviation, out.span);
   }
@@ -32,9 +32,10 @@ class spline_sampler {
            node_chordal_sizes<dim>(pos_, bend_nodes, chordal_error, sizes);
   }
 
-  /// The samples are ten times finer than the chordal error asked of the
-  /// mesh: the placed nodes stay on the sample polyline.
-  bool evaluate(dense1D<double, 8> const& /*params*/, dense2D<double>& /*nodes*/) const {
+  /// The placed nodes move from the sample polyline onto the spline, each
+  /// on its segment at its parameter (spline_point's cubic).
+  bool evaluate(dense1D<double, 8> const& params, dense2D<double>& nodes) const {
+    spline_points_at<dim>(pos_, chain_, params, nodes);
     return true;
   }
 

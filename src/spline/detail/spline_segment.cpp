@@ -41,10 +41,17 @@ template <int dim>
 spline_segment<dim> spline_segment_coefficients(dense2D<double> const& pos,
                                                 unsigned int i0, unsigned int i1,
                                                 unsigned int i2, unsigned int i3) {
-  auto const Q0 = column_point<dim>(pos, i0);
-  auto const Q1 = column_point<dim>(pos, i1);
-  auto const Q2 = column_point<dim>(pos, i2);
-  auto const Q3 = column_point<dim>(pos, i3);
+  return spline_segment_of_points<dim>(column_point<dim>(pos, i0), column_point<dim>(pos, i1),
+                                       column_point<dim>(pos, i2), column_point<dim>(pos, i3),
+                                       i0 == i1, i3 == i2);
+}
+
+template <int dim>
+spline_segment<dim> spline_segment_of_points(vector_fixed<double, dim> const& Q0,
+                                             vector_fixed<double, dim> const& Q1,
+                                             vector_fixed<double, dim> const& Q2,
+                                             vector_fixed<double, dim> const& Q3,
+                                             bool free_start, bool free_end) {
 
   spline_segment<dim> s;
   s.Q1 = Q1;
@@ -59,7 +66,7 @@ spline_segment<dim> spline_segment_coefficients(dense2D<double> const& pos,
   auto T1 = difference(Q2, Q0);
   bool start_free = dot(T1, d) <= eps;
   if (!start_free) rescale_to_chord(T1, s.L2);
-  if (i0 == i1) start_free = true;
+  if (free_start) start_free = true;
 
   auto T2 = difference(Q3, Q1);
   bool end_free = true;
@@ -67,7 +74,7 @@ spline_segment<dim> spline_segment_coefficients(dense2D<double> const& pos,
     rescale_to_chord(T2, s.L2);
     end_free = false;
   }
-  if (i3 == i2) end_free = true;
+  if (free_end) end_free = true;
 
   for (int i = 0; i < dim; ++i) {
     if (!start_free && !end_free) {  // cubic Hermite
@@ -167,6 +174,9 @@ bool segment_curvature_sizes(vector_fixed<double, dim> const& C1,
 #define FILUM_SPLINE_SEGMENT_INSTANTIATE(dim)                                                  \
   template spline_segment<dim> spline_segment_coefficients<dim>(                              \
       dense2D<double> const&, unsigned int, unsigned int, unsigned int, unsigned int);        \
+  template spline_segment<dim> spline_segment_of_points<dim>(                                 \
+      vector_fixed<double, dim> const&, vector_fixed<double, dim> const&,                     \
+      vector_fixed<double, dim> const&, vector_fixed<double, dim> const&, bool, bool);        \
   template vector_fixed<double, dim> spline_segment_point<dim>(spline_segment<dim> const&,    \
                                                                double);                       \
   template double spline_segment_length<dim>(                                                 \

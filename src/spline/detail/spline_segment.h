@@ -68,6 +68,15 @@ spline_segment<dim> spline_segment_coefficients(dense2D<double> const& pos,
                                                 unsigned int i0, unsigned int i1,
                                                 unsigned int i2, unsigned int i3);
 
+/// The same from the four points themselves: `free_start` as i0 == i1 and
+/// `free_end` as i3 == i2 above.
+template <int dim>
+spline_segment<dim> spline_segment_of_points(vector_fixed<double, dim> const& Q0,
+                                             vector_fixed<double, dim> const& Q1,
+                                             vector_fixed<double, dim> const& Q2,
+                                             vector_fixed<double, dim> const& Q3,
+                                             bool free_start, bool free_end);
+
 /// P(t), in Horner form ((C3 t + C2) t + C1) t + Q1.
 template <int dim>
 vector_fixed<double, dim> spline_segment_point(spline_segment<dim> const& s, double t);
