@@ -161,15 +161,9 @@ std::string explain_mesh(int status, NurbsInput const& in) {
   if (status == -199) return "storage could not be had, or the element count cannot be stored";
   if (what == "curve") return in.path + ": the curve has no length (all its points coincide)";
   if (what == "size" || what == "sizes") return "check --size";
-  if (what == "min_size") return "check --min-size";
-  if (what == "max_size") return "check --max-size";
   if (what == "chordal_error")
     return "--chordal-error must be >= 0 and not below what the coordinates resolve";
-  if (what == "relative_sag") return "check --chordal-error";
-  if (what == "angular_error") return "check --angular-error";
-  if (what == "gradation") return "check --gradation";
-  if (what == "nefs_min") return "check --nefs-min and --nefs-max";
-  return "rejected: " + what + " (status " + std::to_string(status) + ")";
+  return curve_option_advice(status, what);
 }
 
 }  // namespace

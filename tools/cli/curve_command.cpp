@@ -62,17 +62,11 @@ std::string explain(int status, Input const& input) {
   if (what == "size" || what == "sizes")
     return "a size is not > 0: check --size or the size column of " + input.path;
   if (what == "metrics") return "a metric is not valid: check the metric columns of " + input.path;
-  if (what == "min_size") return "check --min-size";
-  if (what == "max_size") return "check --max-size";
   if (what == "chordal_error")
     return "--chordal-error must be >= 0 and not below what the coordinates resolve (64 units "
            "in the last place of the largest one)";
-  if (what == "relative_sag") return "check --chordal-error";
-  if (what == "angular_error") return "check --angular-error";
-  if (what == "gradation") return "check --gradation";
   if (what == "feature_angle") return "--feature-angle must be in [0, 180] degrees";
-  if (what == "nefs_min") return "check --nefs-min and --nefs-max";
-  return "rejected: " + what + " (status " + std::to_string(status) + ")";
+  return curve_option_advice(status, what);
 }
 
 }  // namespace

@@ -88,6 +88,12 @@ std::vector<double> sizes_along_chain(filum_tool::LineMesh const& mesh,
 std::string explain_status(filum_tool::Call call, int status, Input const* input,
                            Arguments const& args);
 
+/// Advice for a rejection by the curve front end (named by curve_status_name)
+/// that every curve command words alike: the size bounds, the relative sag,
+/// the angular error, the gradation and the count bounds; any other name is
+/// reported as rejected with its status.
+std::string curve_option_advice(int status, std::string const& what);
+
 /// True when an -o file is an SVG picture.
 bool wants_picture(Arguments const& args);
 /// Checks that every -o file has a known extension and that --msh-version
