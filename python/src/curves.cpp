@@ -117,11 +117,8 @@ struct PythonSizeFunction {
   int operator()(RealTable const& points, Reals& sizes) {
     py::gil_scoped_acquire gil;
     try {
-      std::size_t const k = points.cols(), dim = points.rows();
-      py::array_t<double> p({k, dim});
-      auto w = p.mutable_unchecked<2>();
-      for (std::size_t j = 0; j < k; ++j)
-        for (std::size_t i = 0; i < dim; ++i) w(j, i) = points(i, j);
+      std::size_t const k = points.cols();
+      py::array_t<double> p = copy_as_rows(points);
       py::object out = f(p);
       py::array_t<double, py::array::c_style | py::array::forcecast> h =
           py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(out);
