@@ -27,17 +27,6 @@ using Coords = tavix::dense2D<double>;
 // long run).
 constexpr double kMostElements = 5e3;
 
-double polyline_length(Coords const& pos, Ids const& ids) {
-  double L = 0;
-  for (std::size_t k = 1; k < ids.size(); ++k) {
-    if (ids[k] >= pos.cols() || ids[k - 1] >= pos.cols()) return 0;
-    double s = 0;
-    for (std::size_t i = 0; i < pos.rows(); ++i) s += std::pow(pos(i, ids[k]) - pos(i, ids[k - 1]), 2);
-    L += std::sqrt(s);
-  }
-  return L;
-}
-
 double tolerance(Input& in, double length) {
   std::uint8_t const b = in.byte();
   if (b < 16) return Input::special(b);

@@ -247,4 +247,19 @@ inline bool too_much_work(double elements) {
   return elements >= 262144.0 && elements < 4294967296.0;
 }
 
+/// Length of the polyline through `ids` (0 when a node is not a column), a
+/// bound on a curve's scale through those points.
+inline double polyline_length(tavix::dense2D<double> const& pos,
+                              tavix::dense1D<unsigned int, 8> const& ids) {
+  double L = 0;
+  for (std::size_t k = 1; k < ids.size(); ++k) {
+    if (ids[k] >= pos.cols() || ids[k - 1] >= pos.cols()) return 0;
+    double s = 0;
+    for (std::size_t i = 0; i < pos.rows(); ++i)
+      s += std::pow(pos(i, ids[k]) - pos(i, ids[k - 1]), 2);
+    L += std::sqrt(s);
+  }
+  return L;
+}
+
 }  // namespace filum_fuzz

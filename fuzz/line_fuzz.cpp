@@ -35,19 +35,6 @@ bool same_point(Coords const& pos, unsigned a, unsigned b, std::size_t dim) {
   return std::sqrt(s) == 0;
 }
 
-/// Length of the polyline through `ids` (0 when a node is not a column).
-double polyline_length(Coords const& pos, Ids const& ids) {
-  double L = 0;
-  for (std::size_t k = 1; k < ids.size(); ++k) {
-    if (ids[k] >= pos.cols() || ids[k - 1] >= pos.cols()) return 0;
-    double s = 0;
-    for (std::size_t i = 0; i < pos.rows(); ++i)
-      s += std::pow(pos(i, ids[k]) - pos(i, ids[k - 1]), 2);
-    L += std::sqrt(s);
-  }
-  return L;
-}
-
 /// The smallest size a field prescribes among its first n entries (for
 /// metrics, from the largest diagonal entry).
 double least_size(Reals const& sizes, Coords const& metrics, std::size_t n, bool aniso) {

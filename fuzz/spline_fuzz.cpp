@@ -53,19 +53,6 @@ double chordal_error(Input& in) {
   return -in.between(0.0005, 0.5);
 }
 
-/// Length of the chain's polyline, as a bound on the spline's scale.
-double chain_length(tavix::dense2D<double> const& pos,
-                    tavix::dense1D<unsigned int, 8> const& ids) {
-  double L = 0;
-  for (std::size_t k = 1; k < ids.size(); ++k) {
-    if (ids[k] >= pos.cols() || ids[k - 1] >= pos.cols()) return 0;
-    double s = 0;
-    for (std::size_t i = 0; i < pos.rows(); ++i) s += std::pow(pos(i, ids[k]) - pos(i, ids[k - 1]), 2);
-    L += std::sqrt(s);
-  }
-  return L;
-}
-
 template <bool aniso>
 void mesh(Input& in) {
   std::size_t const rows = in.dim();
@@ -105,7 +92,7 @@ void mesh(Input& in) {
     double const h = aniso ? 1 / std::sqrt(big) : sizes[k];
     if (h > 0 && h < least) least = h;
   }
-  double const guess = 4 * chain_length(pos, indices) / least;
+  double const guess = 4 * polyline_length(pos, indices) / least;
   if (too_much_work(std::fmin(guess, double(nefs_max)))) return;
 
   if (std::getenv("FUZZ_DEBUG_ALL")) {

@@ -162,6 +162,9 @@ py::array to_numpy(Ids&& v);
 /// An (n, k) array over a k x n matrix's storage (same rule).
 py::array to_numpy(RealTable&& m);
 py::array to_numpy(IdTable&& m);
+/// A new (k, dim) array holding a copy of a dim x k matrix's columns as its
+/// rows: the points handed to a Python size function.
+py::array_t<double> copy_as_rows(RealTable const& points);
 
 // ---------------------------------------------------------------------------
 // Registration of the families

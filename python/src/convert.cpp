@@ -252,6 +252,15 @@ unsigned int as_count_limit(py::handle obj, char const* name) {
   return obj.is_none() ? kNoCountLimit : as_uint(obj, name);
 }
 
+py::array_t<double> copy_as_rows(RealTable const& points) {
+  std::size_t const k = points.cols(), dim = points.rows();
+  py::array_t<double> p({k, dim});
+  auto w = p.mutable_unchecked<2>();
+  for (std::size_t j = 0; j < k; ++j)
+    for (std::size_t i = 0; i < dim; ++i) w(j, i) = points(i, j);
+  return p;
+}
+
 py::array to_numpy(Reals&& v) { return vector_to_numpy(std::move(v)); }
 py::array to_numpy(Ids&& v) { return vector_to_numpy(std::move(v)); }
 py::array to_numpy(RealTable&& m) { return table_to_numpy(std::move(m)); }

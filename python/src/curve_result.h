@@ -19,6 +19,11 @@ struct CurveMesh {
   Report report;
 };
 
+/// The (entries - 1, 2) edges of a chain of `entries` node entries over
+/// `nodes` distinct nodes: edge e joins nodes e and e + 1, and the last edge
+/// of a closed chain (one entry more than nodes) ends at node 0.
+py::array_t<unsigned int> chain_edges(std::size_t entries, std::size_t nodes);
+
 /// A filum.Segment or filum.Arc: curves that filum.mesh meshes under a law.
 bool is_law_curve(py::handle curve);
 

@@ -117,11 +117,8 @@ struct PythonSizeFunction {
   int operator()(RealTable const& points, Reals& sizes) {
     py::gil_scoped_acquire gil;
     try {
-      std::size_t const k = points.cols(), dim = points.rows();
-      py::array_t<double> p({k, dim});
-      auto w = p.mutable_unchecked<2>();
-      for (std::size_t j = 0; j < k; ++j)
-        for (std::size_t i = 0; i < dim; ++i) w(j, i) = points(i, j);
+      std::size_t const k = points.cols();
+      py::array_t<double> p = copy_as_rows(points);
       py::object out = f(p);
       py::array_t<double, py::array::c_style | py::array::forcecast> h =
           py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(out);
@@ -231,25 +228,19 @@ CurveMesh mesh(py::handle curve, py::handle size, py::handle metrics, double cho
   std::size_t const dim = pos.rows();
   py::array_t<double> points({m, dim});
   py::array_t<double> params(m), node_sizes(m);
-  py::array_t<unsigned int> edges({entries - 1, static_cast<std::size_t>(2)});
   auto P = points.mutable_unchecked<2>();
   auto T = params.mutable_unchecked<1>();
   auto H = node_sizes.mutable_unchecked<1>();
-  auto E = edges.mutable_unchecked<2>();
   for (std::size_t j = 0; j < m; ++j) {
     for (std::size_t i = 0; i < dim; ++i) P(j, i) = pos(i, result.nodes[j]);
     T(j) = result.params[j];
     H(j) = result.sizes[j];
   }
-  for (std::size_t e = 0; e + 1 < entries; ++e) {
-    E(e, 0) = static_cast<unsigned int>(e);
-    E(e, 1) = static_cast<unsigned int>((e + 1) % m);
-  }
   CurveMesh out;
   out.points = points;
   out.params = params;
   out.sizes = node_sizes;
-  out.edges = edges;
+  out.edges = chain_edges(entries, m);
   out.closed = result.closed;
   out.report.r = result.report;
   return out;

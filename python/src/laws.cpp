@@ -127,6 +127,16 @@ std::string law_reason(int status) {
   return "";
 }
 
+py::array_t<unsigned int> chain_edges(std::size_t entries, std::size_t nodes) {
+  py::array_t<unsigned int> edges({entries - 1, static_cast<std::size_t>(2)});
+  auto E = edges.mutable_unchecked<2>();
+  for (std::size_t e = 0; e + 1 < entries; ++e) {
+    E(e, 0) = static_cast<unsigned int>(e);
+    E(e, 1) = static_cast<unsigned int>((e + 1) % nodes);
+  }
+  return edges;
+}
+
 bool is_law_curve(py::handle curve) {
   return py::isinstance<Segment>(curve) || py::isinstance<Arc>(curve);
 }
@@ -228,11 +238,9 @@ CurveMesh mesh_law_curve(py::handle curve, py::handle law_obj, py::handle size,
   std::size_t const m = closed ? entries - 1 : entries;
   py::array_t<double> points({m, static_cast<std::size_t>(dim)});
   py::array_t<double> params(m), node_sizes(m);
-  py::array_t<unsigned int> edges({entries - 1, static_cast<std::size_t>(2)});
   auto P = points.mutable_unchecked<2>();
   auto T = params.mutable_unchecked<1>();
   auto H = node_sizes.mutable_unchecked<1>();
-  auto E = edges.mutable_unchecked<2>();
   // Arc length from the start, the curve's parameter: summed chords on a
   // segment, the radius times the angle turned on an arc.
   Reals sizes(entries);
@@ -280,15 +288,11 @@ CurveMesh mesh_law_curve(py::handle curve, py::handle law_obj, py::handle size,
     T(j) = s[j];
     H(j) = sizes[j];
   }
-  for (std::size_t e = 0; e + 1 < entries; ++e) {
-    E(e, 0) = static_cast<unsigned int>(e);
-    E(e, 1) = static_cast<unsigned int>((e + 1) % m);
-  }
   CurveMesh out;
   out.points = points;
   out.params = params;
   out.sizes = node_sizes;
-  out.edges = edges;
+  out.edges = chain_edges(entries, m);
   out.closed = closed;
   out.report = straight_or_round_report(pos, entries, sizes, radius, report);
   return out;

@@ -80,11 +80,8 @@ struct PythonSizes {
     py::gil_scoped_acquire gil;
     if (error) return 1;
     try {
-      std::size_t const k = points.cols(), dim = points.rows();
-      py::array_t<double> p({k, dim});
-      auto w = p.mutable_unchecked<2>();
-      for (std::size_t j = 0; j < k; ++j)
-        for (std::size_t i = 0; i < dim; ++i) w(j, i) = points(i, j);
+      std::size_t const k = points.cols();
+      py::array_t<double> p = copy_as_rows(points);
       auto h = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(f(p));
       if (!h || static_cast<std::size_t>(h.size()) != k) return 1;
       for (std::size_t j = 0; j < k; ++j) sizes[j] = h.data()[j];

@@ -16,6 +16,7 @@
 
 using filum_test::CurveFn;
 using filum_test::LambdaCurve;
+using filum_test::make_nurbs_curve;
 using filum_test::Point;
 using tavix::dense1D;
 using tavix::dense2D;
@@ -39,24 +40,11 @@ Meshed mesh(Curve const& c, int dim, curve_options const& o) {
   return r;
 }
 
-nurbs_curve make(int p, std::vector<double> const& U, int dim, std::vector<double> const& pts,
-                 std::vector<double> const& w = {}) {
-  std::size_t const n = pts.size() / static_cast<std::size_t>(dim);
-  dense2D<double> P(static_cast<std::size_t>(dim), n);
-  for (std::size_t k = 0; k < pts.size(); ++k) P.data()[k] = pts[k];
-  dense1D<double, 8> K(U.size()), W(w.size());
-  for (std::size_t i = 0; i < U.size(); ++i) K[i] = U[i];
-  for (std::size_t i = 0; i < w.size(); ++i) W[i] = w[i];
-  nurbs_curve c;
-  EXPECT_EQ(tavix::filum::make_nurbs(p, K, P, W, c), 0);
-  return c;
-}
-
 nurbs_curve sharp_cubic() {
   std::vector<double> const pts = {0, 0,   1,    0, 1.2, 1.5,  1.3,  0,   2.5, 0.1, 3,
                                    2, 2.9, 0.15, 4, 0,   4.05, -1.2, 4.1, 0,   5,   0.5};
   auto const K = filum_test::clamped_knots(11, 3);
-  return make(3, std::vector<double>(K.begin(), K.end()), 2, pts);
+  return make_nurbs_curve(3, std::vector<double>(K.begin(), K.end()), 2, pts);
 }
 
 /// The nodes on the curve at their parameters, parameters increasing, one
@@ -162,7 +150,8 @@ TEST(EvaluatorSource, ConstantSizeCountFollowsTheExactArcLength) {
 // across a closed curve's seam.
 TEST(EvaluatorSource, CornersGradationAngularToleranceAndSeam) {
   nurbs_curve const kink =
-      make(2, {0, 0, 0, 1, 1, 2, 2, 2}, 3, {0, 0, 0, 1, 1, 0, 2, 0, 1, 2, 1, 0.5, 3, 2, 1});
+      make_nurbs_curve(2, {0, 0, 0, 1, 1, 2, 2, 2}, 3,
+                       {0, 0, 0, 1, 1, 0, 2, 0, 1, 2, 1, 0.5, 3, 2, 1});
   curve_options o;
   o.chordal_error = 1e-3;
   o.angular_error = 0.1;

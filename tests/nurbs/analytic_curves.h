@@ -213,4 +213,21 @@ inline double mesh_deviation(CurveFn const& C, tavix::filum::parametric_mesh con
   return worst;
 }
 
+/// The NURBS curve of degree p over knots U, with the dim-coordinate control
+/// points pts (packed point after point) and weights w (none: all 1); a
+/// rejection by make_nurbs fails the test.
+inline tavix::filum::nurbs_curve make_nurbs_curve(int p, std::vector<double> const& U, int dim,
+                                                  std::vector<double> const& pts,
+                                                  std::vector<double> const& w = {}) {
+  std::size_t const n = pts.size() / static_cast<std::size_t>(dim);
+  tavix::dense2D<double> P(static_cast<std::size_t>(dim), n);
+  for (std::size_t k = 0; k < pts.size(); ++k) P.data()[k] = pts[k];
+  tavix::dense1D<double, 8> K(U.size()), W(w.size());
+  for (std::size_t i = 0; i < U.size(); ++i) K[i] = U[i];
+  for (std::size_t i = 0; i < w.size(); ++i) W[i] = w[i];
+  tavix::filum::nurbs_curve c;
+  EXPECT_EQ(tavix::filum::make_nurbs(p, K, P, W, c), 0);
+  return c;
+}
+
 }  // namespace filum_test

@@ -16,6 +16,7 @@
 
 using filum_test::CurveFn;
 using filum_test::LambdaCurve;
+using filum_test::make_nurbs_curve;
 using filum_test::Point;
 using tavix::dense1D;
 using tavix::dense2D;
@@ -27,19 +28,6 @@ using tavix::filum::parametric_options;
 
 namespace {
 
-nurbs_curve make(int p, std::vector<double> const& U, int dim, std::vector<double> const& pts,
-                 std::vector<double> const& w = {}) {
-  std::size_t const n = pts.size() / static_cast<std::size_t>(dim);
-  dense2D<double> P(static_cast<std::size_t>(dim), n);
-  for (std::size_t k = 0; k < pts.size(); ++k) P.data()[k] = pts[k];
-  dense1D<double, 8> K(U.size()), W(w.size());
-  for (std::size_t i = 0; i < U.size(); ++i) K[i] = U[i];
-  for (std::size_t i = 0; i < w.size(); ++i) W[i] = w[i];
-  nurbs_curve c;
-  EXPECT_EQ(make_nurbs(p, K, P, W, c), 0);
-  return c;
-}
-
 std::vector<double> clamped(int n, int p) {
   auto const K = filum_test::clamped_knots(n, p);
   return std::vector<double>(K.begin(), K.end());
@@ -49,7 +37,7 @@ std::vector<double> clamped(int n, int p) {
 nurbs_curve sharp_cubic() {
   std::vector<double> const pts = {0, 0,   1,    0, 1.2, 1.5,  1.3,  0,   2.5, 0.1, 3,
                                    2, 2.9, 0.15, 4, 0,   4.05, -1.2, 4.1, 0,   5,   0.5};
-  return make(3, clamped(11, 3), 2, pts);
+  return make_nurbs_curve(3, clamped(11, 3), 2, pts);
 }
 
 /// A cubic through control points on a helix of radius 1 and pitch 0.6 pi,
@@ -61,7 +49,7 @@ nurbs_curve helix_cubic() {
     double const a = j * M_PI / 4;
     pts.insert(pts.end(), {std::cos(a), std::sin(a), 0.3 * a});
   }
-  return make(3, clamped(n, 3), 3, pts);
+  return make_nurbs_curve(3, clamped(n, 3), 3, pts);
 }
 
 /// Every node on the curve, parameters increasing, and the largest true
@@ -173,9 +161,11 @@ TEST(MeshParametric, ConstantSizeCountFollowsTheExactArcLength) {
 // rational circle's double knots are no corners.
 TEST(MeshParametric, KeepsCornersAndOneSeamNode) {
   // A closed square as a degree-1 NURBS, and a quadratic with a kink.
-  nurbs_curve const square = make(1, {0, 0, 1, 2, 3, 4, 4}, 2, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0});
+  nurbs_curve const square =
+      make_nurbs_curve(1, {0, 0, 1, 2, 3, 4, 4}, 2, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0});
   nurbs_curve const kink =
-      make(2, {0, 0, 0, 1, 1, 2, 2, 2}, 3, {0, 0, 0, 1, 1, 0, 2, 0, 1, 2, 1, 0.5, 3, 2, 1});
+      make_nurbs_curve(2, {0, 0, 0, 1, 1, 2, 2, 2}, 3,
+                       {0, 0, 0, 1, 1, 0, 2, 0, 1, 2, 1, 0.5, 3, 2, 1});
   for (double size : {0.3, 0.07}) {
     parametric_options o;
     o.size = size;
@@ -355,7 +345,7 @@ TEST(MeshParametric, TolerancesHoldOnGeneratedHardCurves) {
     std::vector<double> w;
     if (trial % 2 == 1)
       for (int j = 0; j < n; ++j) w.push_back(weight(rng));
-    nurbs_curve const c = make(p, U, dim, pts, w);
+    nurbs_curve const c = make_nurbs_curve(p, U, dim, pts, w);
     for (double tol : {3e-3, 2e-4}) {
       SCOPED_TRACE(::testing::Message() << "trial " << trial << " degree " << p << " tol " << tol);
       parametric_options o;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "json_fault.h"
 #include "run.h"
 #include "text_format.h"
 
@@ -72,28 +73,9 @@ bool load_nurbs(std::string const& path, NurbsInput& in, std::string& error) {
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded()) {
     // Parse again for the position of the fault, without exceptions.
-    struct Where : json::json_sax_t {
-      std::string what;
-      bool null() override { return true; }
-      bool boolean(bool) override { return true; }
-      bool number_integer(number_integer_t) override { return true; }
-      bool number_unsigned(number_unsigned_t) override { return true; }
-      bool number_float(number_float_t, string_t const&) override { return true; }
-      bool string(string_t&) override { return true; }
-      bool binary(binary_t&) override { return true; }
-      bool start_object(std::size_t) override { return true; }
-      bool key(string_t&) override { return true; }
-      bool end_object() override { return true; }
-      bool start_array(std::size_t) override { return true; }
-      bool end_array() override { return true; }
-      bool parse_error(std::size_t, std::string const&,
-                       nlohmann::detail::exception const& e) override {
-        what = e.what();
-        return false;
-      }
-    } where;
+    filum_tool::json_fault where;
     json::sax_parse(text, &where, json::input_format_t::json, true, true);
-    error = path + ": not valid JSON: " + where.what;
+    error = path + ": not valid JSON: " + where.message;
     return false;
   }
   if (!doc.is_object()) {
@@ -161,15 +143,9 @@ std::string explain_mesh(int status, NurbsInput const& in) {
   if (status == -199) return "storage could not be had, or the element count cannot be stored";
   if (what == "curve") return in.path + ": the curve has no length (all its points coincide)";
   if (what == "size" || what == "sizes") return "check --size";
-  if (what == "min_size") return "check --min-size";
-  if (what == "max_size") return "check --max-size";
   if (what == "chordal_error")
     return "--chordal-error must be >= 0 and not below what the coordinates resolve";
-  if (what == "relative_sag") return "check --chordal-error";
-  if (what == "angular_error") return "check --angular-error";
-  if (what == "gradation") return "check --gradation";
-  if (what == "nefs_min") return "check --nefs-min and --nefs-max";
-  return "rejected: " + what + " (status " + std::to_string(status) + ")";
+  return curve_option_advice(status, what);
 }
 
 }  // namespace

@@ -44,26 +44,18 @@ int run_spline(Command const& command, Arguments const& args) {
     return usage_error(name, error);
   Progress progress(name, args.has("quiet"));
   progress.stage("reading " + args.positional()[0]);
-  Input input;
   bool const tangent_ends = args.has("tangent-ends");
-  if (!load_input(args, input, error) ||
-      !enough_points(input, tangent_ends ? 4 : 2,
-                     tangent_ends ? "(with --tangent-ends the first and last only steer)" : "",
-                     error))
-    return fail(name, error);
-  bool const by_metrics = input.table.has_metrics() && !args.has("size");
-  tavix::dense1D<double, 8> node;
-  if (!by_metrics && !node_sizes(args, input, node, error)) return fail(name, error);
-
-  std::size_t const n = input.table.count();
-  progress.stage("measuring " + std::to_string(n) + " points");
-  CountEstimate const estimate = estimate_input(input, node, by_metrics);
-  double const count = bounded_count(estimate, o);
+  MeasuredInput measured;
   int exit = exit_ok;
-  if (!within_limit(name, args, count, estimate.overflow,
-                    "the size-measured length of the polyline of " + input.path, exit))
+  if (!read_and_measure(name, args, o, progress,
+                        tangent_ends ? "(with --tangent-ends the first and last only steer)" : "",
+                        "the size-measured length of the polyline of ", measured, exit))
     return exit;
-  progress.stage("meshing: about " + filum_tool::brief(count, 3) + " elements");
+  Input const& input = measured.input;
+  bool const by_metrics = measured.by_metrics;
+  tavix::dense1D<double, 8> const& node = measured.sizes;
+  CountEstimate const& estimate = measured.estimate;
+  std::size_t const n = input.table.count();
 
   tavix::dense2D<double> pos = positions(input.table);
   // The chain: with free ends the first and last points are repeated as

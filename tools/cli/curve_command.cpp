@@ -62,17 +62,11 @@ std::string explain(int status, Input const& input) {
   if (what == "size" || what == "sizes")
     return "a size is not > 0: check --size or the size column of " + input.path;
   if (what == "metrics") return "a metric is not valid: check the metric columns of " + input.path;
-  if (what == "min_size") return "check --min-size";
-  if (what == "max_size") return "check --max-size";
   if (what == "chordal_error")
     return "--chordal-error must be >= 0 and not below what the coordinates resolve (64 units "
            "in the last place of the largest one)";
-  if (what == "relative_sag") return "check --chordal-error";
-  if (what == "angular_error") return "check --angular-error";
-  if (what == "gradation") return "check --gradation";
   if (what == "feature_angle") return "--feature-angle must be in [0, 180] degrees";
-  if (what == "nefs_min") return "check --nefs-min and --nefs-max";
-  return "rejected: " + what + " (status " + std::to_string(status) + ")";
+  return curve_option_advice(status, what);
 }
 
 }  // namespace
@@ -104,6 +98,34 @@ std::vector<OptionSpec> curve_options() {
   };
 }
 
+bool read_and_measure(char const* name, Arguments const& args, CountOptions const& o,
+                      Progress& progress, std::string const& tangent_why,
+                      std::string const& measure_name, MeasuredInput& measured, int& exit) {
+  std::string error;
+  Input& input = measured.input;
+  bool const tangent_ends = args.has("tangent-ends");
+  if (!load_input(args, input, error) ||
+      !enough_points(input, tangent_ends ? 4 : 2, tangent_why, error)) {
+    exit = fail(name, error);
+    return false;
+  }
+  measured.by_metrics = input.table.has_metrics() && !args.has("size");
+  if (!measured.by_metrics && !node_sizes(args, input, measured.sizes, error)) {
+    exit = fail(name, error);
+    return false;
+  }
+
+  std::size_t const n = input.table.count();
+  progress.stage("measuring " + std::to_string(n) + " points");
+  measured.estimate = estimate_input(input, measured.sizes, measured.by_metrics);
+  measured.count = bounded_count(measured.estimate, o);
+  if (!within_limit(name, args, measured.count, measured.estimate.overflow,
+                    measure_name + input.path, exit))
+    return false;
+  progress.stage("meshing: about " + filum_tool::brief(measured.count, 3) + " elements");
+  return true;
+}
+
 int run_curve(Command const& command, Arguments const& args, tavix::filum::curve_kind kind) {
   char const* name = command.name;
   std::string error;
@@ -116,25 +138,16 @@ int run_curve(Command const& command, Arguments const& args, tavix::filum::curve
     return usage_error(name, error);
   Progress progress(name, args.has("quiet"));
   progress.stage("reading " + args.positional()[0]);
-  Input input;
   bool const tangent_ends = args.has("tangent-ends");
-  if (!load_input(args, input, error) ||
-      !enough_points(input, tangent_ends ? 4 : 2, tangent_ends ? "(with --tangent-ends)" : "",
-                     error))
-    return fail(name, error);
-  bool const by_metrics = input.table.has_metrics() && !args.has("size");
-  tavix::dense1D<double, 8> sizes;
-  if (!by_metrics && !node_sizes(args, input, sizes, error)) return fail(name, error);
-
-  std::size_t const n = input.table.count();
-  progress.stage("measuring " + std::to_string(n) + " points");
-  CountEstimate const estimate = estimate_input(input, sizes, by_metrics);
-  double const count = bounded_count(estimate, o);
+  MeasuredInput measured;
   int exit = exit_ok;
-  if (!within_limit(name, args, count, estimate.overflow,
-                    "the size-measured length of " + input.path, exit))
+  if (!read_and_measure(name, args, o, progress, tangent_ends ? "(with --tangent-ends)" : "",
+                        "the size-measured length of ", measured, exit))
     return exit;
-  progress.stage("meshing: about " + filum_tool::brief(count, 3) + " elements");
+  Input const& input = measured.input;
+  bool const by_metrics = measured.by_metrics;
+  tavix::dense1D<double, 8> const& sizes = measured.sizes;
+  std::size_t const n = input.table.count();
 
   tavix::dense2D<double> pos = positions(input.table);
   tavix::filum::curve c;

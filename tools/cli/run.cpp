@@ -249,6 +249,16 @@ std::string where_from_options(std::string const& argument) {
 
 }  // namespace
 
+std::string curve_option_advice(int status, std::string const& what) {
+  if (what == "min_size") return "check --min-size";
+  if (what == "max_size") return "check --max-size";
+  if (what == "relative_sag") return "check --chordal-error";
+  if (what == "angular_error") return "check --angular-error";
+  if (what == "gradation") return "check --gradation";
+  if (what == "nefs_min") return "check --nefs-min and --nefs-max";
+  return "rejected: " + what + " (status " + std::to_string(status) + ")";
+}
+
 std::string explain_status(filum_tool::Call call, int status, Input const* input,
                            Arguments const& args) {
   std::string message = filum_tool::describe_status(call, status);

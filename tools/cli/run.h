@@ -88,6 +88,12 @@ std::vector<double> sizes_along_chain(filum_tool::LineMesh const& mesh,
 std::string explain_status(filum_tool::Call call, int status, Input const* input,
                            Arguments const& args);
 
+/// Advice for a rejection by the curve front end (named by curve_status_name)
+/// that every curve command words alike: the size bounds, the relative sag,
+/// the angular error, the gradation and the count bounds; any other name is
+/// reported as rejected with its status.
+std::string curve_option_advice(int status, std::string const& what);
+
 /// True when an -o file is an SVG picture.
 bool wants_picture(Arguments const& args);
 /// Checks that every -o file has a known extension and that --msh-version
@@ -139,6 +145,25 @@ std::vector<OptionSpec> curve_options();
 /// deviation, turning, size ratio, neighbour ratio and, in 2D, crossings.
 std::string curve_report_text(tavix::filum::curve_report const& r, bool closed);
 /// Meshes the input as a curve of `kind` with mesh_curve and writes it.
+/// The input of a curve command, read and measured.
+struct MeasuredInput {
+  Input input;
+  bool by_metrics = false;           // meshed under the file's metrics, not sizes
+  tavix::dense1D<double, 8> sizes;   // node sizes when not by_metrics
+  CountEstimate estimate;
+  double count = 0;                  // estimated elements, within the count options
+};
+
+/// Reads the input file of a curve command, checks that it has enough points
+/// (4 with --tangent-ends, then `tangent_why` says why, else 2), takes its
+/// sizes unless its metrics rule, and holds the estimated element count to
+/// --max-elements (the measured length named by `measure_name` and the
+/// file's path). Reports the stages on `progress`. False when the command
+/// stops, with its exit status in `exit`.
+bool read_and_measure(char const* name, Arguments const& args, CountOptions const& o,
+                      Progress& progress, std::string const& tangent_why,
+                      std::string const& measure_name, MeasuredInput& measured, int& exit);
+
 int run_curve(Command const& command, Arguments const& args, tavix::filum::curve_kind kind);
 
 int run_line(Command const& command, Arguments const& args);

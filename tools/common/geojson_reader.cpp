@@ -1,5 +1,7 @@
 #include "geojson_reader.h"
 
+#include "json_fault.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -17,37 +19,12 @@ namespace {
 
 using json = nlohmann::json;
 
-// Text that is not JSON: a second pass with a handler that only keeps the
-// parser's complaint, so that the tool reports where the text breaks
-// without any exception.
-struct error_position : nlohmann::json_sax<json> {
-  std::size_t position = 0;  // characters read, the one the parser stopped at included
-  std::string message;
-
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, string_t const&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t at, std::string const&,
-                   nlohmann::detail::exception const& ex) override {
-    position = at;
-    message = ex.what();
-    return false;
-  }
-};
-
 // "NAME:LINE:COLUMN: problem" at the character where the parser stopped (for
 // a bad number, its last character).
+// Text that is not JSON gets a second pass whose handler only keeps the
+// parser's complaint, so no exception is needed.
 std::string syntax_error(std::string const& text, std::string const& name) {
-  error_position handler;
+  json_fault handler;
   json::sax_parse(text, &handler);
   std::size_t line = 1, column = 1;
   std::size_t const end = std::min(handler.position > 0 ? handler.position - 1 : 0, text.size());

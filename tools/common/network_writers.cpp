@@ -238,15 +238,6 @@ void write_group_geometry(std::ostream& out, NetworkMesh const& mesh,
   }
 }
 
-std::string extension_of(std::string const& path) {
-  std::size_t const slash = path.find_last_of('/');
-  std::size_t const dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = path.substr(dot + 1);
-  for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return ext;
-}
-
 }  // namespace
 
 void write_network_msh(std::ostream& out, NetworkMesh const& mesh) {

@@ -25,15 +25,6 @@ void write_point_xyz(std::ostream& out, LineMesh const& mesh, std::size_t node) 
       << exact(mesh.coord(node, 2));
 }
 
-std::string extension_of(std::string const& path) {
-  std::size_t const slash = path.find_last_of('/');
-  std::size_t const dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 }  // namespace
 
 namespace {
@@ -184,6 +175,15 @@ void write_csv(std::ostream& out, LineMesh const& mesh) {
     if (params) out << ',' << exact(mesh.params[i]);
     out << '\n';
   }
+}
+
+std::string extension_of(std::string const& path) {
+  std::size_t const slash = path.find_last_of('/');
+  std::size_t const dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
 }
 
 Format format_of(std::string const& path) {

@@ -33,6 +33,10 @@ void write_csv(std::ostream& out, LineMesh const& mesh);
 void write_svg(std::ostream& out, LineMesh const& mesh, PictureInfo const& info);
 
 /// The output formats known by extension.
+/// The extension of the file name at the end of `path`, in lower case and
+/// without its dot; "" when the name has none.
+std::string extension_of(std::string const& path);
+
 enum class Format { msh, vtu, vtk, csv, svg, unknown };
 Format format_of(std::string const& path);
 
