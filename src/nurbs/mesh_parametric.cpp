@@ -254,6 +254,18 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
       edges[2 * q] = j - 1;
       edges[2 * q + 1] = j;
     }
+    // Moves each chosen node to its parameter in tq, on the curve, and
+    // measures the two edges it bounds there.
+    auto move_and_measure = [&]() {
+      int const st = ev.points(tq.data(), k, pq.data());
+      if (st != status::ok) return st;
+      for (std::size_t q = 0; q < k; ++q) {
+        std::size_t const j = movers[q];
+        nodes.t[j] = tq[q];
+        for (std::size_t r = 0; r < d; ++r) nodes.points(r, j) = pq(r, q);
+      }
+      return measure_edges(ev, S, nodes, edges, dev, worst);
+    };
     for (int step = 0; step < kBalanceSteps; ++step) {
       for (std::size_t q = 0; q < k; ++q) {
         std::size_t const j = movers[q];
@@ -268,14 +280,7 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
         if (!(next > lo[q] && next < hi[q])) next = t;
         tq[q] = next;
       }
-      int s = ev.points(tq.data(), k, pq.data());
-      if (s != status::ok) return s;
-      for (std::size_t q = 0; q < k; ++q) {
-        std::size_t const j = movers[q];
-        nodes.t[j] = tq[q];
-        for (std::size_t r = 0; r < d; ++r) nodes.points(r, j) = pq(r, q);
-      }
-      s = measure_edges(ev, S, nodes, edges, dev, worst);
+      int const s = move_and_measure();
       if (s != status::ok) return s;
       for (std::size_t q = 0; q < k; ++q) {
         std::size_t const j = movers[q];
@@ -290,14 +295,7 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
     // Settle each node at its best position (or back where it was), and
     // measure its edges there.
     for (std::size_t q = 0; q < k; ++q) tq[q] = best_t[q];
-    int s = ev.points(tq.data(), k, pq.data());
-    if (s != status::ok) return s;
-    for (std::size_t q = 0; q < k; ++q) {
-      std::size_t const j = movers[q];
-      nodes.t[j] = tq[q];
-      for (std::size_t r = 0; r < d; ++r) nodes.points(r, j) = pq(r, q);
-    }
-    s = measure_edges(ev, S, nodes, edges, dev, worst);
+    int const s = move_and_measure();
     if (s != status::ok) return s;
   }
   return status::ok;
