@@ -158,38 +158,64 @@ class spline_source final : public curve_source {
       k = after == params_.begin() ? 0 : static_cast<std::size_t>(after - params_.begin()) - 1;
     }
     for (std::size_t e = 0; e < m; ++e) {
-      double const ta = t[e], tb = t[e + 1];
       std::size_t k_end = k;
-      (void)locate(tb, k_end);
-      std::size_t const spanned = k_end >= k ? k_end - k + 1 : 1;
-      std::size_t const q = kEdgeSamples * spanned;
-      double dev = 0, turn = 0;
-      // The tangent leaving the edge's first node: at a corner of the
-      // spline the segment after it.
-      std::size_t kk = k;
-      double const u0 = locate(ta, kk);
-      vec<D> prev = u0 == 1.0 && kk + 1 < segment_count() ? derivative_at(segments_[kk + 1], 0.0)
-                                                          : derivative_at(segments_[kk], u0);
-      for (std::size_t i = 1; i <= q; ++i) {
-        double const ti = ta + (tb - ta) * static_cast<double>(i) / static_cast<double>(q);
-        double const u = locate(ti, kk);
-        spline_segment<D> const& g = segments_[kk];
-        if (i < q) {
-          vec<D> const p = spline_segment_point(g, u);
-          dev = std::fmax(dev, point_segment_distance(D, &p[0], points.col(e), points.col(e + 1)));
-        }
-        vec<D> const d = derivative_at(g, u);
-        turn += angle_between(D, &prev[0], &d[0]);
-        prev = d;
-      }
-      (void)locate(ta, k);
-      deviation[e] = dev;
-      turning[e] = turn;
+      (void)locate(t[e + 1], k_end);
+      measure_edge(points.col(e), points.col(e + 1), t[e], t[e + 1], k, k_end, deviation[e],
+                   turning[e]);
+      k = k_end;
     }
     return true;
   }
 
  private:
+  // The edge from node a at parameter ta to node b at tb, over segments k
+  // to k_end: its deviation (the largest distance of the curve from it)
+  // and the turning of the curve's tangent along it. Every segment under
+  // the edge is sampled kEdgeSamples times over its own part, however
+  // short its parameter span: a short segment between two long ones can
+  // swing out in a wide loop that samples at equal steps of the edge's
+  // parameter would step over.
+  void measure_edge(double const* a, double const* b, double ta, double tb, std::size_t k,
+                    std::size_t k_end, double& deviation, double& turning) const {
+    double dev = 0, turn = 0, last = 0;
+    bool started = false;
+    vec<D> prev{};
+    for (std::size_t s = k; s <= k_end && s < segment_count(); ++s) {
+      double const lo = std::fmax(ta, params_[s]), hi = std::fmin(tb, params_[s + 1]);
+      if (!(hi > lo)) continue;
+      double const span = params_[s + 1] - params_[s];
+      double const ua = (lo - params_[s]) / span, ub = std::fmin((hi - params_[s]) / span, 1.0);
+      spline_segment<D> const& g = segments_[s];
+      // The tangent leaving the edge's first node is the one of the first
+      // segment with a part under the edge: at a corner of the spline the
+      // segment after it.
+      if (!started) prev = derivative_at(g, ua);
+      started = true;
+      // Distances at the samples of this part (the nodes' own being 0); a
+      // local largest one is raised to the peak of the parabola through it
+      // and its neighbours, where the true farthest point between samples
+      // lies to third order.
+      double before = -1;
+      for (std::size_t i = 1; i <= kEdgeSamples; ++i) {
+        double const u = ua + (ub - ua) * static_cast<double>(i) / static_cast<double>(kEdgeSamples);
+        double here = 0;
+        if (i < kEdgeSamples || hi < tb) {
+          vec<D> const p = spline_segment_point(g, u);
+          here = point_segment_distance(D, &p[0], a, b);
+        }
+        dev = std::fmax(dev, before < 0 ? last : sampled_peak(before, last, here));
+        before = last;
+        last = here;
+        vec<D> const d = derivative_at(g, u);
+        turn += angle_between(D, &prev[0], &d[0]);
+        prev = d;
+      }
+      dev = std::fmax(dev, last);
+    }
+    deviation = dev;
+    turning = turn;
+  }
+
   std::size_t segment_count() const {
     return pts_.closed ? pts_.columns.size() : pts_.columns.size() - 1;
   }

@@ -34,6 +34,24 @@ constexpr double kFarBeyond = 1.25;
 constexpr double kCuspTolerances = 4;
 constexpr double kQuarterTurn = 1.5707963267948966;
 
+// Length of edge e of `line` measured along the samples of the curve
+// between its ends, `first` a sample at or before its start.
+double length_under_edge(sampled_curve const& samples, curve_line const& line, std::size_t e,
+                         std::size_t first) {
+  int const dim = static_cast<int>(line.points.rows());
+  std::size_t const n = samples.params.size();
+  double const ta = line.params[e], tb = line.params[e + 1];
+  double const* from = line.points.col(e);
+  double length = 0;
+  for (std::size_t k = first; k < n && samples.params[k] < tb; ++k) {
+    if (!(samples.params[k] > ta)) continue;
+    double const* q = samples.pos.col(samples.chain[k]);
+    length += point_distance(dim, from, q);
+    from = q;
+  }
+  return length + point_distance(dim, from, line.points.col(e + 1));
+}
+
 }  // namespace
 
 bool edge_fails(curve_options const& options, edge_measures const& m, std::size_t e,
@@ -82,7 +100,6 @@ bool lower_sizes_at_failures(sampled_curve const& samples, curve_line const& lin
                              bool exact, dense1D<double, 8>& sizes) {
   std::size_t const edges = m.deviation.size();
   std::size_t const n = samples.params.size();
-  int const dim = static_cast<int>(line.points.rows());
   bool failed = false;
   std::size_t j = 0;
   for (std::size_t e = 0; e < edges; ++e) {
@@ -105,13 +122,15 @@ bool lower_sizes_at_failures(sampled_curve const& samples, curve_line const& lin
     if (options.angular_error > 0 && m.turning[e] > 0)
       factor = std::fmin(factor, kAimShare * options.angular_error / m.turning[e]);
     factor = std::fmax(factor, kLeastFactor);
-    // Never 0, which the size law reads as "no limit" (an edge between two
-    // nodes on one point).
-    double const target = std::fmax(
-        factor * point_distance(dim, line.points.col(e), line.points.col(e + 1)), DBL_MIN);
     double const ta = line.params[e], tb = line.params[e + 1];
     // The samples under the edge and the one on either side of it.
     while (j + 1 < n && samples.params[j + 1] <= ta) ++j;
+    // A share of the edge's length along the curve, not of its chord: an
+    // edge whose ends meet across a loop has a chord near 0, and sizes cut
+    // to a share of it would fill the whole loop with nodes. Never 0, which
+    // the size law reads as "no limit" (an edge between two nodes on one
+    // point).
+    double const target = std::fmax(factor * length_under_edge(samples, line, e, j), DBL_MIN);
     for (std::size_t k = j; k < n; ++k) {
       sizes[k] = std::fmin(sizes[k], target);
       if (samples.params[k] >= tb) break;

@@ -228,6 +228,38 @@ TEST(MeshCurve, ChordalAndAngularTolerancesHoldOnEveryEdge) {
       }
 }
 
+// An edge whose ends nearly meet across a loop of the curve has a chord far
+// shorter than the curve under it: mending it must take sizes from the
+// curve's length under it, not from that chord, or the loop fills with
+// nodes. Here the spline's tiny segment between two long ones swings out in
+// a wide loop (from a fuzzed input: 75100 elements where 5 do).
+TEST(MeshCurve, AnEdgeAcrossALoopIsMendedByTheCurveUnderIt) {
+  CurveCase cc;
+  cc.name = "loop";
+  cc.points = {{0, 0}, {21.57421875, 62.6875}, {-0.00390625, 1e-12}, {0, 0}, {2, 1}};
+  struct Row {
+    double chordal_error, relative_sag;
+    unsigned nefs_min;
+  };
+  Row const rows[] = {{1, 0, 1}, {1, 0.5, 1}, {26.78, 0.68, 5}};
+  for (curve_kind kind : {curve_kind::spline_c1, curve_kind::spline_c2})
+    for (Row const& row : rows) {
+      SCOPED_TRACE(std::string(kind_name(kind)) + " chordal " + std::to_string(row.chordal_error));
+      curve_options o;
+      o.chordal_error = row.chordal_error;
+      o.relative_sag = row.relative_sag;
+      o.nefs_min = row.nefs_min;
+      Meshed const r = run(cc, kind, o);
+      ASSERT_EQ(r.status, 0);
+      Truth const truth(cc, kind);
+      double worst = 0;
+      for (std::size_t e = 0; e + 1 < r.count(); ++e)
+        worst = std::max(worst, edge_deviation(truth, r, e, kind));
+      EXPECT_LE(worst, o.chordal_error);
+      EXPECT_LE(r.count(), 40u);
+    }
+}
+
 TEST(MeshCurve, FeaturesAndKeptPointsAreNodes) {
   for (auto const& cc : {square(), airfoil(), coast(4)}) {
     SCOPED_TRACE(cc.name);

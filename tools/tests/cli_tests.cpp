@@ -186,7 +186,7 @@ TEST(Cli, LineMeshesFilesAndWritesEveryFormat) {
   check_cases({
       {"line " + data("circle.csv") + " --size 0.3 --chordal-error 0.01 -o " + msh,
        0,
-       {"line: ", " elements", "(target size 0.249 .. 0.2545)", "wrote " + msh}},
+       {"line: ", " elements", "(target size 0.25 .. 0.2555)", "wrote " + msh}},
       {"line " + data("graded.csv") + " -o " + csv, 0, {"(target size 0.1 .. 0.2715)"}},
       {"line " + data("helix_metrics.txt") + " --nefs-max 20 -o " + svg,
        0,

@@ -62,6 +62,17 @@ inline double angle_between(int dim, double const* u, double const* v) {
   return std::atan2(cross, dot);
 }
 
+/// The largest value near three samples a, b, c of a function at equal
+/// steps: b, or where b is a local maximum the peak of the parabola through
+/// the three, which bounds the function between the samples to third order
+/// in the step.
+inline double sampled_peak(double a, double b, double c) {
+  double const bend = 2 * b - a - c;
+  if (!(b >= a && b >= c && bend > 0)) return b;
+  double const slope = c - a;
+  return b + slope * slope / (8 * bend);
+}
+
 /// Euclidean distance between two points of dim coordinates, by the
 /// library's one distance formula.
 inline double point_distance(int dim, double const* a, double const* b) {
