@@ -55,18 +55,26 @@ void limit_sizes(sampled_curve const& samples, curve_options const& options, boo
                  dense1D<double, 8>& sizes) {
   std::size_t const n = sizes.size();
   double const floor = options.min_size;
+  bool const by_curvature =
+      options.relative_sag > 0 || options.chordal_error > 0 || options.angular_error > 0;
+  double* const h = sizes.data();
   for (std::size_t j = 0; j < n; ++j) {
-    double h = std::fmin(sizes[j], options.max_size);
-    double const k = curvature_at(samples, j);
-    if (options.relative_sag > 0) h = std::fmin(h, std::fmax(floor, chordal_size(-options.relative_sag, k)));
-    if (options.chordal_error > 0)
-      h = std::fmin(h, std::fmax(floor, chordal_size(kGuessShare * options.chordal_error, k)));
-    if (options.angular_error > 0 && k > 0)
-      h = std::fmin(h, std::fmax(floor, kGuessShare * options.angular_error / k));
+    // Comparisons rather than fmin and fmax: the sizes are numbers here,
+    // and this loop runs once per sample of a curve of millions.
+    double size = h[j] < options.max_size ? h[j] : options.max_size;
+    if (by_curvature) {
+      double const k = curvature_at(samples, j);
+      if (options.relative_sag > 0)
+        size = std::fmin(size, std::fmax(floor, chordal_size(-options.relative_sag, k)));
+      if (options.chordal_error > 0)
+        size = std::fmin(size, std::fmax(floor, chordal_size(kGuessShare * options.chordal_error, k)));
+      if (options.angular_error > 0 && k > 0)
+        size = std::fmin(size, std::fmax(floor, kGuessShare * options.angular_error / k));
+    }
     // A limit whose formula underflows (a relative sag of 1e-300 on a
     // sharp bend) gives no size at all, which the size law would read as
     // "no limit": the least normal size stands for it.
-    sizes[j] = std::fmax(h, kLeastSize);
+    h[j] = size > kLeastSize ? size : kLeastSize;
   }
   if (closed) sizes[0] = sizes[n - 1] = std::fmin(sizes[0], sizes[n - 1]);
   grade_sizes(samples, options.gradation, closed, sizes);
