@@ -4,61 +4,112 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace filum_cli {
 namespace {
 
-// Cell coordinates are held to this magnitude so that they and their
-// neighbours fit the 21 bits per axis of the key; a
-// point beyond it shares a border cell with its neighbours, which is only
-// slower, never wrong, since every candidate is measured.
-constexpr double kCellBound = (1 << 20) - 2;
+// Points per leaf of the tree: few enough to measure them all, enough that
+// the tree stays small.
+constexpr std::size_t kLeafPoints = 8;
 
-// The points whose size differs from the background, bucketed in a grid of
-// cells as wide as the distance over which a point can change the size: a
-// query looks at its own cell and the neighbouring ones only.
-struct ConeGrid {
+// The points whose size is below the background, in a tree of boxes that
+// each know their least size: a query visits a box only when a point in it
+// could lower the size found so far (its least size plus the gradation times
+// the distance to the box is below it), nearer boxes first, so that a query
+// near many points measures few of them and a query far from all of them
+// measures none.
+struct ConeTree {
+  struct Box {
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    double least = 0;
+    std::uint32_t first = 0, last = 0;  // points order[first .. last - 1]
+    std::int32_t left = -1, right = -1;
+  };
+
   int dim = 2;
-  double background = 0, gradation = 0, cell = 1;
-  std::vector<double> coords, sizes;                           // of the points off the background
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;  // (cell key, point), sorted
+  double background = 0, gradation = 0;
+  std::vector<double> coords, sizes;  // of the points below the background
+  std::vector<std::uint32_t> order;
+  std::vector<Box> boxes;
 
-  std::int64_t cell_of(double x) const {
-    return static_cast<std::int64_t>(std::floor(std::clamp(x / cell, -kCellBound, kCellBound)));
-  }
-  static std::uint64_t key(std::int64_t const c[3]) {
-    // 21 bits per axis, offset to be non-negative.
-    std::uint64_t k = 0;
-    for (int i = 0; i < 3; ++i)
-      k = (k << 21) | static_cast<std::uint64_t>(c[i] + (std::int64_t{1} << 20));
-    return k;
+  double coord(std::uint32_t k, int i) const {
+    return coords[static_cast<std::size_t>(k) * dim + i];
   }
 
-  double size_at(double const* x) const {
-    double raised = background, lowered = HUGE_VAL;
-    std::int64_t centre[3] = {0, 0, 0};
-    for (int i = 0; i < dim; ++i) centre[i] = cell_of(x[i]);
-    int const reach_z = dim == 3 ? 1 : 0;
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dz = -reach_z; dz <= reach_z; ++dz) {
-          std::int64_t const c[3] = {centre[0] + dx, centre[1] + dy, centre[2] + dz};
-          std::uint64_t const k = key(c);
-          auto it =
-              std::lower_bound(keyed.begin(), keyed.end(), std::make_pair(k, std::uint32_t{0}));
-          for (; it != keyed.end() && it->first == k; ++it) {
-            double const* p = &coords[static_cast<std::size_t>(it->second) * dim];
-            double d = 0;
-            for (int i = 0; i < dim; ++i) d += (x[i] - p[i]) * (x[i] - p[i]);
-            double const h = sizes[it->second], change = gradation * std::sqrt(d);
-            if (h < background)
-              lowered = std::min(lowered, h + change);
-            else
-              raised = std::max(raised, h - change);
-          }
+  // Builds the box of order[first .. last - 1] and, above a leaf, its two
+  // halves split at the median of its longest side. Returns its index.
+  std::int32_t build(std::uint32_t first, std::uint32_t last) {
+    Box b;
+    b.first = first;
+    b.last = last;
+    b.least = HUGE_VAL;
+    for (int i = 0; i < dim; ++i) {
+      b.lo[i] = HUGE_VAL;
+      b.hi[i] = -HUGE_VAL;
+    }
+    for (std::uint32_t j = first; j < last; ++j) {
+      b.least = std::min(b.least, sizes[order[j]]);
+      for (int i = 0; i < dim; ++i) {
+        b.lo[i] = std::min(b.lo[i], coord(order[j], i));
+        b.hi[i] = std::max(b.hi[i], coord(order[j], i));
+      }
+    }
+    auto const at = static_cast<std::int32_t>(boxes.size());
+    boxes.push_back(b);
+    if (last - first <= kLeafPoints) return at;
+    int axis = 0;
+    for (int i = 1; i < dim; ++i)
+      if (b.hi[i] - b.lo[i] > b.hi[axis] - b.lo[axis]) axis = i;
+    std::uint32_t const middle = first + (last - first) / 2;
+    std::nth_element(
+        order.begin() + first, order.begin() + middle, order.begin() + last,
+        [&](std::uint32_t a, std::uint32_t c) { return coord(a, axis) < coord(c, axis); });
+    std::int32_t const left = build(first, middle);
+    std::int32_t const right = build(middle, last);
+    boxes[static_cast<std::size_t>(at)].left = left;
+    boxes[static_cast<std::size_t>(at)].right = right;
+    return at;
+  }
+
+  // The least size a point of box b can give at x.
+  double bound(Box const& b, double const* x) const {
+    double d = 0;
+    for (int i = 0; i < dim; ++i) {
+      double const e = std::max({b.lo[i] - x[i], 0.0, x[i] - b.hi[i]});
+      d += e * e;
+    }
+    return b.least + gradation * std::sqrt(d);
+  }
+
+  double size_at(double const* x, std::vector<std::int32_t>& stack) const {
+    double h = background;
+    stack.clear();
+    stack.push_back(0);
+    while (!stack.empty()) {
+      Box const& b = boxes[static_cast<std::size_t>(stack.back())];
+      stack.pop_back();
+      if (bound(b, x) >= h) continue;
+      if (b.left < 0) {
+        for (std::uint32_t j = b.first; j < b.last; ++j) {
+          double d = 0;
+          for (int i = 0; i < dim; ++i)
+            d += (x[i] - coord(order[j], i)) * (x[i] - coord(order[j], i));
+          h = std::min(h, sizes[order[j]] + gradation * std::sqrt(d));
         }
-    return std::min(raised, lowered);
+        continue;
+      }
+      // The nearer half last, so that it is searched first; a half that
+      // cannot lower h is not searched.
+      double const bl = bound(boxes[static_cast<std::size_t>(b.left)], x);
+      double const br = bound(boxes[static_cast<std::size_t>(b.right)], x);
+      std::int32_t const nearer = bl <= br ? b.left : b.right;
+      std::int32_t const farther = bl <= br ? b.right : b.left;
+      if (std::max(bl, br) < h) stack.push_back(farther);
+      if (std::min(bl, br) < h) stack.push_back(nearer);
+    }
+    return h;
   }
 };
 
@@ -67,45 +118,40 @@ struct ConeGrid {
 tavix::filum::size_function background_size_function(tavix::dense2D<double> const& points,
                                                      tavix::dense1D<double, 8> const& sizes,
                                                      double background, double gradation) {
-  auto grid = std::make_shared<ConeGrid>();
-  grid->dim = static_cast<int>(points.rows());
-  grid->background = background;
-  grid->gradation = gradation;
-  double least = background, most = background;
-  grid->coords.reserve(points.cols() * points.rows());
-  grid->sizes.reserve(points.cols());
+  auto tree = std::make_shared<ConeTree>();
+  tree->dim = static_cast<int>(points.rows());
+  tree->background = background;
+  tree->gradation = gradation;
+  double least = background;
+  tree->coords.reserve(points.cols() * points.rows());
+  tree->sizes.reserve(points.cols());
   for (std::size_t j = 0; j < points.cols(); ++j) {
-    if (sizes[j] == background) continue;
+    if (!(sizes[j] < background)) continue;
     least = std::min(least, sizes[j]);
-    most = std::max(most, sizes[j]);
-    for (int i = 0; i < grid->dim; ++i) grid->coords.push_back(points(i, j));
-    grid->sizes.push_back(sizes[j]);
+    for (int i = 0; i < tree->dim; ++i) tree->coords.push_back(points(i, j));
+    tree->sizes.push_back(sizes[j]);
   }
   // A point's size that is not > 0 (NaN included) leaves no field: every
   // size is NaN, which the curve front end refuses.
   bool const valid =
       std::all_of(sizes.begin(), sizes.begin() + points.cols(), [](double h) { return h > 0; });
-  // Without gradation a point's size holds everywhere: the largest, or the
-  // smallest where one is below the background.
-  double const flat = !valid ? std::nan("") : least < background ? least : most;
-  if (!valid || gradation == 0 || grid->sizes.empty()) {
+  // Without gradation the smallest size holds everywhere.
+  double const flat = valid ? least : std::nan("");
+  if (!valid || gradation == 0 || tree->sizes.empty()) {
     return [flat](tavix::dense2D<double> const& p, tavix::dense1D<double, 8>& out) {
       for (std::size_t j = 0; j < p.cols(); ++j) out[j] = flat;
       return 0;
     };
   }
-  // A point changes the size within |its size - background| / gradation.
-  grid->cell = std::max(background - least, most - background) / gradation;
-  std::size_t const n = grid->sizes.size();
-  grid->keyed.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    std::int64_t c[3] = {0, 0, 0};
-    for (int i = 0; i < grid->dim; ++i) c[i] = grid->cell_of(grid->coords[k * grid->dim + i]);
-    grid->keyed.emplace_back(ConeGrid::key(c), static_cast<std::uint32_t>(k));
-  }
-  std::sort(grid->keyed.begin(), grid->keyed.end());
-  return [grid](tavix::dense2D<double> const& p, tavix::dense1D<double, 8>& out) {
-    for (std::size_t j = 0; j < p.cols(); ++j) out[j] = grid->size_at(p.col(j));
+  std::size_t const n = tree->sizes.size();
+  tree->order.resize(n);
+  std::iota(tree->order.begin(), tree->order.end(), std::uint32_t{0});
+  tree->boxes.reserve(2 * (n / kLeafPoints + 1));
+  tree->build(0, static_cast<std::uint32_t>(n));
+  return [tree](tavix::dense2D<double> const& p, tavix::dense1D<double, 8>& out) {
+    std::vector<std::int32_t> stack;
+    stack.reserve(128);
+    for (std::size_t j = 0; j < p.cols(); ++j) out[j] = tree->size_at(p.col(j), stack);
     return 0;
   };
 }

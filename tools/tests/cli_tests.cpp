@@ -638,11 +638,11 @@ TEST(Cli, LineAndSplineUnderALawPlaceTheLawsCells) {
 }
 
 // --background-size through the curve front end: the size of every node is
-// the background size, changed near the points towards their own sizes at
-// the rate of the gradation; measured on the written nodes against the
-// points' sizes by straight distances, with a background below some point
-// sizes and above others. Node sizes are read off the sampled field, which
-// lies a little below the field's cones between samples, never above them.
+// the background size lowered near the points by the gradation, measured on
+// the written nodes against the points' sizes by straight distances, with a
+// background below one point's size (which leaves it as it is) and above
+// the others'. Node sizes are read off the sampled field, which lies a
+// little below the field's cones between samples, never above them.
 TEST(Cli, SplineBackgroundSizeGrowsFromThePointsSizes) {
   std::string const out = temp("background.csv");
   double const background = 0.2, g = 0.5;
@@ -658,13 +658,8 @@ TEST(Cli, SplineBackgroundSizeGrowsFromThePointsSizes) {
   while (std::getline(in, line)) {
     double x = 0, y = 0, h = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &x, &y, &h), 3) << line;
-    double raised = background, lowered = HUGE_VAL;
-    for (auto const& p : points) {
-      double const d = std::hypot(x - p[0], y - p[1]);
-      if (p[2] < background) lowered = std::min(lowered, p[2] + g * d);
-      if (p[2] > background) raised = std::max(raised, p[2] - g * d);
-    }
-    double const want = std::min(raised, lowered);
+    double want = background;
+    for (auto const& p : points) want = std::min(want, p[2] + g * std::hypot(x - p[0], y - p[1]));
     EXPECT_LE(h, want * (1 + 1e-12)) << line;
     EXPECT_GE(h, 0.99 * want) << line;
     ++nodes;
