@@ -581,7 +581,7 @@ TEST(Cli, CurveCommandsNameTheRejectedOptionOrLine) {
 }
 
 // The nodes written by a curve command as (x, y) pairs, in order.
-std::vector<std::array<double, 2>> csv_nodes(std::string const& path) {
+static std::vector<std::array<double, 2>> csv_nodes(std::string const& path) {
   std::vector<std::array<double, 2>> nodes;
   std::istringstream in(slurp(path));
   std::string line;
