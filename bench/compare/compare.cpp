@@ -14,7 +14,8 @@
 // Time: the best of several runs of the timed part (building the tool's
 // input from the points, meshing and, where the tool gives parameters only,
 // evaluating the points; for filum the call alone on fresh outputs); the
-// edges are read back untimed.
+// edges are read back untimed. W5 times the median instead, at each tool's
+// matched setting (nurbs_workload.cpp).
 //
 //   filum_compare [--quick] [W...]   --quick: one run each, for a smoke test;
 //                                    names: only those workloads

@@ -249,7 +249,8 @@ std::vector<TunedVariant> nurbs(Nurbs const& curve) {
       {"OpenCASCADE", "B-spline, TangentialDeflection", "curvature deflection e, angle 0.5",
        distribution([](GeomAdaptor_Curve const& c, double e) {
          // The angle does not limit: a chord of sag e on a circle of radius
-         // r turns by 2 sqrt(2 e / r), under 0.1 here.
+         // r turns by 2 sqrt(2 e / r), under 0.1 here, and angles from 0.05
+         // to 1.5 gave the same points on every W5 curve.
          return GCPnts_TangentialDeflection(c, 0.5, e);
        })},
       {"OpenCASCADE", "B-spline, QuasiUniformDeflection", "deflection e",
