@@ -144,6 +144,33 @@ void start_closed_chain_at(std::vector<Point3>& chain, Point3 start) {
   chain.push_back(chain.front());
 }
 
+/// Adds `curve` to the OCC kernel as B-splines: one, or the open pieces of
+/// a closed one, each piece starting at the previous one's end point and
+/// the last ending at the first one's start.
+void add_bspline(Nurbs const& curve) {
+  std::vector<Nurbs> const parts = open_pieces(curve);
+  std::vector<int> joins;  // the point tags where pieces start and end
+  for (std::size_t piece = 0; piece < parts.size(); ++piece) {
+    Nurbs const& part = parts[piece];
+    std::vector<int> poles;
+    poles.reserve(part.poles.size());
+    for (std::size_t k = 0; k < part.poles.size(); ++k) {
+      Point3 const& p = part.poles[k];
+      bool const joins_previous = k == 0 && piece > 0;
+      bool const closes = k + 1 == part.poles.size() && piece > 0 && piece + 1 == parts.size();
+      poles.push_back(joins_previous ? joins.back()
+                      : closes       ? joins.front()
+                                     : gmsh::model::occ::addPoint(p.x, p.y, p.z));
+    }
+    if (joins.empty()) joins.push_back(poles.front());
+    joins.push_back(poles.back());
+    std::vector<double> knots;
+    std::vector<int> mults;
+    part.distinct_knots(knots, mults);
+    gmsh::model::occ::addBSpline(poles, -1, part.degree, part.weights, knots, mults);
+  }
+}
+
 /// Geo points through `points`, each with mesh size `size` (0: none).
 std::vector<int> geo_points(std::vector<Point> const& points, double size) {
   std::vector<int> tags;
@@ -270,34 +297,7 @@ std::vector<TunedVariant> nurbs(Nurbs const& curve) {
         if (radius > 0) gmsh::option::setNumber("Mesh.MeshSizeMax", std::sqrt(8 * e * radius));
         gmsh::option::setNumber("Mesh.MeshSizeFromPoints", 0);
         gmsh::option::setNumber("Mesh.MeshSizeExtendFromBoundary", 0);
-        std::vector<Nurbs> const parts = open_pieces(curve);
-        std::vector<int> ends;  // the point tags of the pieces' joins
-        for (Nurbs const& part : parts) {
-          // Each piece starts at the previous one's end point, and the last
-          // piece of a split closed curve ends at the first one's start.
-          std::vector<int> poles;
-          poles.reserve(part.poles.size());
-          for (std::size_t k = 0; k < part.poles.size(); ++k) {
-            Point3 const& p = part.poles[k];
-            bool const joins_previous = k == 0 && !ends.empty();
-            bool const closes =
-                k + 1 == part.poles.size() && parts.size() > 1 && &part == &parts.back();
-            poles.push_back(joins_previous ? ends.back()
-                            : closes       ? ends.front()
-                                           : gmsh::model::occ::addPoint(p.x, p.y, p.z));
-          }
-          if (ends.empty()) ends.push_back(poles.front());
-          ends.push_back(poles.back());
-          std::vector<double> knots;
-          std::vector<int> mults;
-          for (double u : part.knots) {
-            if (!knots.empty() && knots.back() == u)
-              ++mults.back();
-            else
-              knots.push_back(u), mults.push_back(1);
-          }
-          gmsh::model::occ::addBSpline(poles, -1, part.degree, part.weights, knots, mults);
-        }
+        add_bspline(curve);
         gmsh::model::occ::synchronize();
         gmsh::model::mesh::generate(1);
         clock.stop();

@@ -34,13 +34,12 @@ constexpr double kTargetElements = 1e4;
 
 // ---- curves ---------------------------------------------------------------
 
-std::vector<double> clamped_uniform_knots(std::size_t n, int p) {
-  std::vector<double> u(n + static_cast<std::size_t>(p) + 1);
-  for (std::size_t i = 0; i < u.size(); ++i)
-    u[i] = i <= static_cast<std::size_t>(p) ? 0.0
-           : i >= n                         ? 1.0
-                                            : static_cast<double>(i - static_cast<std::size_t>(p)) /
-                          static_cast<double>(n - static_cast<std::size_t>(p));
+/// The n + p + 1 knots of a clamped curve of n poles and degree p on [0, 1]:
+/// p + 1 zeros, the n - p - 1 inner knots evenly spaced, p + 1 ones.
+std::vector<double> clamped_uniform_knots(int n, int p) {
+  std::vector<double> u;
+  for (int i = 0; i < n + p + 1; ++i)
+    u.push_back(i <= p ? 0.0 : i >= n ? 1.0 : static_cast<double>(i - p) / (n - p));
   return u;
 }
 
@@ -50,7 +49,7 @@ Nurbs hairpin_cubic() {
   for (int j = 0; j < 40; ++j)
     c.poles.push_back(
         {j + (j % 3 == 1 ? 0.9 : 0.0), (j % 2 == 0 ? 1.0 : -1.0) * (1 + 0.5 * std::sin(j)), 0.0});
-  c.knots = clamped_uniform_knots(c.poles.size(), c.degree);
+  c.knots = clamped_uniform_knots(static_cast<int>(c.poles.size()), c.degree);
   return c;
 }
 
@@ -75,7 +74,7 @@ Nurbs helix() {
   double const step = kPi / 4, radius = 6 / (4 + 2 * std::cos(step));
   for (int j = 0; j <= 40; ++j)
     c.poles.push_back({radius * std::cos(j * step), radius * std::sin(j * step), 0.2 * j * step});
-  c.knots = clamped_uniform_knots(c.poles.size(), c.degree);
+  c.knots = clamped_uniform_knots(static_cast<int>(c.poles.size()), c.degree);
   return c;
 }
 

@@ -102,12 +102,7 @@ Handle(Geom_BSplineCurve) bspline_of(Nurbs const& c) {
   }
   std::vector<double> distinct;
   std::vector<int> mults;
-  for (double u : c.knots) {
-    if (!distinct.empty() && distinct.back() == u)
-      ++mults.back();
-    else
-      distinct.push_back(u), mults.push_back(1);
-  }
+  c.distinct_knots(distinct, mults);
   int const m = static_cast<int>(distinct.size());
   TColStd_Array1OfReal knots(1, m);
   TColStd_Array1OfInteger multiplicities(1, m);

@@ -138,6 +138,19 @@ Point3 Nurbs::at(double t) const {
   return {x / w, y / w, z / w};
 }
 
+void Nurbs::distinct_knots(std::vector<double>& values, std::vector<int>& multiplicities) const {
+  values.clear();
+  multiplicities.clear();
+  for (double u : knots) {
+    if (!values.empty() && values.back() == u) {
+      ++multiplicities.back();
+    } else {
+      values.push_back(u);
+      multiplicities.push_back(1);
+    }
+  }
+}
+
 CurveTruth::CurveTruth(Nurbs curve) : curve_(std::move(curve)) {
   constexpr std::size_t kSamples = std::size_t{1} << 18;
   t_.resize(kSamples + 1);

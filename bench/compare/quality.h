@@ -66,6 +66,9 @@ struct Nurbs {
   double first() const { return knots[static_cast<std::size_t>(degree)]; }
   double last() const { return knots[poles.size()]; }
   Point3 at(double t) const;
+  /// The knots as distinct values and their multiplicities, as the peers
+  /// take them.
+  void distinct_knots(std::vector<double>& values, std::vector<int>& multiplicities) const;
 };
 
 /// What a chain of nodes achieves on a NURBS curve.
