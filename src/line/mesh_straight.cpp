@@ -184,11 +184,12 @@ class sized_segments {
       double const* b = pos_.col(indices_[k + 1]);
       detail::geometric_progression const fraction(sizes_[k], sizes_[k + 1]);
       double const cumulative[2] = {0, lengths_[k]};
-      detail::for_each_equal_step(cumulative, 2, counts_[k], [&](std::uint64_t, std::size_t, double x) {
-        detail::point_at_fraction<dim>(a, b, fraction(x), pos_.col(col));
-        *out++ = static_cast<unsigned>(col++);
-        return true;
-      });
+      detail::for_each_equal_step(
+          cumulative, 2, counts_[k], [&](std::uint64_t, std::size_t, double x) {
+            detail::point_at_fraction<dim>(a, b, fraction(x), pos_.col(col));
+            *out++ = static_cast<unsigned>(col++);
+            return true;
+          });
       start = indices_[k + 1];
     }
     *out = indices_[n - 1];

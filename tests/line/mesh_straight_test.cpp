@@ -267,8 +267,9 @@ int segment_by_segment(Mat& pos, Ids const& line, Vec const& sizes, bool force_e
     Vec const params = vec(std::vector<double>{0, 1});
     Vec out_params, out_sizes;
     int const status = tavix::filum::mesh_line(
-        pos, ids({start, end}), params, vec(std::vector<double>{sizes[k], sizes[k + 1]}), force_even, 1,
-        filum_test::kNoMax, std::numeric_limits<double>::max(), 0, out, out_params, out_sizes);
+        pos, ids({start, end}), params, vec(std::vector<double>{sizes[k], sizes[k + 1]}),
+        force_even, 1, filum_test::kNoMax, std::numeric_limits<double>::max(), 0, out, out_params,
+        out_sizes);
     if (status != 0) return status;
     out.resize(out.size() - 1);  // the segment's end starts the next one
     start = end;
@@ -305,10 +306,18 @@ hard_polyline make_hard_polyline(int dim, std::size_t n) {
     p.line[k] = static_cast<unsigned>(k);
     double const base = 0.05 + 0.3 * (k % 5) / 4.0;
     switch (k % 4) {
-      case 0: p.sizes[k] = base; break;
-      case 1: p.sizes[k] = base * (1 + 1e-4); break;
-      case 2: p.sizes[k] = base * 7; break;
-      default: p.sizes[k] = base / 3; break;
+      case 0:
+        p.sizes[k] = base;
+        break;
+      case 1:
+        p.sizes[k] = base * (1 + 1e-4);
+        break;
+      case 2:
+        p.sizes[k] = base * 7;
+        break;
+      default:
+        p.sizes[k] = base / 3;
+        break;
     }
   }
   return p;

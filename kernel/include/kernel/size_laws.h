@@ -92,15 +92,13 @@ class geometric_progression {
   enum class form { logarithmic, expansion, power };
   double r_;
   form form_ = form::power;
-  double L_ = 0;            // logarithmic: ln(b) - ln(a)
-  double denominator_ = 0;  // logarithmic: e^(-|L|) - 1; power: r - 1
+  double L_ = 0;                     // logarithmic: ln(b) - ln(a)
+  double denominator_ = 0;           // logarithmic: e^(-|L|) - 1; power: r - 1
   double e2_ = 0, e3_ = 0, e4_ = 0;  // expansion: (r - 1) / 2, / 3, / 4
 };
 
 /// The progression's sum at x for the sizes a and b (geometric_progression).
-inline double geometric_sum(double x, double a, double b) {
-  return geometric_progression(a, b)(x);
-}
+inline double geometric_sum(double x, double a, double b) { return geometric_progression(a, b)(x); }
 
 /// The size at the fraction t of the way from size a to size b under the
 /// linear size law: a + (b - a) t, and b itself at t = 1. Without that end
