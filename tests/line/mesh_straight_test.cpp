@@ -304,21 +304,10 @@ hard_polyline make_hard_polyline(int dim, std::size_t n) {
       for (int i = 0; i < dim; ++i) p.pos(i, k) = p.pos(i, k - 1);
     }
     p.line[k] = static_cast<unsigned>(k);
-    double const base = 0.05 + 0.3 * (k % 5) / 4.0;
-    switch (k % 4) {
-      case 0:
-        p.sizes[k] = base;
-        break;
-      case 1:
-        p.sizes[k] = base * (1 + 1e-4);
-        break;
-      case 2:
-        p.sizes[k] = base * 7;
-        break;
-      default:
-        p.sizes[k] = base / 3;
-        break;
-    }
+    // In runs of five: equal, equal, 1e-4 apart, 7 times and 21 times apart.
+    double const base = 0.05 + 0.3 * static_cast<double>((k / 5) % 5) / 4.0;
+    double const factor[] = {1, 1, 1 + 1e-4, 7, 1.0 / 3};
+    p.sizes[k] = base * factor[k % 5];
   }
   return p;
 }
