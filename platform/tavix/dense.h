@@ -228,6 +228,16 @@ class dense2D {
     cols_ = c;
     return true;
   }
+  /// Resizes to rows() x c leaving new columns unset, for a caller about to
+  /// write every one of them: it saves the fill of resize(rows(), c).
+  /// Elements of a floating or integral type only.
+  bool resize_cols_for_overwrite(std::size_t c) noexcept {
+    static_assert(std::is_arithmetic<T>::value, "elements without a value must be plain numbers");
+    if (rows_ != 0 && c > block_type::max_elements() / rows_) return false;
+    if (c > cols_ && rows_ != 0 && !ensure_cols(c, ld_)) return false;
+    cols_ = c;
+    return true;
+  }
   /// Makes room for r rows by c columns without changing the shape.
   bool reserve(std::size_t r, std::size_t c) noexcept {
     if (r != 0 && c > block_type::max_elements() / r) return false;

@@ -10,8 +10,12 @@
 #include "frame/detail/node_ids.h"
 #include "frame/status.h"
 #include "kernel/check.h"
+#include "kernel/distribution.h"
+#include "kernel/element_count.h"
+#include "kernel/equal_steps.h"
 #include "kernel/geometry.h"
 #include "kernel/index_fit.h"
+#include "kernel/size_laws.h"
 #include "line/detail/line_columns.h"
 #include "line/detail/line_field.h"
 #include "line/detail/mesh_line_checks.h"
@@ -37,14 +41,7 @@ bool valid_field(metrics_t const& metrics, std::size_t n, std::size_t rows) {
   return retis::are_valid_metrics(metrics.sub_matrix(0, 0, metrics.rows(), n));
 }
 
-// The two-node field of segment k: entries k and k+1.
-bool segment_field(sizes_t const& sizes, std::size_t k, sizes_t& out) {
-  if (!out.resize(2)) return false;
-  out[0] = sizes[k];
-  out[1] = sizes[k + 1];
-  return true;
-}
-
+// The two-node field of segment k: columns k and k+1.
 bool segment_field(metrics_t const& metrics, std::size_t k, metrics_t& out) {
   out = metrics.sub_matrix(0, k, metrics.rows(), 2);
   return true;
@@ -92,6 +89,127 @@ class segment_mesher {
   param_vector new_params_;
   param_vector cumulative_;
 };
+
+/// Segment by segment under sizes, in two sweeps over the polyline, with the
+/// same nodes, checks and statuses as meshing each segment as a two-node line
+/// (segment_mesher, kept for metrics). The first sweep measures every
+/// segment and takes its element count, stopping at the first segment that
+/// mesh_line would reject (-2 for a node not finite, -199 for a count that
+/// cannot be represented or numbered); the outputs then grow once, to their
+/// exact final size, and the second sweep writes the new nodes in place:
+/// no per-segment working storage, no regrowth of `pos` (each regrowth copies
+/// every column so far), and the sizes of the new nodes, which mesh_straight
+/// does not return, are not computed. Only an allocation failure may come
+/// earlier than in the segment-by-segment order: -199 where a later segment
+/// would have been rejected with -2.
+template <int dim>
+class sized_segments {
+ public:
+  sized_segments(dense2D<double>& pos, index_vector const& indices, sizes_t const& sizes,
+                 bool force_even)
+      : pos_(pos), indices_(indices), sizes_(sizes), force_even_(force_even) {}
+
+  int mesh(index_vector& out_indices) {
+    std::size_t const n = indices_.size();
+    if (!lengths_.resize_for_overwrite(n - 1) || !counts_.resize_for_overwrite(n - 1))
+      return status::out_of_memory;
+    int const measured = measure();
+    if (measured != status::ok) return measured;
+    std::size_t const c0 = pos_.cols();
+    std::size_t const kept = out_indices.size();
+    std::size_t const written = kept + meshed_segments_ + new_nodes_ + 1;
+    if (!grow_columns(c0 + new_nodes_) || !out_indices.resize_for_overwrite(written))
+      return status::out_of_memory;
+    place(c0, out_indices.data() + kept);
+    return status::ok;
+  }
+
+ private:
+  // The segment ending at chain position k + 1 is passed over (count 0) when
+  // it has no length from the last node kept; otherwise its size-measured
+  // length and element count (at least 1) are recorded.
+  int measure() {
+    std::size_t const n = indices_.size();
+    std::size_t const c0 = pos_.cols();
+    detail::linear_size_law const law{};
+    unsigned start = indices_[0];
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      double const* a = pos_.col(start);
+      double const* b = pos_.col(indices_[k + 1]);
+      double const length = detail::distance<dim>(a, b);
+      counts_[k] = 0;
+      // (A NaN distance is no length of 0: the check below rejects its node.)
+      if (length == 0) continue;
+      if (!finite_point(a) || !finite_point(b)) return status::bad_argument(2);
+      double const total = law.elements(length, sizes_[k], sizes_[k + 1]);
+      std::uint64_t const ne =
+          detail::representable_element_count(total, force_even_, 1, no_greatest_count);
+      if (ne == 0 || !detail::fits_unsigned_indices(c0 + new_nodes_, ne - 1))
+        return status::out_of_memory;
+      lengths_[k] = total;
+      counts_[k] = static_cast<unsigned>(ne);
+      new_nodes_ += static_cast<std::size_t>(ne - 1);
+      ++meshed_segments_;
+      start = indices_[k + 1];
+    }
+    return status::ok;
+  }
+
+  static bool finite_point(double const* p) {
+    for (int i = 0; i < dim; ++i)
+      if (!std::isfinite(p[i])) return false;
+    return true;
+  }
+
+  // `pos` takes exactly `cols` columns, the new ones unset until place()
+  // writes them.
+  bool grow_columns(std::size_t cols) {
+    if (pos_.ld() < static_cast<std::size_t>(dim) || cols > pos_.capacity_cols())
+      if (!pos_.reserve(dim, cols)) return false;
+    return pos_.resize_cols_for_overwrite(cols);
+  }
+
+  // Each meshed segment's first node, then its new nodes at equal steps of
+  // its size-measured length along the geometric progression of its two
+  // sizes, as the placement core places them on a two-node line; the
+  // polyline's last node ends the line.
+  void place(std::size_t c0, unsigned* out) {
+    std::size_t const n = indices_.size();
+    std::size_t col = c0;
+    unsigned start = indices_[0];
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      if (counts_[k] == 0) continue;
+      *out++ = start;
+      double const* a = pos_.col(start);
+      double const* b = pos_.col(indices_[k + 1]);
+      detail::geometric_progression const fraction(sizes_[k], sizes_[k + 1]);
+      double const cumulative[2] = {0, lengths_[k]};
+      detail::for_each_equal_step(
+          cumulative, 2, counts_[k], [&](std::uint64_t, std::size_t, double x) {
+            detail::point_at_fraction<dim>(a, b, fraction(x), pos_.col(col));
+            *out++ = static_cast<unsigned>(col++);
+            return true;
+          });
+      start = indices_[k + 1];
+    }
+    *out = indices_[n - 1];
+  }
+
+  dense2D<double>& pos_;
+  index_vector const& indices_;
+  sizes_t const& sizes_;
+  bool const force_even_;
+  param_vector lengths_;  // per segment: its size-measured length
+  index_vector counts_;   // per segment: its element count, 0 when passed over
+  std::size_t new_nodes_ = 0;
+  std::size_t meshed_segments_ = 0;
+};
+
+template <int dim>
+int mesh_segments_of(dense2D<double>& pos, index_vector const& indices, sizes_t const& sizes,
+                     bool force_even, index_vector& out_indices) {
+  return sized_segments<dim>(pos, indices, sizes, force_even).mesh(out_indices);
+}
 
 /// Whether some segment of the polyline has a length (a NaN distance counts
 /// as one: the segment's mesh rejects its node).

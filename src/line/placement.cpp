@@ -98,21 +98,6 @@ class aniso_field {
   metric_pair<dim> pair_{};
 };
 
-// The element count of a chain of size-measured length `total`; 0 when it
-// cannot be represented as an unsigned count (a length that overflowed or is
-// NaN has no count). A greatest count of the largest unsigned value bounds
-// nothing: a length whose rounding no unsigned holds then has no count, and
-// is not silently cut to four billion elements.
-std::uint64_t element_count(double total, bool force_even, unsigned nefs_min, unsigned nefs_max) {
-  if (!std::isfinite(total)) return 0;
-  unsigned const k = force_even ? 2 : 1;
-  bool const beyond_unsigned = total > static_cast<double>(round_to_multiple_limit(k));
-  if (beyond_unsigned && nefs_max == std::numeric_limits<unsigned>::max()) return 0;
-  std::uint64_t const ne = bounded_element_count(total, force_even, nefs_min, nefs_max, false);
-  if (ne > std::numeric_limits<unsigned>::max()) return 0;
-  return ne;
-}
-
 /// The parameter at the fraction w of a segment from parameter p0 to p1,
 /// kept within [p0, p1]: p0 + (p1 - p0) w may round past p1 at w = 1 (far
 /// apart parameters next to a tiny size), and a node beyond its segment's
@@ -149,7 +134,7 @@ double place_at_equal_steps(dense2D<double> const& pos, dense1D<unsigned int, 8>
     cum[k + 1] = total;
   }
 
-  std::uint64_t const ne = element_count(total, force_even, nefs_min, nefs_max);
+  std::uint64_t const ne = representable_element_count(total, force_even, nefs_min, nefs_max);
   if (ne == 0) return fail(placement_no_storage);
   status = placement_ok;
   if (ne == 1) return total;
@@ -176,16 +161,7 @@ double place_at_equal_steps(dense2D<double> const& pos, dense1D<unsigned int, 8>
           return false;
         }
         entered = s;
-        double* const node = new_pos.col(static_cast<std::size_t>(j - 1));
-        for (int i = 0; i < dim; ++i) {
-          // A difference that overflows (nodes near opposite largest
-          // doubles) is blended instead, which stays finite.
-          double const d = b[i] - a[i];
-          double const x = std::isinf(d) ? (1 - w) * a[i] + w * b[i] : a[i] + d * w;
-          node[i] = std::isinf(x) && !std::isinf(a[i]) && !std::isinf(b[i])
-                        ? (1 - w) * a[i] + w * b[i]
-                        : x;
-        }
+        point_at_fraction<dim>(a, b, w, new_pos.col(static_cast<std::size_t>(j - 1)));
         if (!field.append(new_field, s, w) ||
             (!params.empty() &&
              !new_params.push_back(segment_param(params[s], params[s + 1], w)))) {

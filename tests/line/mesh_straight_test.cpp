@@ -249,3 +249,99 @@ TEST(MeshStraight, CountBeyondMemoryIsRefused) {
   EXPECT_EQ(mesh_straight(pos, ids({0, 1, 2}), 4294967295u, false, out), -199);
   EXPECT_TRUE(snap.unchanged());
 }
+
+namespace {
+
+/// The line mesh_straight must give under sizes: each segment meshed as a
+/// two-node line by mesh_line (parameters 0 and 1, no chordal control, at
+/// least one element), segments of length 0 from the last kept node passed
+/// over, the polyline's last node at the end.
+int segment_by_segment(Mat& pos, Ids const& line, Vec const& sizes, bool force_even, Ids& out) {
+  unsigned start = line[0];
+  for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+    unsigned const end = line[k + 1];
+    double length2 = 0;
+    for (std::size_t i = 0; i < pos.rows(); ++i)
+      length2 += (pos(i, end) - pos(i, start)) * (pos(i, end) - pos(i, start));
+    if (length2 == 0) continue;
+    Vec const params = vec(std::vector<double>{0, 1});
+    Vec out_params, out_sizes;
+    int const status = tavix::filum::mesh_line(
+        pos, ids({start, end}), params, vec(std::vector<double>{sizes[k], sizes[k + 1]}),
+        force_even, 1, filum_test::kNoMax, std::numeric_limits<double>::max(), 0, out, out_params,
+        out_sizes);
+    if (status != 0) return status;
+    out.resize(out.size() - 1);  // the segment's end starts the next one
+    start = end;
+  }
+  out.push_back(line[line.size() - 1]);
+  return 0;
+}
+
+/// A noisy spiral (2D) or trefoil knot (3D) with repeated points, under sizes
+/// whose neighbours are equal, nearly equal (the expansion of the
+/// progression), far apart (its power) or 1e300 apart (its logarithms).
+struct hard_polyline {
+  Mat pos;
+  Ids line;
+  Vec sizes;
+};
+
+hard_polyline make_hard_polyline(int dim, std::size_t n) {
+  hard_polyline p{Mat(dim, n, 0.0), Ids(n), Vec(n)};
+  for (std::size_t k = 0; k < n; ++k) {
+    double const t = 0.37 * static_cast<double>(k);
+    double const noise = 1e-3 * std::sin(1e3 * t);
+    if (dim == 2) {
+      p.pos(0, k) = (1 + t) * std::cos(t) + noise;
+      p.pos(1, k) = (1 + t) * std::sin(t) - noise;
+    } else {
+      p.pos(0, k) = std::sin(t) + 2 * std::sin(2 * t);
+      p.pos(1, k) = std::cos(t) - 2 * std::cos(2 * t);
+      p.pos(2, k) = -std::sin(3 * t) + noise;
+    }
+    if (k % 7 == 3) {  // a repeated point
+      for (int i = 0; i < dim; ++i) p.pos(i, k) = p.pos(i, k - 1);
+    }
+    p.line[k] = static_cast<unsigned>(k);
+    // In runs of five: equal, equal, 1e-4 apart, 7 times and 21 times apart.
+    double const base = 0.05 + 0.3 * static_cast<double>((k / 5) % 5) / 4.0;
+    double const factor[] = {1, 1, 1 + 1e-4, 7, 1.0 / 3};
+    p.sizes[k] = base * factor[k % 5];
+  }
+  return p;
+}
+
+}  // namespace
+
+TEST(MeshStraight, UnderSizesEverySegmentIsAMeshLineOfTwoNodes) {
+  for (int dim : {2, 3}) {
+    for (bool force_even : {false, true}) {
+      SCOPED_TRACE(testing::Message() << dim << "D, force_even " << force_even);
+      hard_polyline const p = make_hard_polyline(dim, 300);
+      Mat pos, expected_pos;
+      pos.copy(p.pos);
+      expected_pos.copy(p.pos);
+      Ids out = ids({77}), expected = ids({77});
+      ASSERT_EQ(mesh_straight(pos, p.line, p.sizes, force_even, out), 0);
+      ASSERT_EQ(segment_by_segment(expected_pos, p.line, p.sizes, force_even, expected), 0);
+      ASSERT_GT(pos.cols(), 3 * p.pos.cols());
+      EXPECT_EQ(filum_test::values(out), filum_test::values(expected));
+      ASSERT_EQ(pos.cols(), expected_pos.cols());
+      bool identical = true;
+      for (std::size_t j = 0; j < pos.cols(); ++j)
+        for (int i = 0; i < dim; ++i) identical = identical && pos(i, j) == expected_pos(i, j);
+      EXPECT_TRUE(identical);
+    }
+  }
+  // Sizes 1e300 apart on a segment as long as the larger: the progression in
+  // logarithms, some 700 nodes crowded at the small end.
+  Mat pos = matrix(2, {0, 0, 1e150, 0}), expected_pos = matrix(2, {0, 0, 1e150, 0});
+  Vec const sizes = vec(std::vector<double>{1e-150, 1e150});
+  Ids out, expected;
+  ASSERT_EQ(mesh_straight(pos, ids({0, 1}), sizes, false, out), 0);
+  ASSERT_EQ(segment_by_segment(expected_pos, ids({0, 1}), sizes, false, expected), 0);
+  EXPECT_GT(out.size(), 500u);
+  EXPECT_EQ(filum_test::values(out), filum_test::values(expected));
+  for (std::size_t j = 0; j < pos.cols(); ++j) EXPECT_EQ(pos(0, j), expected_pos(0, j)) << j;
+}

@@ -4,7 +4,9 @@
 // count here, so that one length gives one count everywhere.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "kernel/size_laws.h"
 
@@ -29,6 +31,23 @@ inline std::uint64_t bounded_element_count(double total, bool force_even, unsign
   if (ne > nefs_max) ne = nefs_max;
   if (round_up && static_cast<double>(ne) < total) ++ne;
   if (force_even && ne % 2 == 1) ++ne;
+  return ne;
+}
+
+/// The count of a line of size-measured length `total` within [nefs_min,
+/// nefs_max] (bounded_element_count without the raise), or 0 when it cannot be
+/// represented as an unsigned count: a length that overflowed or is NaN has
+/// no count. A greatest count of the largest unsigned value bounds nothing: a
+/// length whose rounding no unsigned holds then has no count, and is not
+/// silently cut to four billion elements.
+inline std::uint64_t representable_element_count(double total, bool force_even, unsigned nefs_min,
+                                                 unsigned nefs_max) {
+  if (!std::isfinite(total)) return 0;
+  unsigned const k = force_even ? 2 : 1;
+  bool const beyond_unsigned = total > static_cast<double>(round_to_multiple_limit(k));
+  if (beyond_unsigned && nefs_max == std::numeric_limits<unsigned>::max()) return 0;
+  std::uint64_t const ne = bounded_element_count(total, force_even, nefs_min, nefs_max, false);
+  if (ne > std::numeric_limits<unsigned>::max()) return 0;
   return ne;
 }
 

@@ -24,6 +24,19 @@ inline double distance(double const* a, double const* b, std::size_t rows) {
   return std::sqrt(s);
 }
 
+/// The point at the fraction w of the segment from a to b: a + (b - a) w.
+/// A difference that overflows (nodes near opposite largest doubles), or a
+/// point that does, is blended as (1 - w) a + w b instead, which stays finite.
+template <int dim>
+void point_at_fraction(double const* a, double const* b, double w, double* point) {
+  for (int i = 0; i < dim; ++i) {
+    double const d = b[i] - a[i];
+    double const x = std::isinf(d) ? (1 - w) * a[i] + w * b[i] : a[i] + d * w;
+    point[i] =
+        std::isinf(x) && !std::isinf(a[i]) && !std::isinf(b[i]) ? (1 - w) * a[i] + w * b[i] : x;
+  }
+}
+
 /// Distances from points to one closed segment [a, b]: to the foot of the
 /// point on the segment's line when it falls between a and b, else to the
 /// nearer end; a segment of length 0 is its node. The segment's difference

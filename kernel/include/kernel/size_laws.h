@@ -38,35 +38,67 @@ inline double normalized_edge_length(double len, double h0, double h1) {
   return L > 0 ? len / L : 0;
 }
 
-/// ((b/a)^x - 1) / ((b/a) - 1): for a whole x = n the sum 1 + r + ... +
-/// r^(n-1) of the progression of ratio r = b/a; for 0 <= x <= 1 the fraction
-/// of a segment's length reached after the fraction x of its metric length,
-/// clamped into [0, 1]. A ratio that overflows or underflows (sizes 1e-300
-/// and 1e300) is kept as its logarithm L, with the same sum written
-/// (e^(xL) - 1) / (e^L - 1) in forms that stay finite.
-inline double geometric_sum(double x, double a, double b) {
-  double const r = b / a;
-  double S;
-  if (!(r >= std::numeric_limits<double>::min() && r <= std::numeric_limits<double>::max())) {
-    double const L = std::log(b) - std::log(a);
-    S = L > 0 ? std::exp((x - 1) * L) * (std::expm1(-x * L) / std::expm1(-L))
-              : std::expm1(x * L) / std::expm1(L);
-  } else if (0.999 <= r && r <= 1.001) {
-    // Near r = 1 the closed form divides two vanishing quantities: use the
-    // binomial expansion of ((1 + e)^x - 1) / e to the third power of e.
-    double const e = r - 1;
-    S = x * (1 + (e / 2) * (x - 1) * (1 + (e / 3) * (x - 2) * (1 + (e / 4) * (x - 3))));
-  } else {
-    S = (std::pow(r, x) - 1) / (r - 1);
+/// ((b/a)^x - 1) / ((b/a) - 1) as a function of x for fixed sizes a and b:
+/// for a whole x = n the sum 1 + r + ... + r^(n-1) of the progression of
+/// ratio r = b/a; for 0 <= x <= 1 the fraction of a segment's length reached
+/// after the fraction x of its metric length, clamped into [0, 1]. A ratio
+/// that overflows or underflows (sizes 1e-300 and 1e300) is kept as its
+/// logarithm L, with the same sum written (e^(xL) - 1) / (e^L - 1) in forms
+/// that stay finite. Everything that depends on the sizes alone (the ratio,
+/// the choice of form, its constants) is worked out once on construction, so
+/// a segment that receives several nodes pays for it once; the value at x is
+/// the same to the last bit whether the sum is prepared once or per node.
+class geometric_progression {
+ public:
+  geometric_progression(double a, double b) : r_(b / a) {
+    if (!(r_ >= std::numeric_limits<double>::min() && r_ <= std::numeric_limits<double>::max())) {
+      form_ = form::logarithmic;
+      L_ = std::log(b) - std::log(a);
+      denominator_ = L_ > 0 ? std::expm1(-L_) : std::expm1(L_);
+    } else if (0.999 <= r_ && r_ <= 1.001) {
+      form_ = form::expansion;
+      double const e = r_ - 1;
+      e2_ = e / 2;
+      e3_ = e / 3;
+      e4_ = e / 4;
+    } else {
+      form_ = form::power;
+      denominator_ = r_ - 1;
+    }
   }
-  // Sizes that set no ratio (0 and 0, or NaN) grade nothing: equal steps.
-  if (std::isnan(S) && !std::isnan(x)) S = x;
-  if (0 <= x && x <= 1) {
-    if (S < 0) S = 0;
-    if (S > 1) S = 1;
+
+  double operator()(double x) const {
+    double S;
+    if (form_ == form::logarithmic) {
+      S = L_ > 0 ? std::exp((x - 1) * L_) * (std::expm1(-x * L_) / denominator_)
+                 : std::expm1(x * L_) / denominator_;
+    } else if (form_ == form::expansion) {
+      // Near r = 1 the closed form divides two vanishing quantities: use the
+      // binomial expansion of ((1 + e)^x - 1) / e to the third power of e.
+      S = x * (1 + e2_ * (x - 1) * (1 + e3_ * (x - 2) * (1 + e4_ * (x - 3))));
+    } else {
+      S = (std::pow(r_, x) - 1) / denominator_;
+    }
+    // Sizes that set no ratio (0 and 0, or NaN) grade nothing: equal steps.
+    if (std::isnan(S) && !std::isnan(x)) S = x;
+    if (0 <= x && x <= 1) {
+      if (S < 0) S = 0;
+      if (S > 1) S = 1;
+    }
+    return S;
   }
-  return S;
-}
+
+ private:
+  enum class form { logarithmic, expansion, power };
+  double r_;
+  form form_ = form::power;
+  double L_ = 0;                     // logarithmic: ln(b) - ln(a)
+  double denominator_ = 0;           // logarithmic: e^(-|L|) - 1; power: r - 1
+  double e2_ = 0, e3_ = 0, e4_ = 0;  // expansion: (r - 1) / 2, / 3, / 4
+};
+
+/// The progression's sum at x for the sizes a and b (geometric_progression).
+inline double geometric_sum(double x, double a, double b) { return geometric_progression(a, b)(x); }
 
 /// The size at the fraction t of the way from size a to size b under the
 /// linear size law: a + (b - a) t, and b itself at t = 1. Without that end
