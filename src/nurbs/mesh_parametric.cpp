@@ -30,10 +30,22 @@ using params_t = dense1D<double, 8>;
 /// cap ends the refinement of a curve that no edge can follow (a tolerance
 /// below the rounding of its coordinates), whose deviation is then reported.
 constexpr int kMaxSplitRounds = 40;
-/// Placements corrected by the measured deviations before the remaining
-/// strays are split: each pass costs a node and two probes per edge, and a
-/// second one rarely finds anything left to correct.
-constexpr int kCorrectionPasses = 1;
+/// Placements from the measured shares of the chordal error before the
+/// remaining strays are slid and split. Each costs a node and some three
+/// probes per edge; on the curves measured (hairpins, inflections) the
+/// edges' deviations settle within a few per cent of one another by the
+/// third, and a fourth finds little left to even out.
+constexpr int kReshares = 3;
+/// Parabolic refinements of the measurements between placements: one
+/// brings the peak close enough to share by; the last placement is measured
+/// to verify.
+constexpr int kShareSteps = 1;
+/// The least share of the chordal error an edge is taken to use: an edge
+/// across an inflection, whose curve crosses its chord, sags far less than
+/// the square of its span says and would be stretched past the error; with
+/// this floor an edge grows by a third at most from one placement to the
+/// next.
+constexpr double kLeastShare = 0.75;
 /// Edges are held to this fraction of the chordal error as measured: the
 /// probes of an edge whose curve bulges twice (across an inflection) refine
 /// one bulge, and the other may be larger by some 1e-4.
@@ -44,6 +56,8 @@ constexpr double kMeasuredShare = 0.999;
 /// of the evaluator, so these bound the calls of a caller's curve.
 constexpr int kBalanceRounds = 3;
 constexpr int kBalanceSteps = 2;
+/// Newton steps that invert a cumulative share; it converges in three or four.
+constexpr int kInversionSteps = 8;
 
 bool options_usable(parametric_options const& o) {
   auto non_negative = [](double x) { return x >= 0; };  // false for NaN
@@ -158,43 +172,6 @@ int place_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc,
   return ev.points(nodes.t.data(), m, nodes.points.data());
 }
 
-/// Rescales the sizes of the samples of each edge by the square root of the
-/// ratio of the chordal error to the edge's deviation (a chord's sag grows
-/// with the square of its length), within [kLeastCorrection,
-/// kMostCorrection] and aiming kCorrectionTarget below the error; the
-/// smallest factor of the edges around a sample wins, and the sizes stay
-/// within `cap` (the limits other than the chordal error) and above
-/// min_size. Sizes grow only when `may_grow` (the first correction: later
-/// ones only shrink, so that the passes cannot swing back and forth). True
-/// when some edge was beyond the error.
-bool correct_sizes(CurveSamples const& S, CurveNodes const& nodes, params_t const& dev,
-                   parametric_options const& o, params_t const& cap, bool may_grow, params_t& h) {
-  constexpr double kCorrectionTarget = 0.995;
-  constexpr double kLeastCorrection = 0.7;
-  constexpr double kMostCorrection = 1.25;
-  std::size_t const M = S.t.size();
-  std::size_t const m = nodes.t.size();
-  std::size_t const ne = dev.size();
-  bool beyond = false;
-  for (std::size_t e = 0; e < ne; ++e) beyond |= dev[e] > o.chordal_error;
-  if (!beyond) return false;
-  params_t g;
-  if (!g.resize(M, HUGE_VAL)) return false;
-  std::size_t i = 0;
-  for (std::size_t e = 0; e < ne; ++e) {
-    double const tb = e + 1 < m ? nodes.t[e + 1] : S.t[M - 1];
-    double const r = dev[e] / (kCorrectionTarget * o.chordal_error);
-    double f = r > 0 ? 1 / std::sqrt(r) : kMostCorrection;
-    f = std::min(std::max(f, kLeastCorrection), may_grow ? kMostCorrection : 1.0);
-    std::size_t q = i;
-    for (; q < M && S.t[q] <= tb; ++q) g[q] = std::min(g[q], f);
-    i = q > 0 && S.t[q - 1] == tb ? q - 1 : q;  // a sample on the end node is the next edge's too
-  }
-  for (std::size_t q = 0; q < M; ++q)
-    if (g[q] < HUGE_VAL) h[q] = std::max(std::min(h[q] * g[q], cap[q]), o.min_size);
-  return true;
-}
-
 /// Slides nodes to take deviation off the edges beyond the chordal error:
 /// the node between a straying edge and a neighbour with room to spare moves
 /// towards the stray, to where the two deviations are equal or, when the
@@ -299,6 +276,112 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
     if (s != status::ok) return s;
   }
   return status::ok;
+}
+
+/// The parameter where the cumulative share, a monotone cubic through
+/// (x0, y0) and (x1, y1) with end slopes d0 and d1, reaches y (y0 <= y <= y1):
+/// Newton's method from the linear guess, kept inside the bracket.
+double invert_share(double x0, double x1, double y0, double y1, double d0, double d1, double y) {
+  double const h = x1 - x0;
+  double const dy = y1 - y0;
+  if (!(dy > 0)) return x0 + 0.5 * h;
+  double lo = 0, hi = 1, u = (y - y0) / dy;
+  for (int it = 0; it < kInversionSteps; ++it) {
+    double const u2 = u * u, u3 = u2 * u;
+    double const H = (2 * u3 - 3 * u2 + 1) * y0 + (u3 - 2 * u2 + u) * h * d0 +
+                     (-2 * u3 + 3 * u2) * y1 + (u3 - u2) * h * d1;
+    double const dH = (6 * u2 - 6 * u) * y0 + (3 * u2 - 4 * u + 1) * h * d0 +
+                      (-6 * u2 + 6 * u) * y1 + (3 * u2 - 2 * u) * h * d1;
+    double const r = H - y;
+    if (r > 0)
+      hi = u;
+    else
+      lo = u;
+    double next = dH > 0 ? u - r / dH : 0.5 * (lo + hi);
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    bool const done = std::fabs(next - u) < 1e-13;
+    u = next;
+    if (done) break;
+  }
+  return x0 + u * h;
+}
+
+/// Places the nodes of every piece afresh so that its edges share the
+/// chordal error alike. An edge of measured deviation d uses the share
+/// sqrt(d / e) of the span it may have (a sag grows with the square of the
+/// span), floored at kLeastShare and times `scale`; or its length over the
+/// size that the other limits allow, when that is more; and never more than
+/// its length over min_size. The cumulative share along a piece counts the
+/// elements it needs: the piece gets that count rounded up (within nefs_min
+/// and nefs_max), and its nodes go where the cumulative share, interpolated
+/// by a monotone cubic over the parameter, passes each multiple of the total
+/// over the count. Piece ends (`fixed`) stay; the nodes are evaluated on the
+/// curve.
+int reshare_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& fixed,
+                  params_t const& cap, parametric_options const& o, double scale, CurveNodes& nodes,
+                  params_t const& dev) {
+  std::size_t const d = static_cast<std::size_t>(ev.dim());
+  std::size_t const m = nodes.t.size();
+  std::size_t const ne = dev.size();
+  auto node_t = [&](std::size_t j) { return j < m ? nodes.t[j] : ev.last(); };
+  auto is_fixed = [&](std::size_t j) {
+    return j >= m || std::binary_search(fixed.begin(), fixed.end(), nodes.t[j]);
+  };
+  params_t t, F, slope;
+  if (!t.reserve(m + m / 4 + fixed.size() + 1) || !F.resize(m + 1) || !slope.resize(m + 1))
+    return status::out_of_memory;
+  std::size_t cursor = 0;
+  for (std::size_t j0 = 0; j0 < ne;) {
+    std::size_t j1 = j0 + 1;
+    while (!is_fixed(j1)) ++j1;
+    std::size_t const n = j1 - j0;
+    auto x = [&](std::size_t i) { return node_t(j0 + i); };
+    F[0] = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t const e = j0 + i;
+      double const* A = nodes.points.col(e);
+      double const* B = nodes.points.col(e + 1 < m ? e + 1 : 0);
+      double ll = 0;
+      for (std::size_t r = 0; r < d; ++r) ll += (B[r] - A[r]) * (B[r] - A[r]);
+      double const length = std::sqrt(ll);
+      double share =
+          scale * std::max(std::sqrt(std::max(dev[e], 0.0) / o.chordal_error), kLeastShare);
+      share = std::max(share, length / size_at(S, cap, 0.5 * (x(i) + x(i + 1)), cursor));
+      if (o.min_size > 0) share = std::min(share, length / o.min_size);
+      F[i + 1] = F[i] + share;
+    }
+    // Fritsch-Butland slopes: a weighted harmonic mean of the neighbouring
+    // densities keeps the cubic monotone.
+    auto density = [&](std::size_t i) { return (F[i + 1] - F[i]) / (x(i + 1) - x(i)); };
+    slope[0] = density(0);
+    slope[n] = density(n - 1);
+    for (std::size_t i = 1; i < n; ++i) {
+      double const a = density(i - 1), b = density(i);
+      double const ha = x(i) - x(i - 1), hb = x(i + 1) - x(i);
+      double const wa = 2 * hb + ha, wb = hb + 2 * ha;
+      slope[i] = a > 0 && b > 0 ? (wa + wb) / (wa / a + wb / b) : 0;
+    }
+    double const total = F[n];
+    double count = std::max(1.0, std::ceil(total * (1 - 1e-12)));
+    count =
+        std::min(std::max(count, static_cast<double>(o.nefs_min)), static_cast<double>(o.nefs_max));
+    if (!std::isfinite(count) ||
+        static_cast<double>(t.size()) + count > std::numeric_limits<unsigned>::max() ||
+        !t.reserve(t.size() + static_cast<std::size_t>(count) + 1))
+      return status::out_of_memory;
+    (void)t.push_back(x(0));
+    for (std::size_t k = 1, seg = 0; static_cast<double>(k) < count; ++k) {
+      double const y = total * static_cast<double>(k) / count;
+      while (seg + 1 < n && F[seg + 1] < y) ++seg;
+      (void)t.push_back(
+          invert_share(x(seg), x(seg + 1), F[seg], F[seg + 1], slope[seg], slope[seg + 1], y));
+    }
+    j0 = j1;
+  }
+  if (!nodes.closed) (void)t.push_back(nodes.t[m - 1]);
+  if (!nodes.points.resize(d, t.size())) return status::out_of_memory;
+  nodes.t = t;
+  return ev.points(nodes.t.data(), nodes.t.size(), nodes.points.data());
 }
 
 /// The extra elements that bring the worst stray within the error when every
@@ -488,36 +571,34 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
   no_chordal.chordal_error = 0;
   for (std::size_t i = 0; i < M; ++i) cap[i] = sample_size(kappa[i], no_chordal, total);
 
-  // Place, measure, and while edges stray beyond the chordal error, correct
-  // the sizes by what was measured and place again; then split what is left.
+  // Place by the sizes, measure roughly (the middle of each edge), then
+  // place afresh from the measured shares of the chordal error, a few times:
+  // the last placement is measured to verify, and what still strays is
+  // slid, then split.
   CurveNodes nodes;
   nodes.closed = closed;
   params_t dev, worst;
-  // The first placement is measured roughly (the middle of each edge) to
-  // correct the sizes; the placement that stays is measured to verify.
-  for (int pass = 0;; ++pass) {
-    s = place_nodes(ev, S, arc, h, ends, o, nodes);
-    if (s != status::ok) return s;
-    bool const last = !(o.chordal_error > 0) || pass == kCorrectionPasses;
-    s = measure_all(ev, S, nodes, dev, worst, last ? kVerifyingSteps : 0);
-    if (s != status::ok) return s;
-    if (last) break;
-    if (!correct_sizes(S, nodes, dev, o, cap, pass == 0, h)) {
-      s = measure_all(ev, S, nodes, dev, worst, kVerifyingSteps);
-      if (s != status::ok) return s;
-      if (!correct_sizes(S, nodes, dev, o, cap, pass == 0, h)) break;
-    }
-  }
+  bool const chordal = o.chordal_error > 0;
+  s = place_nodes(ev, S, arc, h, ends, o, nodes);
+  if (s != status::ok) return s;
+  s = measure_all(ev, S, nodes, dev, worst, chordal ? 0 : kVerifyingSteps);
+  if (s != status::ok) return s;
   params_t fixed;
   if (!fixed.resize(ends.size())) return status::out_of_memory;
   for (std::size_t q = 0; q < ends.size(); ++q) fixed[q] = S.t[ends[q]];
+  for (int r = 0; chordal && r < kReshares; ++r) {
+    s = reshare_nodes(ev, S, fixed, cap, o, 1.0, nodes, dev);
+    if (s != status::ok) return s;
+    s = measure_all(ev, S, nodes, dev, worst, r + 1 == kReshares ? kVerifyingSteps : kShareSteps);
+    if (s != status::ok) return s;
+  }
   if (o.chordal_error > 0) {
     s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
     if (s != status::ok) return s;
     if (finer_is_cheaper(nodes, dev, o)) {
-      for (std::size_t i = 0; i < M; ++i)
-        h[i] = std::max(h[i] * finer_share(nodes, dev, o), o.min_size);
-      s = place_nodes(ev, S, arc, h, ends, o, nodes);
+      double const scale = 1 / finer_share(nodes, dev, o);
+      for (std::size_t i = 0; i < M; ++i) h[i] = std::max(h[i] / scale, o.min_size);
+      s = reshare_nodes(ev, S, fixed, cap, o, scale, nodes, dev);
       if (s == status::ok) s = measure_all(ev, S, nodes, dev, worst, kVerifyingSteps);
       if (s == status::ok) s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
       if (s != status::ok) return s;
@@ -539,8 +620,8 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
       kept = nodes;
       kept_dev = dev;
       kept_worst = worst;
-      if (kept.t.size() != before || kept.points.cols() != before || kept_dev.size() != dev.size() ||
-          kept_worst.size() != worst.size())
+      if (kept.t.size() != before || kept.points.cols() != before ||
+          kept_dev.size() != dev.size() || kept_worst.size() != worst.size())
         return status::out_of_memory;
       std::size_t removed = 0;
       s = remove_spare_nodes(ev, S, o, fixed, nodes, dev, worst, removed);

@@ -99,6 +99,7 @@ TEST(MeshParametric, ChordalToleranceHoldsWithCountsNearTheLeast) {
   std::vector<Row> const rows = {
       {"NURBS circle", mesher(circle), filum_test::point_function(circle), 0, 1, 1e-3, true},
       {"NURBS circle", mesher(circle), filum_test::point_function(circle), 0, 1, 1e-5, true},
+      {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 1e-3, false},
       {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 2e-4, false},
       {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 2e-5, false},
       {"helix cubic", mesher(helix), filum_test::point_function(helix), 0, 1, 1e-3, false},
