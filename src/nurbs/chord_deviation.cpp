@@ -133,14 +133,21 @@ double signed_distance(EdgeProbe const& ep, double const* x, int dim) {
 
 }  // namespace
 
-int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
-                  dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
-                  dense1D<double, 8>& worst, int steps) {
+namespace {
+
+/// measure_edges, with the points of the nodes listed in `moved` (when not
+/// nullptr) evaluated at their parameters in the batch of the first probes
+/// and written to `moved_points`, which is nodes.points.
+int measure_with_moves(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
+                       dense1D<std::size_t, 8> const* moved, dense2D<double>* moved_points,
+                       dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
+                       dense1D<double, 8>& worst, int steps) {
   int const dim = curve.dim();
   std::size_t const d = static_cast<std::size_t>(dim);
   std::size_t const m = nodes.t.size();
   std::size_t const k = edges.size();
-  if (k == 0) return status::ok;
+  std::size_t const nm = moved != nullptr ? moved->size() : 0;
+  if (k == 0 && nm == 0) return status::ok;
   auto end_t = [&](std::size_t e) { return e + 1 < m ? nodes.t[e + 1] : curve.last(); };
   auto end_p = [&](std::size_t e) { return nodes.points.col(e + 1 < m ? e + 1 : 0); };
 
@@ -149,18 +156,22 @@ int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNode
   // to both sides, most near a fifth of the way from either end) is seen on
   // both sides.
   std::size_t const q = steps > 0 ? 2 : 1;
-  dense1D<double, 8> tq(q * k);
-  dense2D<double> pq(d, q * k);
+  dense1D<double, 8> tq(q * k + nm);
+  dense2D<double> pq(d, q * k + nm);
   dense1D<EdgeProbe, 8> ep(k);
-  if (tq.empty() || pq.empty() || ep.empty()) return status::out_of_memory;
+  if (tq.empty() || pq.empty() || (k > 0 && ep.empty())) return status::out_of_memory;
   for (std::size_t j = 0; j < k; ++j) {
     std::size_t const e = edges[j];
     double const ta = nodes.t[e], tb = end_t(e);
     for (std::size_t i = 0; i < q; ++i)
       tq[q * j + i] = ta + (tb - ta) * (static_cast<double>(i + 1) / static_cast<double>(q + 1));
   }
-  int s = curve.points(tq.data(), q * k, pq.data());
+  for (std::size_t i = 0; i < nm; ++i) tq[q * k + i] = nodes.t[(*moved)[i]];
+  int s = curve.points(tq.data(), q * k + nm, pq.data());
   if (s != status::ok) return s;
+  for (std::size_t i = 0; i < nm; ++i)
+    for (std::size_t r = 0; r < d; ++r) (*moved_points)(r, (*moved)[i]) = pq(r, q * k + i);
+  if (k == 0) return status::ok;
 
   // Samples are in parameter order and so are the listed edges: one cursor.
   std::size_t cursor = 0;
@@ -258,6 +269,23 @@ int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNode
     worst[e] = best.t;
   }
   return status::ok;
+}
+
+}  // namespace
+
+int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
+                  dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
+                  dense1D<double, 8>& worst, int steps) {
+  return measure_with_moves(curve, samples, nodes, nullptr, nullptr, edges, deviation, worst,
+                            steps);
+}
+
+int move_and_measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes& nodes,
+                           dense1D<std::size_t, 8> const& moved,
+                           dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
+                           dense1D<double, 8>& worst, int steps) {
+  return measure_with_moves(curve, samples, nodes, &moved, &nodes.points, edges, deviation, worst,
+                            steps);
 }
 
 }  // namespace tavix::filum::detail

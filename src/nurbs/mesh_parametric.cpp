@@ -56,8 +56,11 @@ constexpr double kMeasuredShare = 0.999;
 /// of the evaluator, so these bound the calls of a caller's curve.
 constexpr int kBalanceRounds = 3;
 constexpr int kBalanceSteps = 2;
-/// Newton steps that invert a cumulative share; it converges in three or four.
+/// Newton steps that invert a cumulative share, and the step that ends
+/// them: from the linear guess two or three steps reach it.
 constexpr int kInversionSteps = 8;
+constexpr double kInversionStep = 1e-10;
+constexpr double kFinerGain = 2;
 
 bool options_usable(parametric_options const& o) {
   auto non_negative = [](double x) { return x >= 0; };  // false for NaN
@@ -142,22 +145,27 @@ double size_at(CurveSamples const& S, params_t const& h, double u, std::size_t& 
   return interpolate_size(h[cursor], h[cursor + 1], f);
 }
 
-/// Measures every edge of `nodes` into `dev` and `worst` (with `steps`
-/// parabolic refinements).
-int measure_all(CurveEvaluation& ev, CurveSamples const& S, CurveNodes const& nodes, params_t& dev,
-                params_t& worst, int steps) {
-  std::size_t const ne = nodes.closed ? nodes.t.size() : nodes.t.size() - 1;
-  dense1D<std::size_t, 8> all(ne);
-  if ((ne > 0 && all.empty()) || !dev.resize(ne) || !worst.resize(ne)) return status::out_of_memory;
-  for (std::size_t e = 0; e < ne; ++e) all[e] = e;
-  return measure_edges(ev, S, nodes, all, dev, worst, steps);
+/// Evaluates every node of `nodes` on the curve at its parameter and
+/// measures every edge into `dev` and `worst` (with `steps` parabolic
+/// refinements), the nodes in the batch of the first probes.
+int evaluate_and_measure_all(CurveEvaluation& ev, CurveSamples const& S, CurveNodes& nodes,
+                             params_t& dev, params_t& worst, int steps) {
+  std::size_t const m = nodes.t.size();
+  std::size_t const ne = nodes.closed ? m : m - 1;
+  dense1D<std::size_t, 8> all(m);
+  if (all.empty() || !nodes.points.resize(static_cast<std::size_t>(ev.dim()), m) ||
+      !dev.resize(ne) || !worst.resize(ne))
+    return status::out_of_memory;
+  for (std::size_t j = 0; j < m; ++j) all[j] = j;
+  dense1D<std::size_t, 8> const edges = all.sub_vector(0, ne);
+  return move_and_measure_edges(ev, S, nodes, all, edges, dev, worst, steps);
 }
 
-/// Places the nodes of every piece and evaluates them on the curve.
-int place_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc, params_t& h,
+/// Places the nodes of every piece (their parameters: evaluate_and_measure_all
+/// evaluates them).
+int place_nodes(CurveSamples const& S, params_t const& arc, params_t& h,
                 dense1D<std::size_t, 8> const& ends, parametric_options const& o,
                 CurveNodes& nodes) {
-  std::size_t const d = static_cast<std::size_t>(ev.dim());
   nodes.t.clear();
   if (!nodes.t.push_back(S.t[0])) return status::out_of_memory;
   for (std::size_t p = 0; p + 1 < ends.size(); ++p) {
@@ -166,10 +174,8 @@ int place_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc,
         place_piece(S, arc, h, ends[p], ends[p + 1], o, !(last_piece && nodes.closed), nodes.t);
     if (s != status::ok) return s;
   }
-  std::size_t const m = nodes.t.size();
-  if (m > std::numeric_limits<unsigned>::max()) return status::out_of_memory;
-  if (!nodes.points.resize(d, m)) return status::out_of_memory;
-  return ev.points(nodes.t.data(), m, nodes.points.data());
+  if (nodes.t.size() > std::numeric_limits<unsigned>::max()) return status::out_of_memory;
+  return status::ok;
 }
 
 /// Slides nodes to take deviation off the edges beyond the chordal error:
@@ -186,7 +192,6 @@ int place_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc,
 /// them. `dev` and `worst` are kept current.
 int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options const& o,
                   params_t const& fixed, CurveNodes& nodes, params_t& dev, params_t& worst) {
-  std::size_t const d = static_cast<std::size_t>(ev.dim());
   std::size_t const m = nodes.t.size();
   std::size_t const ne = dev.size();
   double const limit = o.chordal_error;
@@ -196,7 +201,6 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
   dense1D<std::size_t, 8> movers, edges;
   dense1D<unsigned char, 8> stray_left;  // the stray is the mover's left edge
   params_t lo, hi, best_t, best_d, tq;
-  dense2D<double> pq;
   dense1D<unsigned char, 8> busy;
   for (int round = 0; round < kBalanceRounds; ++round) {
     movers.clear();
@@ -220,7 +224,7 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
     std::size_t const k = movers.size();
     if (k == 0) break;
     if (!lo.resize(k) || !hi.resize(k) || !best_t.resize(k) || !best_d.resize(k) || !tq.resize(k) ||
-        !pq.resize(d, k) || !edges.resize(2 * k))
+        !edges.resize(2 * k))
       return status::out_of_memory;
     for (std::size_t q = 0; q < k; ++q) {
       std::size_t const j = movers[q];
@@ -234,14 +238,8 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
     // Moves each chosen node to its parameter in tq, on the curve, and
     // measures the two edges it bounds there.
     auto move_and_measure = [&]() {
-      int const st = ev.points(tq.data(), k, pq.data());
-      if (st != status::ok) return st;
-      for (std::size_t q = 0; q < k; ++q) {
-        std::size_t const j = movers[q];
-        nodes.t[j] = tq[q];
-        for (std::size_t r = 0; r < d; ++r) nodes.points(r, j) = pq(r, q);
-      }
-      return measure_edges(ev, S, nodes, edges, dev, worst);
+      for (std::size_t q = 0; q < k; ++q) nodes.t[movers[q]] = tq[q];
+      return move_and_measure_edges(ev, S, nodes, movers, edges, dev, worst);
     };
     for (int step = 0; step < kBalanceSteps; ++step) {
       for (std::size_t q = 0; q < k; ++q) {
@@ -280,26 +278,27 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
 
 /// The parameter where the cumulative share, a monotone cubic through
 /// (x0, y0) and (x1, y1) with end slopes d0 and d1, reaches y (y0 <= y <= y1):
-/// Newton's method from the linear guess, kept inside the bracket.
+/// Newton's method from the linear guess, kept inside the bracket, on the
+/// share gained within the interval (values near 1, where the totals along
+/// a piece run to its element count). A step below kInversionStep of the
+/// interval is as good as exact for a node's place.
 double invert_share(double x0, double x1, double y0, double y1, double d0, double d1, double y) {
   double const h = x1 - x0;
   double const dy = y1 - y0;
   if (!(dy > 0)) return x0 + 0.5 * h;
-  double lo = 0, hi = 1, u = (y - y0) / dy;
+  double const target = y - y0, a = h * d0, b = h * d1;
+  double lo = 0, hi = 1, u = target / dy;
   for (int it = 0; it < kInversionSteps; ++it) {
     double const u2 = u * u, u3 = u2 * u;
-    double const H = (2 * u3 - 3 * u2 + 1) * y0 + (u3 - 2 * u2 + u) * h * d0 +
-                     (-2 * u3 + 3 * u2) * y1 + (u3 - u2) * h * d1;
-    double const dH = (6 * u2 - 6 * u) * y0 + (3 * u2 - 4 * u + 1) * h * d0 +
-                      (-6 * u2 + 6 * u) * y1 + (3 * u2 - 2 * u) * h * d1;
-    double const r = H - y;
+    double const r = dy * (3 * u2 - 2 * u3) + a * (u3 - 2 * u2 + u) + b * (u3 - u2) - target;
+    double const dr = dy * (6 * u - 6 * u2) + a * (3 * u2 - 4 * u + 1) + b * (3 * u2 - 2 * u);
     if (r > 0)
       hi = u;
     else
       lo = u;
-    double next = dH > 0 ? u - r / dH : 0.5 * (lo + hi);
-    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-    bool const done = std::fabs(next - u) < 1e-13;
+    double next = dr > 0 ? u - r / dr : 0.5 * (lo + hi);
+    if (!(next >= lo && next <= hi)) next = 0.5 * (lo + hi);
+    bool const done = std::fabs(next - u) < kInversionStep;
     u = next;
     if (done) break;
   }
@@ -315,8 +314,8 @@ double invert_share(double x0, double x1, double y0, double y1, double d0, doubl
 /// elements it needs: the piece gets that count rounded up (within nefs_min
 /// and nefs_max), and its nodes go where the cumulative share, interpolated
 /// by a monotone cubic over the parameter, passes each multiple of the total
-/// over the count. Piece ends (`fixed`) stay; the nodes are evaluated on the
-/// curve.
+/// over the count. Piece ends (`fixed`) stay; the new parameters are left
+/// for evaluate_and_measure_all to evaluate.
 int reshare_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& fixed,
                   params_t const& cap, parametric_options const& o, double scale, CurveNodes& nodes,
                   params_t const& dev) {
@@ -379,9 +378,8 @@ int reshare_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& fi
     j0 = j1;
   }
   if (!nodes.closed) (void)t.push_back(nodes.t[m - 1]);
-  if (!nodes.points.resize(d, t.size())) return status::out_of_memory;
   nodes.t = t;
-  return ev.points(nodes.t.data(), nodes.t.size(), nodes.points.data());
+  return nodes.t.size() == t.size() ? status::ok : status::out_of_memory;
 }
 
 /// The extra elements that bring the worst stray within the error when every
@@ -393,14 +391,17 @@ double extra_elements(CurveNodes const& nodes, params_t const& dev, parametric_o
   (void)nodes;
 }
 
-/// True when the edges still beyond the error are more than the elements
-/// that a uniformly finer placement adds: on a short curve a split costs a
-/// node per stray where one more node shared by all the edges fixes them.
+/// True when the edges still beyond the error are more than kFinerGain
+/// times the elements that a uniformly finer placement adds: on a short
+/// curve a split costs a node per stray where one more node shared by all
+/// the edges fixes them, but the finer placement leaves strays of its own
+/// (as many as the balance left of the last one when the sizes shrink by
+/// little), so it must save more than it costs.
 bool finer_is_cheaper(CurveNodes const& nodes, params_t const& dev, parametric_options const& o) {
   std::size_t strays = 0;
   for (std::size_t e = 0; e < dev.size(); ++e) strays += dev[e] > o.chordal_error;
   double const extra = extra_elements(nodes, dev, o);
-  return strays > 0 && extra < static_cast<double>(strays);
+  return strays > 0 && kFinerGain * extra < static_cast<double>(strays);
 }
 
 /// The factor on every size that adds those elements.
@@ -418,7 +419,7 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
   std::size_t const d = static_cast<std::size_t>(dim);
   double const narrowest = kNarrowestSample * (ev.last() - ev.first());
   std::size_t ne = dev.size();
-  dense1D<std::size_t, 8> todo;
+  dense1D<std::size_t, 8> todo, added;
   for (int round = 0; o.chordal_error > 0 && round < kMaxSplitRounds; ++round) {
     std::size_t const m = nodes.t.size();
     params_t split_t;
@@ -443,19 +444,17 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
     if (!split_t.resize(count)) return status::out_of_memory;
     for (std::size_t e = 0, j = 0; e < ne; ++e)
       if (split[e]) split_t[j++] = worst[e];
-    dense2D<double> split_p(d, count);
-    if (split_p.empty()) return status::out_of_memory;
-    int s = ev.points(split_t.data(), count, split_p.data());
-    if (s != status::ok) return s;
-    // Merge the new nodes in; the halves of a split edge are measured next.
+    // Merge the new nodes in; they are evaluated with the first probes of
+    // the halves of their edges.
     CurveNodes next;
     next.closed = nodes.closed;
     params_t next_dev, next_worst;
     std::size_t const m2 = m + count;
     std::size_t const ne2 = ne + count;
     todo.clear();
+    added.clear();
     if (!next.t.resize(m2) || !next.points.resize(d, m2) || !next_dev.resize(ne2) ||
-        !next_worst.resize(ne2) || !todo.reserve(2 * count))
+        !next_worst.resize(ne2) || !todo.reserve(2 * count) || !added.reserve(count))
       return status::out_of_memory;
     std::size_t w = 0, j = 0;
     for (std::size_t i = 0; i < m; ++i) {
@@ -469,8 +468,8 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
       if (i < ne && split[i]) {
         (void)todo.push_back(w - 1);
         (void)todo.push_back(w);
+        (void)added.push_back(w);
         next.t[w] = split_t[j];
-        for (std::size_t r = 0; r < d; ++r) next.points(r, w) = split_p(r, j);
         ++j;
         ++w;
       }
@@ -479,7 +478,7 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
     dev = next_dev;
     worst = next_worst;
     ne = ne2;
-    s = measure_edges(ev, S, nodes, todo, dev, worst);
+    int const s = move_and_measure_edges(ev, S, nodes, added, todo, dev, worst);
     if (s != status::ok) return s;
   }
   max_deviation = 0;
@@ -579,9 +578,9 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
   nodes.closed = closed;
   params_t dev, worst;
   bool const chordal = o.chordal_error > 0;
-  s = place_nodes(ev, S, arc, h, ends, o, nodes);
+  s = place_nodes(S, arc, h, ends, o, nodes);
   if (s != status::ok) return s;
-  s = measure_all(ev, S, nodes, dev, worst, chordal ? 0 : kVerifyingSteps);
+  s = evaluate_and_measure_all(ev, S, nodes, dev, worst, chordal ? 0 : kVerifyingSteps);
   if (s != status::ok) return s;
   params_t fixed;
   if (!fixed.resize(ends.size())) return status::out_of_memory;
@@ -589,7 +588,8 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
   for (int r = 0; chordal && r < kReshares; ++r) {
     s = reshare_nodes(ev, S, fixed, cap, o, 1.0, nodes, dev);
     if (s != status::ok) return s;
-    s = measure_all(ev, S, nodes, dev, worst, r + 1 == kReshares ? kVerifyingSteps : kShareSteps);
+    s = evaluate_and_measure_all(ev, S, nodes, dev, worst,
+                                 r + 1 == kReshares ? kVerifyingSteps : kShareSteps);
     if (s != status::ok) return s;
   }
   if (o.chordal_error > 0) {
@@ -599,7 +599,7 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
       double const scale = 1 / finer_share(nodes, dev, o);
       for (std::size_t i = 0; i < M; ++i) h[i] = std::max(h[i] / scale, o.min_size);
       s = reshare_nodes(ev, S, fixed, cap, o, scale, nodes, dev);
-      if (s == status::ok) s = measure_all(ev, S, nodes, dev, worst, kVerifyingSteps);
+      if (s == status::ok) s = evaluate_and_measure_all(ev, S, nodes, dev, worst, kVerifyingSteps);
       if (s == status::ok) s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
       if (s != status::ok) return s;
     }

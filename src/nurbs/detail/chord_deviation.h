@@ -44,4 +44,13 @@ int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNode
                   dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
                   dense1D<double, 8>& worst, int steps = kVerifyingSteps);
 
+/// measure_edges after the nodes listed in `moved` (ascending or not) have
+/// been evaluated on the curve at their parameters in nodes.t: their points
+/// are asked in the batch of the first probes (one call less) and written
+/// to nodes.points, sized by the caller. The probes need only parameters.
+int move_and_measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes& nodes,
+                           dense1D<std::size_t, 8> const& moved,
+                           dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
+                           dense1D<double, 8>& worst, int steps = kVerifyingSteps);
+
 }  // namespace tavix::filum::detail
