@@ -141,7 +141,7 @@ namespace {
 int measure_with_moves(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
                        dense1D<std::size_t, 8> const* moved, dense2D<double>* moved_points,
                        dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
-                       dense1D<double, 8>& worst, int steps) {
+                       dense1D<double, 8>& worst, int steps, EdgeProbes probes) {
   int const dim = curve.dim();
   std::size_t const d = static_cast<std::size_t>(dim);
   std::size_t const m = nodes.t.size();
@@ -151,11 +151,7 @@ int measure_with_moves(CurveEvaluation& curve, CurveSamples const& samples, Curv
   auto end_t = [&](std::size_t e) { return e + 1 < m ? nodes.t[e + 1] : curve.last(); };
   auto end_p = [&](std::size_t e) { return nodes.points.col(e + 1 < m ? e + 1 : 0); };
 
-  // A rough measurement probes the middle of each edge; a verifying one its
-  // thirds, so that a curve crossing its chord (an inflection, which bulges
-  // to both sides, most near a fifth of the way from either end) is seen on
-  // both sides.
-  std::size_t const q = steps > 0 ? 2 : 1;
+  std::size_t const q = steps > 0 && probes == EdgeProbes::thirds ? 2 : 1;
   dense1D<double, 8> tq(q * k + nm);
   dense2D<double> pq(d, q * k + nm);
   dense1D<EdgeProbe, 8> ep(k);
@@ -275,17 +271,17 @@ int measure_with_moves(CurveEvaluation& curve, CurveSamples const& samples, Curv
 
 int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
                   dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
-                  dense1D<double, 8>& worst, int steps) {
-  return measure_with_moves(curve, samples, nodes, nullptr, nullptr, edges, deviation, worst,
-                            steps);
+                  dense1D<double, 8>& worst, int steps, EdgeProbes probes) {
+  return measure_with_moves(curve, samples, nodes, nullptr, nullptr, edges, deviation, worst, steps,
+                            probes);
 }
 
 int move_and_measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes& nodes,
                            dense1D<std::size_t, 8> const& moved,
                            dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
-                           dense1D<double, 8>& worst, int steps) {
+                           dense1D<double, 8>& worst, int steps, EdgeProbes probes) {
   return measure_with_moves(curve, samples, nodes, &moved, &nodes.points, edges, deviation, worst,
-                            steps);
+                            steps, probes);
 }
 
 }  // namespace tavix::filum::detail

@@ -36,8 +36,9 @@ constexpr int kMaxSplitRounds = 40;
 /// edges' deviations settle within a few per cent of one another by the
 /// third, and a fourth finds little left to even out.
 constexpr int kReshares = 3;
-/// Parabolic refinements of the measurements between placements: one
-/// brings the peak close enough to share by; the last placement is measured
+/// Parabolic refinements of the measurements between placements, from the
+/// middle of each edge: one brings the peak close enough to share by (a
+/// bulge to one side peaks near the middle); the last placement is measured
 /// to verify.
 constexpr int kShareSteps = 1;
 /// The least share of the chordal error an edge is taken to use: an edge
@@ -147,9 +148,9 @@ double size_at(CurveSamples const& S, params_t const& h, double u, std::size_t& 
 
 /// Evaluates every node of `nodes` on the curve at its parameter and
 /// measures every edge into `dev` and `worst` (with `steps` parabolic
-/// refinements), the nodes in the batch of the first probes.
+/// refinements from `probes`), the nodes in the batch of the first probes.
 int evaluate_and_measure_all(CurveEvaluation& ev, CurveSamples const& S, CurveNodes& nodes,
-                             params_t& dev, params_t& worst, int steps) {
+                             params_t& dev, params_t& worst, int steps, EdgeProbes probes) {
   std::size_t const m = nodes.t.size();
   std::size_t const ne = nodes.closed ? m : m - 1;
   dense1D<std::size_t, 8> all(m);
@@ -158,7 +159,7 @@ int evaluate_and_measure_all(CurveEvaluation& ev, CurveSamples const& S, CurveNo
     return status::out_of_memory;
   for (std::size_t j = 0; j < m; ++j) all[j] = j;
   dense1D<std::size_t, 8> const edges = all.sub_vector(0, ne);
-  return move_and_measure_edges(ev, S, nodes, all, edges, dev, worst, steps);
+  return move_and_measure_edges(ev, S, nodes, all, edges, dev, worst, steps, probes);
 }
 
 /// Places the nodes of every piece (their parameters: evaluate_and_measure_all
@@ -350,15 +351,17 @@ int reshare_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& fi
       F[i + 1] = F[i] + share;
     }
     // Fritsch-Butland slopes: a weighted harmonic mean of the neighbouring
-    // densities keeps the cubic monotone.
-    auto density = [&](std::size_t i) { return (F[i + 1] - F[i]) / (x(i + 1) - x(i)); };
-    slope[0] = density(0);
-    slope[n] = density(n - 1);
+    // densities keeps the cubic monotone. The densities wait in `slope`.
+    for (std::size_t i = 0; i < n; ++i) slope[i] = (F[i + 1] - F[i]) / (x(i + 1) - x(i));
+    double a = slope[0];
+    slope[n] = slope[n - 1];
     for (std::size_t i = 1; i < n; ++i) {
-      double const a = density(i - 1), b = density(i);
+      double const b = slope[i];
       double const ha = x(i) - x(i - 1), hb = x(i + 1) - x(i);
       double const wa = 2 * hb + ha, wb = hb + 2 * ha;
-      slope[i] = a > 0 && b > 0 ? (wa + wb) / (wa / a + wb / b) : 0;
+      // (wa + wb) / (wa / a + wb / b), with one division
+      slope[i] = a > 0 && b > 0 ? (wa + wb) * a * b / (wa * b + wb * a) : 0;
+      a = b;
     }
     double const total = F[n];
     double count = std::max(1.0, std::ceil(total * (1 - 1e-12)));
@@ -580,7 +583,8 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
   bool const chordal = o.chordal_error > 0;
   s = place_nodes(S, arc, h, ends, o, nodes);
   if (s != status::ok) return s;
-  s = evaluate_and_measure_all(ev, S, nodes, dev, worst, chordal ? 0 : kVerifyingSteps);
+  s = evaluate_and_measure_all(ev, S, nodes, dev, worst, chordal ? 0 : kVerifyingSteps,
+                               EdgeProbes::thirds);
   if (s != status::ok) return s;
   params_t fixed;
   if (!fixed.resize(ends.size())) return status::out_of_memory;
@@ -588,8 +592,10 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
   for (int r = 0; chordal && r < kReshares; ++r) {
     s = reshare_nodes(ev, S, fixed, cap, o, 1.0, nodes, dev);
     if (s != status::ok) return s;
-    s = evaluate_and_measure_all(ev, S, nodes, dev, worst,
-                                 r + 1 == kReshares ? kVerifyingSteps : kShareSteps);
+    bool const last = r + 1 == kReshares;
+    s = last ? evaluate_and_measure_all(ev, S, nodes, dev, worst, kVerifyingSteps,
+                                        EdgeProbes::thirds)
+             : evaluate_and_measure_all(ev, S, nodes, dev, worst, kShareSteps, EdgeProbes::middle);
     if (s != status::ok) return s;
   }
   if (o.chordal_error > 0) {
@@ -599,7 +605,8 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
       double const scale = 1 / finer_share(nodes, dev, o);
       for (std::size_t i = 0; i < M; ++i) h[i] = std::max(h[i] / scale, o.min_size);
       s = reshare_nodes(ev, S, fixed, cap, o, scale, nodes, dev);
-      if (s == status::ok) s = evaluate_and_measure_all(ev, S, nodes, dev, worst, kVerifyingSteps);
+      if (s == status::ok)
+        s = evaluate_and_measure_all(ev, S, nodes, dev, worst, kVerifyingSteps, EdgeProbes::thirds);
       if (s == status::ok) s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
       if (s != status::ok) return s;
     }
