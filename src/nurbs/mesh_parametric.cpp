@@ -385,6 +385,13 @@ int reshare_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& fi
   return nodes.t.size() == t.size() ? status::ok : status::out_of_memory;
 }
 
+/// True when some edge's deviation is beyond `limit`.
+bool any_beyond(params_t const& dev, double limit) {
+  for (std::size_t e = 0; e < dev.size(); ++e)
+    if (dev[e] > limit) return true;
+  return false;
+}
+
 /// The extra elements that bring the worst stray within the error when every
 /// edge shrinks alike (a sag shrinks with the square of the span).
 double extra_elements(CurveNodes const& nodes, params_t const& dev, parametric_options const& o) {
@@ -589,7 +596,15 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
   params_t fixed;
   if (!fixed.resize(ends.size())) return status::out_of_memory;
   for (std::size_t q = 0; q < ends.size(); ++q) fixed[q] = S.t[ends[q]];
-  for (int r = 0; chordal && r < kReshares; ++r) {
+  // A placement that the rough measurement finds within the error (a curve
+  // of slowly varying curvature, such as a circle) is verified and kept.
+  bool settled = false;
+  if (chordal && !any_beyond(dev, o.chordal_error)) {
+    s = evaluate_and_measure_all(ev, S, nodes, dev, worst, kVerifyingSteps, EdgeProbes::thirds);
+    if (s != status::ok) return s;
+    settled = !any_beyond(dev, o.chordal_error);
+  }
+  for (int r = 0; chordal && !settled && r < kReshares; ++r) {
     s = reshare_nodes(ev, S, fixed, cap, o, 1.0, nodes, dev);
     if (s != status::ok) return s;
     bool const last = r + 1 == kReshares;
