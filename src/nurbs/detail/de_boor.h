@@ -55,10 +55,10 @@ inline void de_boor(NurbsView const& c, std::size_t k, double t, double* work, d
   double* w = P > 0 ? local : work;
   double const* U = c.knots;
   std::size_t const first = k - static_cast<std::size_t>(p);
-  // The loops unrolled (the degree and the dimension fixed at compile time),
-  // the triangle lives in registers instead of going through memory level
-  // by level: that took the evaluation of a cubic of the plane from some 20
-  // to some 12 ns. Clang reads the GCC spelling too.
+  // With the loops unrolled (the degree and the dimension fixed at compile
+  // time) the triangle lives in registers instead of going through memory
+  // level by level, which made the evaluation the larger part of a chordal
+  // mesh's time. Clang reads the GCC spelling too.
 #pragma GCC unroll 8
   for (int j = 0; j <= p; ++j) {
     double const* src = c.weighted + c.ld * (first + static_cast<std::size_t>(j));
