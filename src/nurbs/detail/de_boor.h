@@ -57,7 +57,7 @@ inline void de_boor(NurbsView const& c, std::size_t k, double t, double* work, d
   std::size_t const first = k - static_cast<std::size_t>(p);
   // With the loops unrolled (the degree and the dimension fixed at compile
   // time) the triangle lives in registers instead of going through memory
-  // level by level, which made the evaluation the larger part of a chordal
+  // level by level; through memory, it was the largest part of a chordal
   // mesh's time. Clang reads the GCC spelling too.
 #pragma GCC unroll 8
   for (int j = 0; j <= p; ++j) {
