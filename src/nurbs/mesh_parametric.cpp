@@ -58,7 +58,7 @@ constexpr double kMeasuredShare = 0.999;
 constexpr int kBalanceRounds = 3;
 constexpr int kBalanceSteps = 2;
 /// Newton steps that invert a cumulative share, and the step that ends
-/// them: from the linear guess two or three steps reach it.
+/// them: from the inverse cubic one or two steps reach it.
 constexpr int kInversionSteps = 8;
 constexpr double kInversionStep = 1e-10;
 constexpr double kFinerGain = 2;
@@ -279,7 +279,7 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
 
 /// The parameter where the cumulative share, a monotone cubic through
 /// (x0, y0) and (x1, y1) with end slopes d0 and d1, reaches y (y0 <= y <= y1):
-/// Newton's method from the linear guess, kept inside the bracket, on the
+/// Newton's method from the inverse cubic, kept inside the bracket, on the
 /// share gained within the interval (values near 1, where the totals along
 /// a piece run to its element count). A step below kInversionStep of the
 /// interval is as good as exact for a node's place.
@@ -288,7 +288,15 @@ double invert_share(double x0, double x1, double y0, double y1, double d0, doubl
   double const dy = y1 - y0;
   if (!(dy > 0)) return x0 + 0.5 * h;
   double const target = y - y0, a = h * d0, b = h * d1;
-  double lo = 0, hi = 1, u = target / dy;
+  // The first guess: the cubic Hermite of the parameter over the share,
+  // with the inverse slopes (held to 3, which keeps it monotone); close
+  // enough that one or two steps of Newton finish.
+  double const v = target / dy, v2 = v * v, v3 = v2 * v;
+  double const m0 = d0 > 0 ? std::min(dy / a, 3.0) : 3.0;
+  double const m1 = d1 > 0 ? std::min(dy / b, 3.0) : 3.0;
+  double lo = 0, hi = 1;
+  double u =
+      std::min(std::max(3 * v2 - 2 * v3 + m0 * (v3 - 2 * v2 + v) + m1 * (v3 - v2), 0.0), 1.0);
   for (int it = 0; it < kInversionSteps; ++it) {
     double const u2 = u * u, u3 = u2 * u;
     double const r = dy * (3 * u2 - 2 * u3) + a * (u3 - 2 * u2 + u) + b * (u3 - u2) - target;
