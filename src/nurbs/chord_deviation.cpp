@@ -113,19 +113,25 @@ void segment_offset(double const* x, double const* a, double const* b, int dim, 
 struct EdgeProbe {
   double const* a;
   double const* b;
+  double ab[3];    // b - a
+  double inv_ab2;  // 1 / |b - a|^2, or 0 for a point
   double side[3];
   Probe saved[2][3];
   bool both_sides;
 };
 
-/// The distance of x from the edge, signed by the side it lies on.
-double signed_distance(EdgeProbe const& ep, double const* x, int dim) {
-  double r[3];
-  segment_offset(x, ep.a, ep.b, dim, r);
+/// The distance of x from the edge, signed by the side it lies on: the
+/// offset from its nearest point on the segment, with the edge's vector and
+/// squared length taken once per edge (every probe of the edge reads them).
+inline double signed_distance(EdgeProbe const& ep, double const* x, int dim) {
+  double ax = 0;
+  for (int i = 0; i < dim; ++i) ax += (x[i] - ep.a[i]) * ep.ab[i];
+  double const f = std::min(std::max(ax * ep.inv_ab2, 0.0), 1.0);
   double rr = 0, rs = 0;
   for (int i = 0; i < dim; ++i) {
-    rr += r[i] * r[i];
-    rs += r[i] * ep.side[i];
+    double const r = x[i] - (ep.a[i] + f * ep.ab[i]);
+    rr += r * r;
+    rs += r * ep.side[i];
   }
   double const dist = std::sqrt(rr);
   return rs < 0 ? -dist : dist;
@@ -180,6 +186,12 @@ int measure_with_moves(CurveEvaluation& curve, CurveSamples const& samples, Curv
     EdgeProbe& E = ep[j];
     E.a = nodes.points.col(e);
     E.b = end_p(e);
+    double ab2 = 0;
+    for (int i = 0; i < 3; ++i) {
+      E.ab[i] = i < dim ? E.b[i] - E.a[i] : 0;
+      ab2 += E.ab[i] * E.ab[i];
+    }
+    E.inv_ab2 = ab2 > 0 ? 1 / ab2 : 0;
     if (cursor > 0 && samples.t[cursor - 1] > ta) cursor = 0;
     while (cursor < M && samples.t[cursor] <= ta) ++cursor;
     std::size_t end = cursor;
