@@ -60,7 +60,7 @@ constexpr int kBalanceSteps = 2;
 /// Newton steps that invert a cumulative share, and the step that ends
 /// them: from the inverse cubic one or two steps reach it.
 constexpr int kInversionSteps = 8;
-constexpr double kInversionStep = 1e-10;
+constexpr double kInversionStep = 1e-8;
 constexpr double kFinerGain = 2;
 
 bool options_usable(parametric_options const& o) {
