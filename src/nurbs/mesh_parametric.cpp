@@ -376,8 +376,12 @@ int reshare_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& fi
     count =
         std::min(std::max(count, static_cast<double>(o.nefs_min)), static_cast<double>(o.nefs_max));
     if (!std::isfinite(count) ||
-        static_cast<double>(t.size()) + count > std::numeric_limits<unsigned>::max() ||
-        !t.reserve(t.size() + static_cast<std::size_t>(count) + 1))
+        static_cast<double>(t.size()) + count > std::numeric_limits<unsigned>::max())
+      return status::out_of_memory;
+    // Room for this piece and the end node; doubled when it runs out, so
+    // that many short pieces do not each copy the whole list.
+    std::size_t const room = t.size() + static_cast<std::size_t>(count) + 1;
+    if (room > t.capacity() && !t.reserve(std::max(room, 2 * t.capacity())))
       return status::out_of_memory;
     (void)t.push_back(x(0));
     for (std::size_t k = 1, seg = 0; static_cast<double>(k) < count; ++k) {
@@ -388,9 +392,9 @@ int reshare_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& fi
     }
     j0 = j1;
   }
-  if (!nodes.closed) (void)t.push_back(nodes.t[m - 1]);
+  if (!nodes.closed) (void)t.push_back(nodes.t[m - 1]);  // room kept above
   nodes.t = t;
-  return nodes.t.size() == t.size() ? status::ok : status::out_of_memory;
+  return status::ok;
 }
 
 /// True when some edge's deviation is beyond `limit`.
