@@ -328,7 +328,7 @@ TEST(MeshParametric, RejectsBadCurvesAndOptionsAndWritesNothing) {
 TEST(MeshParametric, TolerancesHoldOnGeneratedHardCurves) {
   std::mt19937 rng(2024);
   std::uniform_real_distribution<double> coord(-1, 1), weight(0.4, 2.5);
-  for (int trial = 0; trial < 12; ++trial) {
+  for (int trial = 0; trial < 30; ++trial) {
     int const p = 1 + trial % 5;
     int const dim = 2 + trial % 2;
     int const n = p + 4 + trial % 7;
