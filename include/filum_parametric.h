@@ -221,9 +221,14 @@ struct parametric_mesh {
 /// each piece between corners given its element count (rounded up when a
 /// tolerance is set, so that every edge gets at most its share) and its
 /// nodes placed along the arc length by the linear size law, then evaluated
-/// on the curve. Every edge is then measured against the curve and split at
-/// its worst point while it exceeds the chordal error (unless min_size stops
-/// it). Corners are kept as nodes.
+/// on the curve. Under a chordal error every edge is then measured against
+/// the curve and, unless every edge is already within the error, each piece
+/// placed afresh, three times, so that its edges use like shares of the
+/// error (an edge of deviation d uses sqrt(d / e)), with the count rounded
+/// up again; nodes are slid between neighbours to
+/// share what still strays, and an edge is split at its worst point while
+/// it exceeds the chordal error (unless min_size stops it). Corners are
+/// kept as nodes.
 /// @param[in]  curve    the curve.
 /// @param[in]  options  the limits.
 /// @param[out] out      replaced on success.

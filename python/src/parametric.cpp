@@ -188,7 +188,7 @@ library with many parameters at a time, never once per point: each level of
 the adaptive sampling and of the arc-length quadrature is one call, and so is
 each round of placement and verification, so the calls grow with the
 logarithm of the count, not with it. Meshing a smooth curve into 10**4
-elements calls ``f`` (with ``df``) 25 to 40 times under a size and 65 to 80
+elements calls ``f`` (with ``df``) 25 to 40 times under a size and 70 to 85
 times under a chordal tolerance, fewer than 100 either way. An
 exception raised by ``f`` or ``df`` propagates unchanged and nothing is
 returned; a result of the wrong shape or with a value that is not finite

@@ -113,19 +113,25 @@ void segment_offset(double const* x, double const* a, double const* b, int dim, 
 struct EdgeProbe {
   double const* a;
   double const* b;
+  double ab[3];    // b - a
+  double inv_ab2;  // 1 / |b - a|^2, or 0 for a point
   double side[3];
   Probe saved[2][3];
   bool both_sides;
 };
 
-/// The distance of x from the edge, signed by the side it lies on.
-double signed_distance(EdgeProbe const& ep, double const* x, int dim) {
-  double r[3];
-  segment_offset(x, ep.a, ep.b, dim, r);
+/// The distance of x from the edge, signed by the side it lies on: the
+/// offset from its nearest point on the segment, with the edge's vector and
+/// squared length taken once per edge (every probe of the edge reads them).
+inline double signed_distance(EdgeProbe const& ep, double const* x, int dim) {
+  double ax = 0;
+  for (int i = 0; i < dim; ++i) ax += (x[i] - ep.a[i]) * ep.ab[i];
+  double const f = std::min(std::max(ax * ep.inv_ab2, 0.0), 1.0);
   double rr = 0, rs = 0;
   for (int i = 0; i < dim; ++i) {
-    rr += r[i] * r[i];
-    rs += r[i] * ep.side[i];
+    double const r = x[i] - (ep.a[i] + f * ep.ab[i]);
+    rr += r * r;
+    rs += r * ep.side[i];
   }
   double const dist = std::sqrt(rr);
   return rs < 0 ? -dist : dist;
@@ -133,34 +139,41 @@ double signed_distance(EdgeProbe const& ep, double const* x, int dim) {
 
 }  // namespace
 
-int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
-                  dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
-                  dense1D<double, 8>& worst, int steps) {
+namespace {
+
+/// measure_edges, with the points of the nodes listed in `moved` (when not
+/// nullptr) evaluated at their parameters in the batch of the first probes
+/// and written to `moved_points`, which is nodes.points.
+int measure_with_moves(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
+                       dense1D<std::size_t, 8> const* moved, dense2D<double>* moved_points,
+                       dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
+                       dense1D<double, 8>& worst, int steps, EdgeProbes probes) {
   int const dim = curve.dim();
   std::size_t const d = static_cast<std::size_t>(dim);
   std::size_t const m = nodes.t.size();
   std::size_t const k = edges.size();
-  if (k == 0) return status::ok;
+  std::size_t const nm = moved != nullptr ? moved->size() : 0;
+  if (k == 0 && nm == 0) return status::ok;
   auto end_t = [&](std::size_t e) { return e + 1 < m ? nodes.t[e + 1] : curve.last(); };
   auto end_p = [&](std::size_t e) { return nodes.points.col(e + 1 < m ? e + 1 : 0); };
 
-  // A rough measurement probes the middle of each edge; a verifying one its
-  // thirds, so that a curve crossing its chord (an inflection, which bulges
-  // to both sides, most near a fifth of the way from either end) is seen on
-  // both sides.
-  std::size_t const q = steps > 0 ? 2 : 1;
-  dense1D<double, 8> tq(q * k);
-  dense2D<double> pq(d, q * k);
+  std::size_t const q = steps > 0 && probes == EdgeProbes::thirds ? 2 : 1;
+  dense1D<double, 8> tq(q * k + nm);
+  dense2D<double> pq(d, q * k + nm);
   dense1D<EdgeProbe, 8> ep(k);
-  if (tq.empty() || pq.empty() || ep.empty()) return status::out_of_memory;
+  if (tq.empty() || pq.empty() || (k > 0 && ep.empty())) return status::out_of_memory;
   for (std::size_t j = 0; j < k; ++j) {
     std::size_t const e = edges[j];
     double const ta = nodes.t[e], tb = end_t(e);
     for (std::size_t i = 0; i < q; ++i)
       tq[q * j + i] = ta + (tb - ta) * (static_cast<double>(i + 1) / static_cast<double>(q + 1));
   }
-  int s = curve.points(tq.data(), q * k, pq.data());
+  for (std::size_t i = 0; i < nm; ++i) tq[q * k + i] = nodes.t[(*moved)[i]];
+  int s = curve.points(tq.data(), q * k + nm, pq.data());
   if (s != status::ok) return s;
+  for (std::size_t i = 0; i < nm; ++i)
+    for (std::size_t r = 0; r < d; ++r) (*moved_points)(r, (*moved)[i]) = pq(r, q * k + i);
+  if (k == 0) return status::ok;
 
   // Samples are in parameter order and so are the listed edges: one cursor.
   std::size_t cursor = 0;
@@ -173,6 +186,12 @@ int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNode
     EdgeProbe& E = ep[j];
     E.a = nodes.points.col(e);
     E.b = end_p(e);
+    double ab2 = 0;
+    for (int i = 0; i < 3; ++i) {
+      E.ab[i] = i < dim ? E.b[i] - E.a[i] : 0;
+      ab2 += E.ab[i] * E.ab[i];
+    }
+    E.inv_ab2 = ab2 > 0 ? 1 / ab2 : 0;
     if (cursor > 0 && samples.t[cursor - 1] > ta) cursor = 0;
     while (cursor < M && samples.t[cursor] <= ta) ++cursor;
     std::size_t end = cursor;
@@ -258,6 +277,23 @@ int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNode
     worst[e] = best.t;
   }
   return status::ok;
+}
+
+}  // namespace
+
+int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
+                  dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
+                  dense1D<double, 8>& worst, int steps, EdgeProbes probes) {
+  return measure_with_moves(curve, samples, nodes, nullptr, nullptr, edges, deviation, worst, steps,
+                            probes);
+}
+
+int move_and_measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes& nodes,
+                           dense1D<std::size_t, 8> const& moved,
+                           dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
+                           dense1D<double, 8>& worst, int steps, EdgeProbes probes) {
+  return measure_with_moves(curve, samples, nodes, &moved, &nodes.points, edges, deviation, worst,
+                            steps, probes);
 }
 
 }  // namespace tavix::filum::detail

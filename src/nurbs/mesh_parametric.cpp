@@ -30,10 +30,23 @@ using params_t = dense1D<double, 8>;
 /// cap ends the refinement of a curve that no edge can follow (a tolerance
 /// below the rounding of its coordinates), whose deviation is then reported.
 constexpr int kMaxSplitRounds = 40;
-/// Placements corrected by the measured deviations before the remaining
-/// strays are split: each pass costs a node and two probes per edge, and a
-/// second one rarely finds anything left to correct.
-constexpr int kCorrectionPasses = 1;
+/// Placements from the measured shares of the chordal error before the
+/// remaining strays are slid and split. Each costs a node and some three
+/// probes per edge; on the curves measured (hairpins, inflections) the
+/// edges' deviations settle within a few per cent of one another by the
+/// third, and a fourth finds little left to even out.
+constexpr int kReshares = 3;
+/// Parabolic refinements of the measurements between placements, from the
+/// middle of each edge: one brings the peak close enough to share by (a
+/// bulge to one side peaks near the middle); the last placement is measured
+/// to verify.
+constexpr int kShareSteps = 1;
+/// The least share of the chordal error an edge is taken to use: an edge
+/// across an inflection, whose curve crosses its chord, sags far less than
+/// the square of its span says and would be stretched past the error; with
+/// this floor an edge grows by a third at most from one placement to the
+/// next.
+constexpr double kLeastShare = 0.75;
 /// Edges are held to this fraction of the chordal error as measured: the
 /// probes of an edge whose curve bulges twice (across an inflection) refine
 /// one bulge, and the other may be larger by some 1e-4.
@@ -44,6 +57,11 @@ constexpr double kMeasuredShare = 0.999;
 /// of the evaluator, so these bound the calls of a caller's curve.
 constexpr int kBalanceRounds = 3;
 constexpr int kBalanceSteps = 2;
+/// Newton steps that invert a cumulative share, and the step that ends
+/// them: from the inverse cubic one or two steps reach it.
+constexpr int kInversionSteps = 8;
+constexpr double kInversionStep = 1e-8;
+constexpr double kFinerGain = 2;
 
 bool options_usable(parametric_options const& o) {
   auto non_negative = [](double x) { return x >= 0; };  // false for NaN
@@ -128,22 +146,27 @@ double size_at(CurveSamples const& S, params_t const& h, double u, std::size_t& 
   return interpolate_size(h[cursor], h[cursor + 1], f);
 }
 
-/// Measures every edge of `nodes` into `dev` and `worst` (with `steps`
-/// parabolic refinements).
-int measure_all(CurveEvaluation& ev, CurveSamples const& S, CurveNodes const& nodes, params_t& dev,
-                params_t& worst, int steps) {
-  std::size_t const ne = nodes.closed ? nodes.t.size() : nodes.t.size() - 1;
-  dense1D<std::size_t, 8> all(ne);
-  if ((ne > 0 && all.empty()) || !dev.resize(ne) || !worst.resize(ne)) return status::out_of_memory;
-  for (std::size_t e = 0; e < ne; ++e) all[e] = e;
-  return measure_edges(ev, S, nodes, all, dev, worst, steps);
+/// Evaluates every node of `nodes` on the curve at its parameter and
+/// measures every edge into `dev` and `worst` (with `steps` parabolic
+/// refinements from `probes`), the nodes in the batch of the first probes.
+int evaluate_and_measure_all(CurveEvaluation& ev, CurveSamples const& S, CurveNodes& nodes,
+                             params_t& dev, params_t& worst, int steps, EdgeProbes probes) {
+  std::size_t const m = nodes.t.size();
+  std::size_t const ne = nodes.closed ? m : m - 1;
+  dense1D<std::size_t, 8> all(m);
+  if (all.empty() || !nodes.points.resize(static_cast<std::size_t>(ev.dim()), m) ||
+      !dev.resize(ne) || !worst.resize(ne))
+    return status::out_of_memory;
+  for (std::size_t j = 0; j < m; ++j) all[j] = j;
+  dense1D<std::size_t, 8> const edges = all.sub_vector(0, ne);
+  return move_and_measure_edges(ev, S, nodes, all, edges, dev, worst, steps, probes);
 }
 
-/// Places the nodes of every piece and evaluates them on the curve.
-int place_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc, params_t& h,
+/// Places the nodes of every piece (their parameters: evaluate_and_measure_all
+/// evaluates them).
+int place_nodes(CurveSamples const& S, params_t const& arc, params_t& h,
                 dense1D<std::size_t, 8> const& ends, parametric_options const& o,
                 CurveNodes& nodes) {
-  std::size_t const d = static_cast<std::size_t>(ev.dim());
   nodes.t.clear();
   if (!nodes.t.push_back(S.t[0])) return status::out_of_memory;
   for (std::size_t p = 0; p + 1 < ends.size(); ++p) {
@@ -152,47 +175,8 @@ int place_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc,
         place_piece(S, arc, h, ends[p], ends[p + 1], o, !(last_piece && nodes.closed), nodes.t);
     if (s != status::ok) return s;
   }
-  std::size_t const m = nodes.t.size();
-  if (m > std::numeric_limits<unsigned>::max()) return status::out_of_memory;
-  if (!nodes.points.resize(d, m)) return status::out_of_memory;
-  return ev.points(nodes.t.data(), m, nodes.points.data());
-}
-
-/// Rescales the sizes of the samples of each edge by the square root of the
-/// ratio of the chordal error to the edge's deviation (a chord's sag grows
-/// with the square of its length), within [kLeastCorrection,
-/// kMostCorrection] and aiming kCorrectionTarget below the error; the
-/// smallest factor of the edges around a sample wins, and the sizes stay
-/// within `cap` (the limits other than the chordal error) and above
-/// min_size. Sizes grow only when `may_grow` (the first correction: later
-/// ones only shrink, so that the passes cannot swing back and forth). True
-/// when some edge was beyond the error.
-bool correct_sizes(CurveSamples const& S, CurveNodes const& nodes, params_t const& dev,
-                   parametric_options const& o, params_t const& cap, bool may_grow, params_t& h) {
-  constexpr double kCorrectionTarget = 0.995;
-  constexpr double kLeastCorrection = 0.7;
-  constexpr double kMostCorrection = 1.25;
-  std::size_t const M = S.t.size();
-  std::size_t const m = nodes.t.size();
-  std::size_t const ne = dev.size();
-  bool beyond = false;
-  for (std::size_t e = 0; e < ne; ++e) beyond |= dev[e] > o.chordal_error;
-  if (!beyond) return false;
-  params_t g;
-  if (!g.resize(M, HUGE_VAL)) return false;
-  std::size_t i = 0;
-  for (std::size_t e = 0; e < ne; ++e) {
-    double const tb = e + 1 < m ? nodes.t[e + 1] : S.t[M - 1];
-    double const r = dev[e] / (kCorrectionTarget * o.chordal_error);
-    double f = r > 0 ? 1 / std::sqrt(r) : kMostCorrection;
-    f = std::min(std::max(f, kLeastCorrection), may_grow ? kMostCorrection : 1.0);
-    std::size_t q = i;
-    for (; q < M && S.t[q] <= tb; ++q) g[q] = std::min(g[q], f);
-    i = q > 0 && S.t[q - 1] == tb ? q - 1 : q;  // a sample on the end node is the next edge's too
-  }
-  for (std::size_t q = 0; q < M; ++q)
-    if (g[q] < HUGE_VAL) h[q] = std::max(std::min(h[q] * g[q], cap[q]), o.min_size);
-  return true;
+  if (nodes.t.size() > std::numeric_limits<unsigned>::max()) return status::out_of_memory;
+  return status::ok;
 }
 
 /// Slides nodes to take deviation off the edges beyond the chordal error:
@@ -209,7 +193,6 @@ bool correct_sizes(CurveSamples const& S, CurveNodes const& nodes, params_t cons
 /// them. `dev` and `worst` are kept current.
 int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options const& o,
                   params_t const& fixed, CurveNodes& nodes, params_t& dev, params_t& worst) {
-  std::size_t const d = static_cast<std::size_t>(ev.dim());
   std::size_t const m = nodes.t.size();
   std::size_t const ne = dev.size();
   double const limit = o.chordal_error;
@@ -219,7 +202,6 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
   dense1D<std::size_t, 8> movers, edges;
   dense1D<unsigned char, 8> stray_left;  // the stray is the mover's left edge
   params_t lo, hi, best_t, best_d, tq;
-  dense2D<double> pq;
   dense1D<unsigned char, 8> busy;
   for (int round = 0; round < kBalanceRounds; ++round) {
     movers.clear();
@@ -243,7 +225,7 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
     std::size_t const k = movers.size();
     if (k == 0) break;
     if (!lo.resize(k) || !hi.resize(k) || !best_t.resize(k) || !best_d.resize(k) || !tq.resize(k) ||
-        !pq.resize(d, k) || !edges.resize(2 * k))
+        !edges.resize(2 * k))
       return status::out_of_memory;
     for (std::size_t q = 0; q < k; ++q) {
       std::size_t const j = movers[q];
@@ -257,14 +239,8 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
     // Moves each chosen node to its parameter in tq, on the curve, and
     // measures the two edges it bounds there.
     auto move_and_measure = [&]() {
-      int const st = ev.points(tq.data(), k, pq.data());
-      if (st != status::ok) return st;
-      for (std::size_t q = 0; q < k; ++q) {
-        std::size_t const j = movers[q];
-        nodes.t[j] = tq[q];
-        for (std::size_t r = 0; r < d; ++r) nodes.points(r, j) = pq(r, q);
-      }
-      return measure_edges(ev, S, nodes, edges, dev, worst);
+      for (std::size_t q = 0; q < k; ++q) nodes.t[movers[q]] = tq[q];
+      return move_and_measure_edges(ev, S, nodes, movers, edges, dev, worst);
     };
     for (int step = 0; step < kBalanceSteps; ++step) {
       for (std::size_t q = 0; q < k; ++q) {
@@ -301,6 +277,133 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
   return status::ok;
 }
 
+/// The parameter where the cumulative share, a monotone cubic through
+/// (x0, y0) and (x1, y1) with end slopes d0 and d1, reaches y (y0 <= y <= y1):
+/// Newton's method from the inverse cubic, kept inside the bracket, on the
+/// share gained within the interval (values near 1, where the totals along
+/// a piece run to its element count). A step below kInversionStep of the
+/// interval is as good as exact for a node's place.
+double invert_share(double x0, double x1, double y0, double y1, double d0, double d1, double y) {
+  double const h = x1 - x0;
+  double const dy = y1 - y0;
+  if (!(dy > 0)) return x0 + 0.5 * h;
+  double const target = y - y0, a = h * d0, b = h * d1;
+  // The first guess: the cubic Hermite of the parameter over the share,
+  // with the inverse slopes (held to 3, which keeps it monotone); close
+  // enough that one or two steps of Newton finish.
+  double const v = target / dy, v2 = v * v, v3 = v2 * v;
+  double const m0 = d0 > 0 ? std::min(dy / a, 3.0) : 3.0;
+  double const m1 = d1 > 0 ? std::min(dy / b, 3.0) : 3.0;
+  double lo = 0, hi = 1;
+  double u =
+      std::min(std::max(3 * v2 - 2 * v3 + m0 * (v3 - 2 * v2 + v) + m1 * (v3 - v2), 0.0), 1.0);
+  for (int it = 0; it < kInversionSteps; ++it) {
+    double const u2 = u * u, u3 = u2 * u;
+    double const r = dy * (3 * u2 - 2 * u3) + a * (u3 - 2 * u2 + u) + b * (u3 - u2) - target;
+    double const dr = dy * (6 * u - 6 * u2) + a * (3 * u2 - 4 * u + 1) + b * (3 * u2 - 2 * u);
+    if (r > 0)
+      hi = u;
+    else
+      lo = u;
+    double next = dr > 0 ? u - r / dr : 0.5 * (lo + hi);
+    if (!(next >= lo && next <= hi)) next = 0.5 * (lo + hi);
+    bool const done = std::fabs(next - u) < kInversionStep;
+    u = next;
+    if (done) break;
+  }
+  return x0 + u * h;
+}
+
+/// Places the nodes of every piece afresh so that its edges share the
+/// chordal error alike. An edge of measured deviation d uses the share
+/// sqrt(d / e) of the span it may have (a sag grows with the square of the
+/// span), floored at kLeastShare and times `scale`; or its length over the
+/// size that the other limits allow, when that is more; and never more than
+/// its length over min_size. The cumulative share along a piece counts the
+/// elements it needs: the piece gets that count rounded up (within nefs_min
+/// and nefs_max), and its nodes go where the cumulative share, interpolated
+/// by a monotone cubic over the parameter, passes each multiple of the total
+/// over the count. Piece ends (`fixed`) stay; the new parameters are left
+/// for evaluate_and_measure_all to evaluate.
+int reshare_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& fixed,
+                  params_t const& cap, parametric_options const& o, double scale, CurveNodes& nodes,
+                  params_t const& dev) {
+  std::size_t const d = static_cast<std::size_t>(ev.dim());
+  std::size_t const m = nodes.t.size();
+  std::size_t const ne = dev.size();
+  auto node_t = [&](std::size_t j) { return j < m ? nodes.t[j] : ev.last(); };
+  auto is_fixed = [&](std::size_t j) {
+    return j >= m || std::binary_search(fixed.begin(), fixed.end(), nodes.t[j]);
+  };
+  params_t t, F, slope;
+  if (!t.reserve(m + m / 4 + fixed.size() + 1) || !F.resize(m + 1) || !slope.resize(m + 1))
+    return status::out_of_memory;
+  std::size_t cursor = 0;
+  for (std::size_t j0 = 0; j0 < ne;) {
+    std::size_t j1 = j0 + 1;
+    while (!is_fixed(j1)) ++j1;
+    std::size_t const n = j1 - j0;
+    auto x = [&](std::size_t i) { return node_t(j0 + i); };
+    F[0] = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t const e = j0 + i;
+      double const* A = nodes.points.col(e);
+      double const* B = nodes.points.col(e + 1 < m ? e + 1 : 0);
+      double ll = 0;
+      for (std::size_t r = 0; r < d; ++r) ll += (B[r] - A[r]) * (B[r] - A[r]);
+      double const length = std::sqrt(ll);
+      double share =
+          scale * std::max(std::sqrt(std::max(dev[e], 0.0) / o.chordal_error), kLeastShare);
+      share = std::max(share, length / size_at(S, cap, 0.5 * (x(i) + x(i + 1)), cursor));
+      if (o.min_size > 0) share = std::min(share, length / o.min_size);
+      F[i + 1] = F[i] + share;
+    }
+    // Fritsch-Butland slopes: a weighted harmonic mean of the neighbouring
+    // densities keeps the cubic monotone. The densities wait in `slope`.
+    for (std::size_t i = 0; i < n; ++i) slope[i] = (F[i + 1] - F[i]) / (x(i + 1) - x(i));
+    double a = slope[0];
+    slope[n] = slope[n - 1];
+    for (std::size_t i = 1; i < n; ++i) {
+      double const b = slope[i];
+      double const ha = x(i) - x(i - 1), hb = x(i + 1) - x(i);
+      double const wa = 2 * hb + ha, wb = hb + 2 * ha;
+      // (wa + wb) / (wa / a + wb / b), with one division
+      slope[i] = a > 0 && b > 0 ? (wa + wb) * a * b / (wa * b + wb * a) : 0;
+      a = b;
+    }
+    double const total = F[n];
+    double count = std::max(1.0, std::ceil(total * (1 - 1e-12)));
+    count =
+        std::min(std::max(count, static_cast<double>(o.nefs_min)), static_cast<double>(o.nefs_max));
+    if (!std::isfinite(count) ||
+        static_cast<double>(t.size()) + count > std::numeric_limits<unsigned>::max())
+      return status::out_of_memory;
+    // Room for this piece and the end node; doubled when it runs out, so
+    // that many short pieces do not each copy the whole list.
+    std::size_t const room = t.size() + static_cast<std::size_t>(count) + 1;
+    if (room > t.capacity() && !t.reserve(std::max(room, 2 * t.capacity())))
+      return status::out_of_memory;
+    (void)t.push_back(x(0));
+    for (std::size_t k = 1, seg = 0; static_cast<double>(k) < count; ++k) {
+      double const y = total * static_cast<double>(k) / count;
+      while (seg + 1 < n && F[seg + 1] < y) ++seg;
+      (void)t.push_back(
+          invert_share(x(seg), x(seg + 1), F[seg], F[seg + 1], slope[seg], slope[seg + 1], y));
+    }
+    j0 = j1;
+  }
+  if (!nodes.closed) (void)t.push_back(nodes.t[m - 1]);  // room kept above
+  nodes.t = t;
+  return status::ok;
+}
+
+/// True when some edge's deviation is beyond `limit`.
+bool any_beyond(params_t const& dev, double limit) {
+  for (std::size_t e = 0; e < dev.size(); ++e)
+    if (dev[e] > limit) return true;
+  return false;
+}
+
 /// The extra elements that bring the worst stray within the error when every
 /// edge shrinks alike (a sag shrinks with the square of the span).
 double extra_elements(CurveNodes const& nodes, params_t const& dev, parametric_options const& o) {
@@ -310,14 +413,17 @@ double extra_elements(CurveNodes const& nodes, params_t const& dev, parametric_o
   (void)nodes;
 }
 
-/// True when the edges still beyond the error are more than the elements
-/// that a uniformly finer placement adds: on a short curve a split costs a
-/// node per stray where one more node shared by all the edges fixes them.
+/// True when the edges still beyond the error are more than kFinerGain
+/// times the elements that a uniformly finer placement adds: on a short
+/// curve a split costs a node per stray where one more node shared by all
+/// the edges fixes them, but the finer placement leaves strays of its own
+/// (as many as the balance left of the last one when the sizes shrink by
+/// little), so it must save more than it costs.
 bool finer_is_cheaper(CurveNodes const& nodes, params_t const& dev, parametric_options const& o) {
   std::size_t strays = 0;
   for (std::size_t e = 0; e < dev.size(); ++e) strays += dev[e] > o.chordal_error;
   double const extra = extra_elements(nodes, dev, o);
-  return strays > 0 && extra < static_cast<double>(strays);
+  return strays > 0 && kFinerGain * extra < static_cast<double>(strays);
 }
 
 /// The factor on every size that adds those elements.
@@ -335,7 +441,7 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
   std::size_t const d = static_cast<std::size_t>(dim);
   double const narrowest = kNarrowestSample * (ev.last() - ev.first());
   std::size_t ne = dev.size();
-  dense1D<std::size_t, 8> todo;
+  dense1D<std::size_t, 8> todo, added;
   for (int round = 0; o.chordal_error > 0 && round < kMaxSplitRounds; ++round) {
     std::size_t const m = nodes.t.size();
     params_t split_t;
@@ -360,19 +466,17 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
     if (!split_t.resize(count)) return status::out_of_memory;
     for (std::size_t e = 0, j = 0; e < ne; ++e)
       if (split[e]) split_t[j++] = worst[e];
-    dense2D<double> split_p(d, count);
-    if (split_p.empty()) return status::out_of_memory;
-    int s = ev.points(split_t.data(), count, split_p.data());
-    if (s != status::ok) return s;
-    // Merge the new nodes in; the halves of a split edge are measured next.
+    // Merge the new nodes in; they are evaluated with the first probes of
+    // the halves of their edges.
     CurveNodes next;
     next.closed = nodes.closed;
     params_t next_dev, next_worst;
     std::size_t const m2 = m + count;
     std::size_t const ne2 = ne + count;
     todo.clear();
+    added.clear();
     if (!next.t.resize(m2) || !next.points.resize(d, m2) || !next_dev.resize(ne2) ||
-        !next_worst.resize(ne2) || !todo.reserve(2 * count))
+        !next_worst.resize(ne2) || !todo.reserve(2 * count) || !added.reserve(count))
       return status::out_of_memory;
     std::size_t w = 0, j = 0;
     for (std::size_t i = 0; i < m; ++i) {
@@ -386,8 +490,8 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
       if (i < ne && split[i]) {
         (void)todo.push_back(w - 1);
         (void)todo.push_back(w);
+        (void)added.push_back(w);
         next.t[w] = split_t[j];
-        for (std::size_t r = 0; r < d; ++r) next.points(r, w) = split_p(r, j);
         ++j;
         ++w;
       }
@@ -396,7 +500,7 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
     dev = next_dev;
     worst = next_worst;
     ne = ne2;
-    s = measure_edges(ev, S, nodes, todo, dev, worst);
+    int const s = move_and_measure_edges(ev, S, nodes, added, todo, dev, worst);
     if (s != status::ok) return s;
   }
   max_deviation = 0;
@@ -488,37 +592,48 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
   no_chordal.chordal_error = 0;
   for (std::size_t i = 0; i < M; ++i) cap[i] = sample_size(kappa[i], no_chordal, total);
 
-  // Place, measure, and while edges stray beyond the chordal error, correct
-  // the sizes by what was measured and place again; then split what is left.
+  // Place by the sizes, measure roughly (the middle of each edge), then
+  // place afresh from the measured shares of the chordal error, a few times:
+  // the last placement is measured to verify, and what still strays is
+  // slid, then split.
   CurveNodes nodes;
   nodes.closed = closed;
   params_t dev, worst;
-  // The first placement is measured roughly (the middle of each edge) to
-  // correct the sizes; the placement that stays is measured to verify.
-  for (int pass = 0;; ++pass) {
-    s = place_nodes(ev, S, arc, h, ends, o, nodes);
-    if (s != status::ok) return s;
-    bool const last = !(o.chordal_error > 0) || pass == kCorrectionPasses;
-    s = measure_all(ev, S, nodes, dev, worst, last ? kVerifyingSteps : 0);
-    if (s != status::ok) return s;
-    if (last) break;
-    if (!correct_sizes(S, nodes, dev, o, cap, pass == 0, h)) {
-      s = measure_all(ev, S, nodes, dev, worst, kVerifyingSteps);
-      if (s != status::ok) return s;
-      if (!correct_sizes(S, nodes, dev, o, cap, pass == 0, h)) break;
-    }
-  }
+  bool const chordal = o.chordal_error > 0;
+  s = place_nodes(S, arc, h, ends, o, nodes);
+  if (s != status::ok) return s;
+  s = evaluate_and_measure_all(ev, S, nodes, dev, worst, chordal ? 0 : kVerifyingSteps,
+                               EdgeProbes::thirds);
+  if (s != status::ok) return s;
   params_t fixed;
   if (!fixed.resize(ends.size())) return status::out_of_memory;
   for (std::size_t q = 0; q < ends.size(); ++q) fixed[q] = S.t[ends[q]];
+  // A placement that the rough measurement finds within the error (a curve
+  // of slowly varying curvature, such as a circle) is verified and kept.
+  bool settled = false;
+  if (chordal && !any_beyond(dev, o.chordal_error)) {
+    s = evaluate_and_measure_all(ev, S, nodes, dev, worst, kVerifyingSteps, EdgeProbes::thirds);
+    if (s != status::ok) return s;
+    settled = !any_beyond(dev, o.chordal_error);
+  }
+  for (int r = 0; chordal && !settled && r < kReshares; ++r) {
+    s = reshare_nodes(ev, S, fixed, cap, o, 1.0, nodes, dev);
+    if (s != status::ok) return s;
+    bool const last = r + 1 == kReshares;
+    s = last ? evaluate_and_measure_all(ev, S, nodes, dev, worst, kVerifyingSteps,
+                                        EdgeProbes::thirds)
+             : evaluate_and_measure_all(ev, S, nodes, dev, worst, kShareSteps, EdgeProbes::middle);
+    if (s != status::ok) return s;
+  }
   if (o.chordal_error > 0) {
     s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
     if (s != status::ok) return s;
     if (finer_is_cheaper(nodes, dev, o)) {
-      for (std::size_t i = 0; i < M; ++i)
-        h[i] = std::max(h[i] * finer_share(nodes, dev, o), o.min_size);
-      s = place_nodes(ev, S, arc, h, ends, o, nodes);
-      if (s == status::ok) s = measure_all(ev, S, nodes, dev, worst, kVerifyingSteps);
+      double const scale = 1 / finer_share(nodes, dev, o);
+      for (std::size_t i = 0; i < M; ++i) h[i] = std::max(h[i] / scale, o.min_size);
+      s = reshare_nodes(ev, S, fixed, cap, o, scale, nodes, dev);
+      if (s == status::ok)
+        s = evaluate_and_measure_all(ev, S, nodes, dev, worst, kVerifyingSteps, EdgeProbes::thirds);
       if (s == status::ok) s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
       if (s != status::ok) return s;
     }
@@ -539,8 +654,8 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
       kept = nodes;
       kept_dev = dev;
       kept_worst = worst;
-      if (kept.t.size() != before || kept.points.cols() != before || kept_dev.size() != dev.size() ||
-          kept_worst.size() != worst.size())
+      if (kept.t.size() != before || kept.points.cols() != before ||
+          kept_dev.size() != dev.size() || kept_worst.size() != worst.size())
         return status::out_of_memory;
       std::size_t removed = 0;
       s = remove_spare_nodes(ev, S, o, fixed, nodes, dev, worst, removed);

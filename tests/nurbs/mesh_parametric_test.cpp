@@ -99,6 +99,7 @@ TEST(MeshParametric, ChordalToleranceHoldsWithCountsNearTheLeast) {
   std::vector<Row> const rows = {
       {"NURBS circle", mesher(circle), filum_test::point_function(circle), 0, 1, 1e-3, true},
       {"NURBS circle", mesher(circle), filum_test::point_function(circle), 0, 1, 1e-5, true},
+      {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 1e-3, false},
       {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 2e-4, false},
       {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 2e-5, false},
       {"helix cubic", mesher(helix), filum_test::point_function(helix), 0, 1, 1e-3, false},
@@ -327,7 +328,7 @@ TEST(MeshParametric, RejectsBadCurvesAndOptionsAndWritesNothing) {
 TEST(MeshParametric, TolerancesHoldOnGeneratedHardCurves) {
   std::mt19937 rng(2024);
   std::uniform_real_distribution<double> coord(-1, 1), weight(0.4, 2.5);
-  for (int trial = 0; trial < 12; ++trial) {
+  for (int trial = 0; trial < 30; ++trial) {
     int const p = 1 + trial % 5;
     int const dim = 2 + trial % 2;
     int const n = p + 4 + trial % 7;

@@ -27,21 +27,39 @@ struct CurveNodes {
 /// measurement (0 steps) reads the middle of the edge and the samples only.
 constexpr int kVerifyingSteps = 2;
 
+/// Where an edge is first probed: its thirds, so that a curve crossing its
+/// chord (an inflection, which bulges to both sides, most near a fifth of
+/// the way from either end) is seen on both sides, as a measurement that
+/// verifies needs; or its middle, where a bulge to one side peaks, enough
+/// to share the error by.
+enum class EdgeProbes { thirds, middle };
+
 /// Distance from point x to the segment from a to b.
 double point_segment_distance(double const* x, double const* a, double const* b, int dim);
 
 /// Measures the edges listed in `edges` (edge e joins node e and the next):
 /// the curve is read at the samples inside the edge and at its third
-/// parameters (its middle only when `steps` is 0), the probes on either side
-/// of the edge are tracked apart (a curve through an inflection bulges to
-/// both), and the largest on each side is refined by `steps` steps of
-/// successive parabolic interpolation: 2 + `steps` evaluations per edge
-/// bulging one way, 2 + 2 `steps` for one bulging both ways, each batched
-/// over all edges. `deviation[e]` and `worst[e]` (sized to the edge count by the
-/// caller) receive the distance and its parameter.
-/// Returns 0, the curve's status (-1) or -199.
+/// parameters (its middle when `steps` is 0 or `probes` says so), the probes
+/// on either side of the edge are tracked apart (a curve through an
+/// inflection bulges to both), and the largest on each side is refined by
+/// `steps` steps of successive parabolic interpolation: 2 + `steps`
+/// evaluations per edge bulging one way, 2 + 2 `steps` for one bulging both
+/// ways (one less from the middle), each batched over all edges. `deviation[e]` and `worst[e]`
+/// (sized to the edge count by the caller) receive the distance and its parameter. Returns 0, the
+/// curve's status (-1) or -199.
 int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,
                   dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
-                  dense1D<double, 8>& worst, int steps = kVerifyingSteps);
+                  dense1D<double, 8>& worst, int steps = kVerifyingSteps,
+                  EdgeProbes probes = EdgeProbes::thirds);
+
+/// measure_edges after the nodes listed in `moved` (ascending or not) have
+/// been evaluated on the curve at their parameters in nodes.t: their points
+/// are asked in the batch of the first probes (one call less) and written
+/// to nodes.points, sized by the caller. The probes need only parameters.
+int move_and_measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes& nodes,
+                           dense1D<std::size_t, 8> const& moved,
+                           dense1D<std::size_t, 8> const& edges, dense1D<double, 8>& deviation,
+                           dense1D<double, 8>& worst, int steps = kVerifyingSteps,
+                           EdgeProbes probes = EdgeProbes::thirds);
 
 }  // namespace tavix::filum::detail

@@ -55,11 +55,17 @@ inline void de_boor(NurbsView const& c, std::size_t k, double t, double* work, d
   double* w = P > 0 ? local : work;
   double const* U = c.knots;
   std::size_t const first = k - static_cast<std::size_t>(p);
+  // With the loops unrolled (the degree and the dimension fixed at compile
+  // time) the triangle lives in registers instead of going through memory
+  // level by level; through memory, it was the largest part of a chordal
+  // mesh's time. Clang reads the GCC spelling too.
+#pragma GCC unroll 8
   for (int j = 0; j <= p; ++j) {
     double const* src = c.weighted + c.ld * (first + static_cast<std::size_t>(j));
     for (int i = 0; i < h; ++i) w[h * j + i] = src[i];
   }
   double dw[4] = {0, 0, 0, 0};
+#pragma GCC unroll 8
   for (int r = 1; r <= p; ++r) {
     if (r == p && derivative != nullptr) {
       // The last two points of level p - 1 span the tangent of the span's
@@ -67,6 +73,7 @@ inline void de_boor(NurbsView const& c, std::size_t k, double t, double* work, d
       double const scale = p / (U[k + 1] - U[k]);
       for (int i = 0; i < h; ++i) dw[i] = scale * (w[h * p + i] - w[h * (p - 1) + i]);
     }
+#pragma GCC unroll 8
     for (int j = p; j >= r; --j) {
       std::size_t const i0 = first + static_cast<std::size_t>(j);
       double const lo = U[i0];

@@ -1,8 +1,9 @@
 // The fewest-points placement on a sampled curve: sizes from the chordal
-// error at the samples' curvature, the count rounded up, sizes corrected by
-// the measured deviations, nodes slid to balance straying edges, splits
-// for what is left, and a node taken out where four edges fit in three. mesh_parametric runs it after its own sampling; the
-// curve front end runs it on the samples of its curve source.
+// error at the samples' curvature, the count rounded up, the nodes placed
+// afresh from the measured shares of the error a few times, nodes slid to
+// balance straying edges, splits for what is left, and a node taken out
+// where four edges fit in three. mesh_parametric runs it after its own
+// sampling; the curve front end runs it on the samples of its curve source.
 #pragma once
 
 #include <filum_parametric.h>
