@@ -19,7 +19,6 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr double kDegree = 3.14159265358979323846 / 180;
 // Points drawn along the curve in the picture, per knot span and at least.
 constexpr std::size_t kPicturePoints = 400;
 
@@ -177,15 +176,7 @@ int run_nurbs(Command const& command, Arguments const& args) {
   progress.stage("meshing");
   tavix::filum::curve_options opt;
   if (size > 0) opt.size = size;
-  if (o.chordal_error > 0) opt.chordal_error = o.chordal_error;
-  if (o.chordal_error < 0) opt.relative_sag = -o.chordal_error;
-  opt.min_size = o.min_size;
-  if (max_size > 0) opt.max_size = max_size;
-  if (angular > 0) opt.angular_error = angular * kDegree;
-  if (gradation >= 0) opt.gradation = gradation;
-  opt.nefs_min = o.nefs_min;
-  opt.nefs_max = o.nefs_max;
-  opt.even = o.force_even;
+  set_curve_limits(o, max_size, angular, gradation, opt);
   tavix::dense2D<double> pos(static_cast<std::size_t>(curve.dim), 0);
   tavix::filum::curve_mesh result;
   status = tavix::filum::mesh_curve(pos, curve, opt, result);

@@ -231,16 +231,8 @@ int run_curve(Command const& command, Arguments const& args, tavix::filum::curve
     opt.sizes = measured.sizes;
   }
   if (!by_law) {
-    if (o.chordal_error > 0) opt.chordal_error = o.chordal_error;
-    if (o.chordal_error < 0) opt.relative_sag = -o.chordal_error;
-    opt.min_size = o.min_size;
-    if (max_size > 0) opt.max_size = max_size;
-    if (angular > 0) opt.angular_error = angular * kDegree;
-    if (gradation >= 0) opt.gradation = gradation;
+    set_curve_limits(o, max_size, angular, gradation, opt);
     if (feature >= 0) opt.feature_angle = feature * kDegree;
-    opt.nefs_min = o.nefs_min;
-    opt.nefs_max = o.nefs_max;
-    opt.even = o.force_even;
   }
   tavix::filum::curve_mesh result;
   int const status = tavix::filum::mesh_curve(pos, c, opt, result);

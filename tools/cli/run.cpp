@@ -410,6 +410,20 @@ bool read_count_options(Arguments const& args, CountOptions& o, std::string& err
   return true;
 }
 
+void set_curve_limits(CountOptions const& o, double max_size, double angular_degrees,
+                      double gradation, tavix::filum::curve_options& opt) {
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  if (o.chordal_error > 0) opt.chordal_error = o.chordal_error;
+  if (o.chordal_error < 0) opt.relative_sag = -o.chordal_error;
+  opt.min_size = o.min_size;
+  if (max_size > 0) opt.max_size = max_size;
+  if (angular_degrees > 0) opt.angular_error = angular_degrees * kDegree;
+  if (gradation >= 0) opt.gradation = gradation;
+  opt.nefs_min = o.nefs_min;
+  opt.nefs_max = o.nefs_max;
+  opt.even = o.force_even;
+}
+
 bool within_limit(char const* command, Arguments const& args, double estimate,
                   std::string const& overflow, std::string const& what, int& exit) {
   unsigned int max_elements = 10000000;

@@ -120,6 +120,12 @@ struct CountOptions {
 };
 /// False with a usage message when --nefs-min exceeds --nefs-max.
 bool read_count_options(Arguments const& args, CountOptions& options, std::string& error);
+/// The front end's limits from the command line's: the chordal error (a
+/// negative one a relative sag), the least size, the count bounds and even
+/// counts; the largest size, the angular tolerance (`angular_degrees`) and
+/// the gradation where given (> 0, > 0, >= 0).
+void set_curve_limits(CountOptions const& o, double max_size, double angular_degrees,
+                      double gradation, tavix::filum::curve_options& opt);
 std::vector<OptionSpec> count_options();
 
 /// The refusal of a runaway run: --max-elements (default 10^7) against the
