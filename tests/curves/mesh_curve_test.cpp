@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -64,8 +65,8 @@ class Truth {
     pos_ = to_pos(cc.points);
   }
   std::vector<double> at(double t) const { return eval(t, false); }
-  /// A tangent of the spline at t: analytic for C2, a central difference
-  /// of the segment's own polynomial for C1.
+  /// A tangent of the spline at t: analytic for C2, for C1 the derivative
+  /// of the segment's own cubic.
   std::vector<double> tangent(double t) const { return eval(t, true); }
   double length() const { return t_.back(); }
   /// Parameters of the input points.
@@ -77,32 +78,51 @@ class Truth {
     std::size_t k = 0;
     while (k + 2 < t_.size() && t > t_[k + 1]) ++k;
     double const u = t_[k + 1] > t_[k] ? (t - t_[k]) / (t_[k + 1] - t_[k]) : 0;
-    std::size_t const a = k, b = (k + 1) % n_;
     if (kind_ == curve_kind::polyline) {
+      std::size_t const a = k, b = (k + 1) % n_;
       std::vector<double> r(cc_.points[a].size());
       for (std::size_t i = 0; i < r.size(); ++i)
         r[i] = cc_.points[a][i] + u * (cc_.points[b][i] - cc_.points[a][i]);
       return r;
     }
+    if (!tangent) return segment_point(k, u);
+    // The segment is one cubic in u: its derivative from the forward
+    // differences of four of its points, exact to rounding. A central
+    // difference at a small step would drown in the rounding of the
+    // coordinates on a segment between near-duplicate points.
+    if (differences_.empty()) {
+      std::size_t const segs = t_.size() - 1;
+      differences_.resize(segs);
+      for (std::size_t q = 0; q < segs; ++q) {
+        auto const p0 = segment_point(q, 0), p1 = segment_point(q, 1.0 / 3);
+        auto const p2 = segment_point(q, 2.0 / 3), p3 = segment_point(q, 1);
+        for (std::size_t i = 0; i < p0.size(); ++i)
+          differences_[q].push_back(
+              {p1[i] - p0[i], p2[i] - 2 * p1[i] + p0[i], p3[i] - 3 * p2[i] + 3 * p1[i] - p0[i]});
+      }
+    }
+    double const s = 3 * u;
+    std::vector<double> d;
+    for (auto const& f : differences_[k])
+      d.push_back(f[0] + (s - 0.5) * f[1] + (s * s / 2 - s + 1.0 / 3) * f[2]);
+    return d;
+  }
+
+  // The C1 spline's point at u on segment k, by the library's spline_point.
+  std::vector<double> segment_point(std::size_t k, double u) const {
+    std::size_t const a = k, b = (k + 1) % n_;
     auto wrap = [&](long i) { return static_cast<unsigned>((i + static_cast<long>(n_)) % static_cast<long>(n_)); };
     unsigned const i1 = static_cast<unsigned>(a), i2 = static_cast<unsigned>(b);
     unsigned i0 = cc_.closed ? wrap(static_cast<long>(a) - 1) : (a == 0 ? 0 : i1 - 1);
     unsigned i3 = cc_.closed ? wrap(static_cast<long>(a) + 2) : (b + 1 >= n_ ? i2 : i2 + 1);
-    auto point = [&](double v) {
-      std::vector<double> r(pos_.rows());
-      if (pos_.rows() == 2) {
-        tavix::vector_fixed<double, 2> p;
-        tavix::filum::spline_point(pos_, i0, i1, i2, i3, v, p);
-        r = {p[0], p[1]};
-      } else {
-        tavix::vector_fixed<double, 3> p;
-        tavix::filum::spline_point(pos_, i0, i1, i2, i3, v, p);
-        r = {p[0], p[1], p[2]};
-      }
-      return r;
-    };
-    if (!tangent) return point(u);
-    return minus(point(u + 1e-6), point(u - 1e-6));
+    if (pos_.rows() == 2) {
+      tavix::vector_fixed<double, 2> p;
+      tavix::filum::spline_point(pos_, i0, i1, i2, i3, u, p);
+      return {p[0], p[1]};
+    }
+    tavix::vector_fixed<double, 3> p;
+    tavix::filum::spline_point(pos_, i0, i1, i2, i3, u, p);
+    return {p[0], p[1], p[2]};
   }
 
   CurveCase cc_;
@@ -111,6 +131,9 @@ class Truth {
   std::size_t n_;
   std::vector<double> t_;
   tavix::dense2D<double> pos_;
+  // Per C1 segment and coordinate, the forward differences of its cubic at
+  // u = 0, 1/3, 2/3, 1 (filled on the first tangent asked for).
+  mutable std::vector<std::vector<std::array<double, 3>>> differences_;
 };
 
 // Largest distance of the true curve between nodes j and j+1 from their
