@@ -6,6 +6,7 @@
 
 #include "curves/detail/curve_geometry.h"
 #include "curves/detail/pipeline.h"
+#include "kernel/size_laws.h"
 #include "spline/detail/spline_segment.h"
 
 namespace tavix::filum::detail {
@@ -22,6 +23,22 @@ constexpr double kGuessShare = 0.8;
 // than asked keeps the bound on the curve itself.
 constexpr double kSampledGradeShare = 0.99;
 
+// The turn limits (angular guess, relative sag) may add to the elements
+// of the caller's sizes at most this many times what the curve's turning
+// needs, as the resizing rounds of verification may multiply the first
+// count by as much (kResizeGrowth).
+constexpr double kGuessBudget = 8;
+// The floor of the turn limits is found to this ratio: its count is then
+// within a few percent of the budget.
+constexpr double kFloorPrecision = 1.05;
+
+// How far the curvature at a sample may exceed the rate at which the
+// curve turns beside it before it is taken for a cusp's: a curvature peak
+// at a point of a spline exceeds the mean rate over its neighbouring
+// samples by up to half as much again (the trailing edge of an airfoil),
+// a near cusp by orders of magnitude.
+constexpr double kCurvatureExcess = 2;
+
 // The least size a limit may set.
 constexpr double kLeastSize = DBL_MIN;
 
@@ -29,6 +46,104 @@ constexpr double kLeastSize = DBL_MIN;
 // small size all the way round, the second settles the samples it passed
 // before it reached them.
 constexpr int kClosedGradePasses = 2;
+
+// Length of the curve between samples a and b (a < b): its integrated arc
+// length where the kind gives one, else the chords of the samples.
+double length_between(sampled_curve const& s, std::size_t a, std::size_t b) {
+  if (!s.arc.empty()) return s.arc[b] - s.arc[a];
+  int const dim = static_cast<int>(s.pos.rows());
+  double length = 0;
+  for (std::size_t j = a; j < b; ++j)
+    length += point_distance(dim, s.pos.col(s.chain[j]), s.pos.col(s.chain[j + 1]));
+  return length;
+}
+
+// The curvature at sample j, bounded by the rate at which the curve turns
+// beside it: the turning between the tangents of neighbouring samples over
+// the length between them, on the side that turns faster (at a point of a
+// C1 spline the curvature is the larger side's too). Near a cusp (a
+// stationary point of the parameter) the curvature at a sample runs to
+// 1e6 - 1e12 while the curve turns there by no more than a half turn;
+// sizes from that curvature would crowd nodes where a few, in proportion
+// to the turning, do. On a smooth curve the rate exceeds the curvature
+// (the chords are shorter than the arcs they span), so the curvature
+// stays as it is.
+double turning_curvature(sampled_curve const& s, std::size_t j) {
+  double const k = curvature_at(s, j);
+  std::size_t const n = s.params.size();
+  if (!(k > 0) || s.tangents.cols() != n) return k;
+  int const dim = static_cast<int>(s.pos.rows());
+  double rate = 0;
+  for (std::size_t i = j > 0 ? j - 1 : j; i <= j && i + 1 < n; ++i) {
+    double const turning = angle_between(dim, s.tangents.col(i), s.tangents.col(i + 1));
+    double const length = length_between(s, i, i + 1);
+    if (turning > 0) rate = std::fmax(rate, length > 0 ? turning / length : DBL_MAX);
+  }
+  return std::fmin(k, kCurvatureExcess * rate);
+}
+
+// Elements the linear size law puts on the samples under `sizes`.
+double element_count(sampled_curve const& s, dense1D<double, 8> const& sizes) {
+  double count = 0;
+  for (std::size_t j = 0; j + 1 < sizes.size(); ++j)
+    count += normalized_edge_length(length_between(s, j, j + 1), sizes[j], sizes[j + 1]);
+  return count;
+}
+
+// The least turning of the tangent over one edge that the turn limits
+// allow: the guess share of the angular tolerance, and for a relative sag
+// s the angle 2 acos(1 - s) that a chord of that sag spans on a circle.
+// DBL_MAX when neither is set.
+double least_turn_per_edge(curve_options const& o) {
+  double turn = DBL_MAX;
+  if (o.angular_error > 0) turn = kGuessShare * o.angular_error;
+  if (o.relative_sag > 0 && o.relative_sag < 1)
+    turn = std::fmin(turn, 2 * std::acos(1 - o.relative_sag));
+  return turn;
+}
+
+// Elements the turning of the curve needs at `turn_per_edge` per edge: its
+// tangent's turning between neighbouring samples, summed, over that.
+double turning_count(sampled_curve const& s, double turn_per_edge) {
+  std::size_t const n = s.params.size();
+  if (s.tangents.cols() != n) return 0;
+  int const dim = static_cast<int>(s.pos.rows());
+  double turning = 0;
+  for (std::size_t j = 0; j + 1 < n; ++j)
+    turning += angle_between(dim, s.tangents.col(j), s.tangents.col(j + 1));
+  return turning / turn_per_edge;
+}
+
+// The caller's size at a sample of curvature k limited by the largest
+// size and the chordal guess (a chord of sag c on any bend is at least
+// 2 c long, so this guess never runs to a tiny size).
+double limited_own_size(curve_options const& o, double h, double k) {
+  h = std::fmin(h, o.max_size);
+  if (o.chordal_error > 0)
+    h = std::fmin(h, std::fmax(o.min_size, chordal_size(kGuessShare * o.chordal_error, k)));
+  return std::fmax(h, kLeastSize);
+}
+
+// The size the turn limits (relative sag and the angular guess) set at
+// a sample of curvature k, never below min_size; DBL_MAX where neither
+// acts.
+double turn_size(curve_options const& o, double k) {
+  double h = DBL_MAX;
+  if (o.relative_sag > 0) h = std::fmin(h, std::fmax(o.min_size, chordal_size(-o.relative_sag, k)));
+  if (o.angular_error > 0 && k > 0)
+    h = std::fmin(h, std::fmax(o.min_size, kGuessShare * o.angular_error / k));
+  // A limit whose formula underflows (a relative sag of 1e-300 on a
+  // sharp bend) gives no size at all, which the size law would read as
+  // "no limit": the least normal size stands for it.
+  return std::fmax(h, kLeastSize);
+}
+
+// The seam's two samples take the smaller size, then the sizes are graded.
+void finish_sizes(sampled_curve const& samples, double g, bool closed, dense1D<double, 8>& sizes) {
+  std::size_t const n = sizes.size();
+  if (closed) sizes[0] = sizes[n - 1] = std::fmin(sizes[0], sizes[n - 1]);
+  grade_sizes(samples, g, closed, sizes);
+}
 
 }  // namespace
 
@@ -51,25 +166,80 @@ void grade_sizes(sampled_curve const& samples, double g, bool closed, dense1D<do
   }
 }
 
-void limit_sizes(sampled_curve const& samples, curve_options const& options, bool closed,
+bool limit_sizes(sampled_curve const& samples, curve_options const& options, bool closed,
                  dense1D<double, 8>& sizes) {
   std::size_t const n = sizes.size();
-  double const floor = options.min_size;
+  double const turn_per_edge = least_turn_per_edge(options);
+  // Only a gradation spreads the sizes of a tight turn along the curve;
+  // then the caller's own sizes are kept, to tell the cost of the turn
+  // limits apart from theirs.
+  bool const spreads = turn_per_edge < DBL_MAX && options.gradation < DBL_MAX;
+  dense1D<double, 8> own, turn;
+  if (spreads && (!own.resize(n) || !turn.resize(n))) return false;
   for (std::size_t j = 0; j < n; ++j) {
-    double h = std::fmin(sizes[j], options.max_size);
-    double const k = curvature_at(samples, j);
-    if (options.relative_sag > 0) h = std::fmin(h, std::fmax(floor, chordal_size(-options.relative_sag, k)));
-    if (options.chordal_error > 0)
-      h = std::fmin(h, std::fmax(floor, chordal_size(kGuessShare * options.chordal_error, k)));
-    if (options.angular_error > 0 && k > 0)
-      h = std::fmin(h, std::fmax(floor, kGuessShare * options.angular_error / k));
-    // A limit whose formula underflows (a relative sag of 1e-300 on a
-    // sharp bend) gives no size at all, which the size law would read as
-    // "no limit": the least normal size stands for it.
-    sizes[j] = std::fmax(h, kLeastSize);
+    // The chordal guess takes the curvature as it is: it never runs below
+    // 1.6 times the tolerance, so a cusp costs it little.
+    double const h = limited_own_size(options, sizes[j], curvature_at(samples, j));
+    double const t =
+        turn_per_edge < DBL_MAX ? turn_size(options, turning_curvature(samples, j)) : DBL_MAX;
+    if (spreads) {
+      own[j] = h;
+      turn[j] = t;
+    }
+    sizes[j] = std::fmin(h, t);
   }
-  if (closed) sizes[0] = sizes[n - 1] = std::fmin(sizes[0], sizes[n - 1]);
-  grade_sizes(samples, options.gradation, closed, sizes);
+  finish_sizes(samples, options.gradation, closed, sizes);
+  if (!spreads) return true;
+  double const turning_need = turning_count(samples, turn_per_edge);
+  double const guess = element_count(samples, sizes);
+  if (guess <= kGuessBudget * (turning_need + 1)) return true;
+  dense1D<double, 8> graded;
+  if (!graded.copy(own)) return false;
+  finish_sizes(samples, options.gradation, closed, graded);
+  double const allowed = element_count(samples, graded) + kGuessBudget * (turning_need + 1);
+  if (guess <= allowed) return true;
+  // A tight turn (a spline's loop between near-duplicate points, 1e-9
+  // across) asks for sizes that the gradation spreads over the whole
+  // curve: at g = 0 the curve's length over the loop's size in nodes. The
+  // turn limits are then floored so that the count stays within the
+  // budget, and verification splits the edges that still turn too much,
+  // which costs nodes in proportion to the turning.
+  return floor_to_budget(samples, options.gradation, closed, own, turn, allowed, sizes);
+}
+
+bool floor_to_budget(sampled_curve const& samples, double g, bool closed,
+                     dense1D<double, 8> const& own, dense1D<double, 8> const& limits,
+                     double allowed, dense1D<double, 8>& sizes) {
+  std::size_t const n = own.size();
+  dense1D<double, 8> graded(n);
+  if (graded.size() != n) return false;
+  auto floored = [&](double floor, dense1D<double, 8>& out) {
+    for (std::size_t j = 0; j < n; ++j) out[j] = std::fmin(own[j], std::fmax(limits[j], floor));
+    finish_sizes(samples, g, closed, out);
+  };
+  floored(0, graded);
+  if (element_count(samples, graded) <= allowed) {
+    for (std::size_t j = 0; j < n; ++j) sizes[j] = graded[j];
+    return true;
+  }
+  // Bisection of the floor's logarithm: the count falls as the floor
+  // rises, and at the curve's length (or the largest own size) the limits
+  // no longer act.
+  double lo = DBL_MAX, hi = length_between(samples, 0, n - 1);
+  for (std::size_t j = 0; j < n; ++j) {
+    lo = std::fmin(lo, limits[j]);
+    if (own[j] < DBL_MAX) hi = std::fmax(hi, own[j]);
+  }
+  while (hi > lo * kFloorPrecision) {
+    double const mid = std::sqrt(lo) * std::sqrt(hi);
+    floored(mid, graded);
+    if (element_count(samples, graded) <= allowed)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  floored(hi, sizes);
+  return true;
 }
 
 }  // namespace tavix::filum::detail

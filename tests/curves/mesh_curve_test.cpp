@@ -445,6 +445,79 @@ TEST(MeshCurve, AClosedSplineIsSmoothAcrossItsSeam) {
 // Rejections: nothing written, the status names the argument.
 // ---------------------------------------------------------------------------
 
+// Total turning of the curve's tangent inside its segments (the jumps at
+// its points, which nodes keep, not counted), by a dense sweep of the
+// test's own tangents: 4000 per segment, so a near cusp narrower than the
+// step still shows as one large angle between two neighbouring tangents.
+double total_turning(Truth const& truth) {
+  auto const& tp = truth.point_params();
+  int const q = 4000;
+  double sum = 0;
+  for (std::size_t k = 0; k + 1 < tp.size(); ++k) {
+    double const span = tp[k + 1] - tp[k];
+    if (!(span > 0)) continue;
+    auto prev = truth.tangent(tp[k] + 0.5 * span / q);
+    for (int i = 1; i < q; ++i) {
+      auto const d = truth.tangent(tp[k] + (i + 0.5) * span / q);
+      sum += angle(prev, d);
+      prev = d;
+    }
+  }
+  return sum;
+}
+
+// Splines through near-duplicate points (curve_cases.h) loop or turn back
+// within 1e-3 to 1e-9, with curvatures of 1e6 to 1e12 there. The count must
+// follow the turning, not the curvature. With a per-edge turning a (the
+// angular tolerance, or 2 acos(1 - s), the angle of a chord of relative
+// sag s on a circle) and T the total turning by the sweep above: at most
+// 2 T / a + 2 per input point without a gradation (an edge per a / 2 of
+// turning, and an edge more at each point, which may be kept); under a
+// gradation the least sizes spread along the curve, and the bound is
+// 400 (T + pi P) / a for P points (the first sizes may cost 8 times what
+// the turning needs at 0.8 a, a corner's jump counted at up to a half
+// turn, and verification's resizing may multiply that by up to 40), where
+// sizes from the curvature alone asked for millions of nodes, or failed
+// for storage. Every edge keeps the tolerances by the test's own measure.
+TEST(MeshCurve, NearCuspsCostNodesInProportionToTheirTurning) {
+  struct Row {
+    double angular, chordal_share, relative_sag, gradation;
+  };
+  Row const rows[] = {{0.3, 0, 0, DBL_MAX}, {0.1, 0, 0, DBL_MAX}, {0.3, 0.002, 0, DBL_MAX},
+                      {0.3, 0, 0, 0.3},     {0.3, 0, 0, 0},       {0, 0, 0.01, DBL_MAX},
+                      {0, 0, 0.01, 0}};
+  for (unsigned seed = 1; seed <= 6; ++seed)
+    for (int dim : {2, 3})
+      for (Row const& row : rows) {
+        CurveCase const cc = near_duplicates(seed, dim);
+        SCOPED_TRACE(cc.name + " angular " + std::to_string(row.angular) + " chordal share " +
+                     std::to_string(row.chordal_share) + " relative sag " +
+                     std::to_string(row.relative_sag) + " gradation " +
+                     std::to_string(row.gradation));
+        curve_options o;
+        o.angular_error = row.angular;
+        o.chordal_error = row.chordal_share * extent(cc);
+        o.relative_sag = row.relative_sag;
+        o.gradation = row.gradation;
+        Meshed const r = run(cc, curve_kind::spline_c1, o);
+        ASSERT_EQ(r.status, 0);
+        Truth const truth(cc, curve_kind::spline_c1);
+        double const T = total_turning(truth), P = static_cast<double>(cc.points.size());
+        double const a = row.angular > 0 ? row.angular : 2 * std::acos(1 - row.relative_sag);
+        double const bound = row.gradation < DBL_MAX ? 400 * (T + kPi * P) / a : 2 * T / a + 2 * P;
+        EXPECT_LE(static_cast<double>(r.count() - 1), bound) << "total turning " << T;
+        double worst_turn = 0, worst_dev = 0;
+        for (std::size_t e = 0; e + 1 < r.count(); ++e) {
+          if (o.angular_error > 0)
+            worst_turn = std::max(worst_turn, edge_turning(truth, r, e, curve_kind::spline_c1));
+          if (o.chordal_error > 0)
+            worst_dev = std::max(worst_dev, edge_deviation(truth, r, e, curve_kind::spline_c1));
+        }
+        EXPECT_LE(worst_turn, o.angular_error * (1 + 1e-9));
+        EXPECT_LE(worst_dev, o.chordal_error);
+      }
+}
+
 TEST(MeshCurve, BadInputIsRejectedAndNothingIsWritten) {
   struct Row {
     char const* name;
