@@ -518,6 +518,48 @@ TEST(MeshCurve, NearCuspsCostNodesInProportionToTheirTurning) {
       }
 }
 
+// From a fuzzed input: a spline through duplicate and near-duplicate points
+// 1/256 apart between segments 50 to 100 long, under g = 0 (uniform
+// sizes): its loops 0.004 across spread their sizes over the curve, 8.7
+// million elements in 21 s before the floor.
+TEST(MeshCurve, AFuzzedSplineOfDuplicatesUnderNoGradationStaysSmall) {
+  double const q = 0.00390625;
+  CurveCase cc;
+  cc.name = "fuzzed";
+  cc.closed = false;
+  cc.points = {{0, 0},   {0, 0},      {0, -q},  {-q, -q},         {-q, -q},
+               {-q, -q}, {0, 0},      {-q, -q}, {-q, -q},         {0, 0},
+               {-q, -q}, {-q, 1 - q}, {0, 0},   {-q, -q},         {0, 46.83984375},
+               {0, 0},   {0, 0},      {0, 0},   {0, 46.83984375}, {42.61328125, -97.30859375},
+               {0, 0},   {0, 0},      {0, -q},  {-q, -q},         {-q, -0.25390625},
+               {-q, -q}, {-q, -q},    {-q, -q}, {-q, -q},         {-q, -q},
+               {-q, -q}, {-q, 1 - q}, {0, 0},   {0, 0},           {0, 0},
+               {0, 0},   {0, 0},      {0, 0},   {0, 46.83984375}, {42.61328125, -97.30859375},
+               {0, 0}};
+  curve_options o;
+  o.size = 37.6;
+  o.max_size = 21.68;
+  o.chordal_error = 62.92;
+  o.angular_error = 0.334474;
+  o.gradation = 0;
+  o.nefs_min = 20;
+  o.even = true;
+  Meshed const r = run(cc, curve_kind::spline_c1, o);
+  ASSERT_EQ(r.status, 0);
+  Truth const truth(cc, curve_kind::spline_c1);
+  double const T = total_turning(truth), P = static_cast<double>(cc.points.size());
+  EXPECT_LE(static_cast<double>(r.count() - 1), 400 * (T + kPi * P) / o.angular_error);
+  double worst_turn = 0;
+  // A corner among exact duplicates is not kept as a node: the splits close
+  // in on it until two nodes straddle it one rounding apart, and such an
+  // edge, with no length, holds the tangent's jump (a known gap, left to
+  // the feature detection). Edges longer than rounding keep the tolerance.
+  for (std::size_t e = 0; e + 1 < r.count(); ++e)
+    if (dist(r.node(e), r.node(e + 1)) > 1e-12 * extent(cc))
+      worst_turn = std::max(worst_turn, edge_turning(truth, r, e, curve_kind::spline_c1));
+  EXPECT_LE(worst_turn, o.angular_error * (1 + 1e-9));
+}
+
 TEST(MeshCurve, BadInputIsRejectedAndNothingIsWritten) {
   struct Row {
     char const* name;
