@@ -32,6 +32,8 @@ constexpr double kGuessBudget = 8;
 // within a few percent of the budget.
 constexpr double kFloorPrecision = 1.05;
 
+constexpr double kRightAngle = 1.5707963267948966;
+
 // How far the curvature at a sample may exceed the rate at which the
 // curve turns beside it before it is taken for a cusp's: a curvature peak
 // at a point of a spline exceeds the mean rate over its neighbouring
@@ -58,27 +60,41 @@ double length_between(sampled_curve const& s, std::size_t a, std::size_t b) {
   return length;
 }
 
-// The curvature at sample j, bounded by the rate at which the curve turns
-// beside it: the turning between the tangents of neighbouring samples over
-// the length between them, on the side that turns faster (at a point of a
+// A lower bound of the rate at which the curve turns between samples i and
+// i + 1: the sine of the angle between their unit tangents (a right angle
+// past a right angle) over the length between them; DBL_MAX for a turn
+// over no length. The sine falls short of the angle by a sixth of its
+// square, which a bound can afford, and spares an arc tangent per sample.
+double turning_rate(sampled_curve const& s, std::size_t i) {
+  double const* u = s.tangents.col(i);
+  double const* v = s.tangents.col(i + 1);
+  double dot = 0, sine;
+  if (s.pos.rows() == 2) {
+    dot = u[0] * v[0] + u[1] * v[1];
+    sine = std::fabs(u[0] * v[1] - u[1] * v[0]);
+  } else {
+    double const x = u[1] * v[2] - u[2] * v[1], y = u[2] * v[0] - u[0] * v[2];
+    double const z = u[0] * v[1] - u[1] * v[0];
+    dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    sine = std::sqrt(x * x + y * y + z * z);
+  }
+  double const turning = dot < 0 ? kRightAngle : sine;
+  if (!(turning > 0)) return 0;
+  double const length = length_between(s, i, i + 1);
+  return length > 0 ? turning / length : DBL_MAX;
+}
+
+// The curvature k at a sample, bounded by the rate at which the curve
+// turns beside it (`rate`, on the side that turns faster: at a point of a
 // C1 spline the curvature is the larger side's too). Near a cusp (a
 // stationary point of the parameter) the curvature at a sample runs to
 // 1e6 - 1e12 while the curve turns there by no more than a half turn;
 // sizes from that curvature would crowd nodes where a few, in proportion
-// to the turning, do. On a smooth curve the rate exceeds the curvature
-// (the chords are shorter than the arcs they span), so the curvature
-// stays as it is.
-double turning_curvature(sampled_curve const& s, std::size_t j) {
-  double const k = curvature_at(s, j);
-  std::size_t const n = s.params.size();
-  if (!(k > 0) || s.tangents.cols() != n) return k;
-  int const dim = static_cast<int>(s.pos.rows());
-  double rate = 0;
-  for (std::size_t i = j > 0 ? j - 1 : j; i <= j && i + 1 < n; ++i) {
-    double const turning = angle_between(dim, s.tangents.col(i), s.tangents.col(i + 1));
-    double const length = length_between(s, i, i + 1);
-    if (turning > 0) rate = std::fmax(rate, length > 0 ? turning / length : DBL_MAX);
-  }
+// to the turning, do. On a smooth curve the rate is about the curvature
+// and leaves it as it is. Without tangents (a kind that gives none
+// unasked) the curvature stays.
+double turning_curvature(sampled_curve const& s, double k, double rate) {
+  if (s.tangents.cols() != s.params.size()) return k;
   return std::fmin(k, kCurvatureExcess * rate);
 }
 
@@ -176,12 +192,19 @@ bool limit_sizes(sampled_curve const& samples, curve_options const& options, boo
   bool const spreads = turn_per_edge < DBL_MAX && options.gradation < DBL_MAX;
   dense1D<double, 8> own, turn;
   if (spreads && (!own.resize(n) || !turn.resize(n))) return false;
+  bool const has_tangents = samples.tangents.cols() == n;
+  double rate_before = 0;  // of the interval that ends at sample j
   for (std::size_t j = 0; j < n; ++j) {
     // The chordal guess takes the curvature as it is: it never runs below
     // 1.6 times the tolerance, so a cusp costs it little.
-    double const h = limited_own_size(options, sizes[j], curvature_at(samples, j));
-    double const t =
-        turn_per_edge < DBL_MAX ? turn_size(options, turning_curvature(samples, j)) : DBL_MAX;
+    double const k = curvature_at(samples, j);
+    double const h = limited_own_size(options, sizes[j], k);
+    double t = DBL_MAX;
+    if (turn_per_edge < DBL_MAX) {
+      double const rate_after = j + 1 < n && has_tangents ? turning_rate(samples, j) : 0;
+      t = turn_size(options, turning_curvature(samples, k, std::fmax(rate_before, rate_after)));
+      rate_before = rate_after;
+    }
     if (spreads) {
       own[j] = h;
       turn[j] = t;
