@@ -32,6 +32,8 @@ constexpr double kGuessBudget = 8;
 // within a few percent of the budget.
 constexpr double kFloorPrecision = 1.05;
 
+// Past a right angle the sine of a turn falls again; the bound of the
+// turning rate takes such a turn as a right angle.
 constexpr double kRightAngle = 1.5707963267948966;
 
 // How far the curvature at a sample may exceed the rate at which the
