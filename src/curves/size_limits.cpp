@@ -190,11 +190,12 @@ bool limit_sizes(sampled_curve const& samples, curve_options const& options, boo
   double const turn_per_edge = least_turn_per_edge(options);
   // Only a gradation spreads the sizes of a tight turn along the curve;
   // then the caller's own sizes are kept, to tell the cost of the turn
-  // limits apart from theirs.
-  bool const spreads = turn_per_edge < DBL_MAX && options.gradation < DBL_MAX;
+  // limits apart from theirs. The budget is measured by the turning of the
+  // samples' tangents: a kind that gives none unasked keeps its sizes.
+  bool const has_tangents = samples.tangents.cols() == n;
+  bool const spreads = turn_per_edge < DBL_MAX && options.gradation < DBL_MAX && has_tangents;
   dense1D<double, 8> own, turn;
   if (spreads && (!own.resize(n) || !turn.resize(n))) return false;
-  bool const has_tangents = samples.tangents.cols() == n;
   double rate_before = 0;  // of the interval that ends at sample j
   for (std::size_t j = 0; j < n; ++j) {
     // The chordal guess takes the curvature as it is: it never runs below
