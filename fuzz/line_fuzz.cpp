@@ -117,9 +117,14 @@ void line(Input& in) {
   else
     in.prefill(out.sizes);
 
-  // The chordal refinement meshes its parts with no greatest count.
+  // The chordal refinement meshes its parts with no greatest count, so a
+  // count past what can be stored is not refused at once under it: parts
+  // around a size of 1e-308 are meshed one after another (10^7 nodes in
+  // half a minute, found by fuzzing). Under refinement every guess of too
+  // many elements is real work.
   double const guess = 2 * polyline_length(pos, indices) / least_size(sizes, metrics, n, aniso);
   bool const refines = chordal > 0 && chordal != DBL_MAX;
+  if (refines && !(guess < 262144.0)) return;
   if (too_much_work(refines ? guess : std::fmin(guess, double(nefs_max)))) return;
   // The curvature limit may lower sizes to min_size.
   if (chordal < 0 && chordal > -DBL_MAX && too_much_work(std::fmin(

@@ -116,13 +116,12 @@ void generate(Input& in) {
   std::size_t const old_cols = metrics.cols(), old_rows = metrics.rows();
   // A field held on entry is merged into: only one of zero columns (which
   // prescribe nothing) leaves the result to the new metrics alone.
-  // (Edges beyond about 1e100 beside edges of 1 ask the intersection of
-  // metrics whose eigenvalues lie more than 1e300 apart, which it cannot
-  // resolve: those are not held to the check.)
+  // (Coordinates up to 1e300 are held to the check: edges of 1e300 beside
+  // edges of 1 intersect metrics whose eigenvalues lie 1e600 apart.)
   bool finite_input = finite_values(pos) && finite_values(metrics);
   for (std::size_t j = 0; j < pos.cols(); ++j)
     for (std::size_t i = 0; i < pos.rows(); ++i)
-      finite_input = finite_input && std::fabs(pos(i, j)) <= 1e100;
+      finite_input = finite_input && std::fabs(pos(i, j)) <= 1e300;
   for (std::size_t j = 0; j < metrics.cols(); ++j)
     for (std::size_t i = 0; i < metrics.rows(); ++i) finite_input = finite_input && metrics(i, j) == 0;
   int status;

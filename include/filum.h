@@ -531,7 +531,9 @@ FILUM_API int spline_point(dense2D<double> const& pos, unsigned int i0, unsigned
 /// measured against the spline between its end nodes (at the samples and
 /// halfway between them); under each edge that departs from it by 0.97 of
 /// the tolerance or more the samples' sizes are capped at the edge's length
-/// times 0.9 sqrt(tolerance / deviation) (never below `min_size`), graded
+/// (the spline's length under it when that is more than 4 times the edge's:
+/// an edge across a fold or loop, whose ends nearly meet) times
+/// 0.9 sqrt(tolerance / deviation) (never below `min_size`), graded
 /// again, and the line placed again, for at most 16 rounds and no further
 /// once the line has `nefs_max` elements, so that every edge lies within the
 /// tolerance of the spline (within the count bounds and `min_size`). A closed chain (`indices`[1] == `indices`[nI-2]) gets at

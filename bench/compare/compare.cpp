@@ -8,11 +8,14 @@
 //   W3        y = sin(x), x in [0, 20 pi], through 10^4 points, chordal
 //             tolerance 1e-4, sizes at most 1
 //   W4        the full unit circle in 10^6 elements
+//   W5        NURBS curves under a chordal tolerance (nurbs_workload.cpp):
+//             W5-cubic, W5-circle, W5-helix
 //
 // Time: the best of several runs of the timed part (building the tool's
 // input from the points, meshing and, where the tool gives parameters only,
 // evaluating the points; for filum the call alone on fresh outputs); the
-// edges are read back untimed.
+// edges are read back untimed. W5 times the median instead, at each tool's
+// matched setting (nurbs_workload.cpp).
 //
 //   filum_compare [--quick] [W...]   --quick: one run each, for a smoke test;
 //                                    names: only those workloads
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "nurbs_workload.h"
 #include "peers.h"
 
 namespace filum_compare {
@@ -286,6 +290,7 @@ int main(int argc, char** argv) {
     report(w, results);
     std::fflush(stdout);
   }
+  run_nurbs_workloads(only, quick);
   gmsh_peer::finish();
   return 0;
 }

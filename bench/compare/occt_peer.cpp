@@ -1,5 +1,5 @@
-// The workloads in OpenCASCADE: 2D curves of Geom2d, point distributions of
-// GCPnts on their adaptors.
+// The workloads in OpenCASCADE: 2D curves of Geom2d (a NURBS as a 3D
+// Geom_BSplineCurve), point distributions of GCPnts on their adaptors.
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GCPnts_QuasiUniformDeflection.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
@@ -9,9 +9,12 @@
 #include <Geom2d_BSplineCurve.hxx>
 #include <Geom2d_Circle.hxx>
 #include <Geom2d_Line.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <Geom_BSplineCurve.hxx>
 #include <Standard_Failure.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
 #include <TColgp_HArray1OfPnt2d.hxx>
 #include <cmath>
@@ -85,6 +88,41 @@ Handle(Geom2d_BSplineCurve) degree_one(std::vector<Point> const& points) {
     mults.SetValue(k, k == 1 || k == n ? 2 : 1);
   }
   return new Geom2d_BSplineCurve(poles, knots, mults, 1);
+}
+
+/// The NURBS as OpenCASCADE holds it: distinct knots with multiplicities.
+Handle(Geom_BSplineCurve) bspline_of(Nurbs const& c) {
+  int const n = static_cast<int>(c.poles.size());
+  TColgp_Array1OfPnt poles(1, n);
+  TColStd_Array1OfReal weights(1, n);
+  for (int k = 1; k <= n; ++k) {
+    Point3 const& p = c.poles[static_cast<std::size_t>(k - 1)];
+    poles.SetValue(k, gp_Pnt(p.x, p.y, p.z));
+    weights.SetValue(k, c.weights.empty() ? 1.0 : c.weights[static_cast<std::size_t>(k - 1)]);
+  }
+  std::vector<double> distinct;
+  std::vector<int> mults;
+  c.distinct_knots(distinct, mults);
+  int const m = static_cast<int>(distinct.size());
+  TColStd_Array1OfReal knots(1, m);
+  TColStd_Array1OfInteger multiplicities(1, m);
+  for (int k = 1; k <= m; ++k) {
+    knots.SetValue(k, distinct[static_cast<std::size_t>(k - 1)]);
+    multiplicities.SetValue(k, mults[static_cast<std::size_t>(k - 1)]);
+  }
+  if (c.weights.empty()) return new Geom_BSplineCurve(poles, knots, multiplicities, c.degree);
+  return new Geom_BSplineCurve(poles, weights, knots, multiplicities, c.degree);
+}
+
+/// The points of `curve` at `params`, in order.
+std::vector<Point3> points_at(GeomAdaptor_Curve const& curve, std::vector<double> const& params) {
+  std::vector<Point3> points;
+  points.reserve(params.size());
+  for (double u : params) {
+    gp_Pnt const p = curve.Value(u);
+    points.push_back({p.X(), p.Y(), p.Z()});
+  }
+  return points;
 }
 
 Handle(Geom2d_BSplineCurve) interpolating_cubic(std::vector<Point> const& points) {
@@ -181,6 +219,39 @@ std::vector<Variant> spline(std::vector<Point> const& points, double tolerance, 
            return chain_edges(p);
          });
        }},
+  };
+}
+
+std::vector<TunedVariant> nurbs(Nurbs const& curve) {
+  // Each run builds the B-spline from the poles, as a reader of the CAD
+  // file would, and evaluates the points of the parameters it returns.
+  auto distribution = [curve](auto make) {
+    return [=](Clock& clock, double e) {
+      clock.start();
+      std::vector<Point3> p;
+      try {
+        GeomAdaptor_Curve const adaptor(bspline_of(curve));
+        p = points_at(adaptor, parameters(make(adaptor, e)));
+      } catch (Standard_Failure const& failure) {
+        std::fprintf(stderr, "OpenCASCADE: %s\n", failure.GetMessageString());
+        p.clear();
+      }
+      clock.stop();
+      return p;
+    };
+  };
+  return {
+      {"OpenCASCADE", "B-spline, TangentialDeflection", "curvature deflection e, angle 0.5",
+       distribution([](GeomAdaptor_Curve const& c, double e) {
+         // The angle does not limit: a chord of sag e on a circle of radius
+         // r turns by 2 sqrt(2 e / r), under 0.1 here, and angles from 0.05
+         // to 1.5 gave the same points on every W5 curve.
+         return GCPnts_TangentialDeflection(c, 0.5, e);
+       })},
+      {"OpenCASCADE", "B-spline, QuasiUniformDeflection", "deflection e",
+       distribution([](GeomAdaptor_Curve const& c, double e) {
+         return GCPnts_QuasiUniformDeflection(c, e);
+       })},
   };
 }
 

@@ -56,6 +56,27 @@ std::vector<Variant> spline(std::vector<Point> const& points, double tolerance, 
 std::vector<Variant> circle(unsigned m);
 }  // namespace occt_peer
 
+/// One run of a mesher on a NURBS curve at a setting e > 0 (the larger,
+/// the coarser; what e sets is the variant's `setting`): its timed part
+/// between clock.start() and clock.stop(), then the nodes in order along
+/// the curve (a closed curve's first node repeated at the end), read back
+/// untimed. No nodes: the run failed.
+using ChainRunner = std::function<std::vector<Point3>(Clock&, double)>;
+
+struct TunedVariant {
+  std::string tool, name, setting;
+  ChainRunner run;
+};
+
+// Each peer's variants for a NURBS curve under a chordal tolerance.
+namespace gmsh_peer {
+std::vector<TunedVariant> nurbs(Nurbs const& curve);
+}  // namespace gmsh_peer
+
+namespace occt_peer {
+std::vector<TunedVariant> nurbs(Nurbs const& curve);
+}  // namespace occt_peer
+
 namespace gmsh_peer {
 /// Gmsh keeps a global state: set up once, quiet, and torn down at the end.
 void start();

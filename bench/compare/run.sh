@@ -3,8 +3,9 @@
 # clone: installs the Debian packages it needs when they are missing (as
 # root; otherwise names them), configures build-compare/ (Release, tests
 # off), builds filum_compare and runs it; its arguments go to filum_compare
-# (--quick: one run per variant). Takes about ten minutes, most of it in the
-# slowest peer variants.
+# (--quick: one run per variant; workload names: only those, W5 for its three
+# curves). Takes about seventeen minutes, most of it in the slowest peer
+# variants and in W5's searches for each tool's setting.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 FILUM_EXTRA_PACKAGES="libgmsh-dev libocct-foundation-dev libocct-modeling-data-dev \

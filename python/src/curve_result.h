@@ -32,9 +32,6 @@ bool is_law_curve(py::handle curve);
 /// besides size and law was given, which these curves refuse.
 CurveMesh mesh_law_curve(py::handle curve, py::handle law, py::handle size, bool other_options);
 
-/// The reason of a law_* status of filum_laws.h, "" for other statuses.
-std::string law_reason(int status);
-
 /// The law's solved quantities as a filum.LawReport, None when no law was
 /// solved (cells 0).
 py::object law_report_object(tavix::filum::law_report const& r);

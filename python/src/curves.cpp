@@ -50,35 +50,8 @@ bool same_ends(py::array const& points) {
   return true;
 }
 
-// What the Python caller called each rejected argument, and why.
-struct Rejection {
-  int status;
-  char const* argument;
-  char const* reason;
-};
-Rejection const kRejections[] = {
-    {-1, "points", "has neither 2 nor 3 columns"},
-    {-2, "curve",
-     "fewer than 2 distinct points (3 when closed, 4 for a spline with tangent ends), a NaN or "
-     "infinite coordinate, coincident neighbours in a C2 spline, or a length that overflows"},
-    {-301, "size", "a size must be a number > 0"},
-    {-302, "size", "one size > 0 per point is needed"},
-    {-303, "metrics", "one valid metric per point is needed, (n, 3) in 2D or (n, 6) in 3D"},
-    {-304, "size", "the size function gave a value that is not > 0 (or NaN), or not one per point"},
-    {-305, "min_size", "must be a finite number >= 0"},
-    {-306, "max_size", "must be a number > 0"},
-    {-307, "relative_sag", "must be a finite number >= 0"},
-    {-308, "chordal_error", "must be a finite number >= 0"},
-    {-309, "angular_error", "must be a finite number of degrees >= 0"},
-    {-310, "gradation", "must be a number >= 0, or None"},
-    {-311, "feature_angle", "must be in [0, 180] degrees, or None"},
-    {-312, "keep", "a kept index is not a point of the curve"},
-    {-313, "nefs_min", "must be at least 1 and not above nefs_max"},
-    {-316, "law",
-     "a law places every node itself: give no size, metrics, limit, tolerance, feature, keep or "
-     "count option with it"},
-};
-
+// What the Python caller called each rejected argument, and why: the curve
+// front end's rows of the status table.
 [[noreturn]] void raise_status(int status) {
   if (status == -199) {
     PyErr_SetString(PyExc_MemoryError, "mesh: storage could not be had (status -199)");
@@ -86,15 +59,12 @@ Rejection const kRejections[] = {
   }
   std::string message = "mesh: ";
   bool found = false;
-  for (Rejection const& r : kRejections)
-    if (r.status == status) {
-      message += std::string(r.argument) + ": " + r.reason;
-      found = true;
-    }
-  if (!found && !law_reason(status).empty()) {
-    message += std::string(lib::curve_status_name(status)) + ": " + law_reason(status);
-    found = true;
-  }
+  for (Variant const& form : forms_of("mesh_curve"))
+    for (Reason const& r : form.reasons)
+      if (r.status == status) {
+        message += std::string(found ? "; or " : "") + r.argument + ": " + r.text;
+        found = true;
+      }
   if (!found) message += std::string(lib::curve_status_name(status)) + ": rejected";
   message += " (status " + std::to_string(status) + ")";
   raise_error(message, status);

@@ -20,25 +20,11 @@ constexpr double kDegree = 3.14159265358979323846 / 180;
 // The reasons of the law statuses, in the caller's words; the geometric
 // arguments of each function come first.
 std::vector<Reason> law_reasons(std::vector<Reason> own) {
-  std::vector<Reason> const fields = {
-      {lib::law_bad_first, "first", "is not a positive finite number below the length"},
-      {lib::law_bad_last, "last",
-       "is not a positive finite number, or first + last is not below the length"},
-      {lib::law_bad_ratio, "ratio",
-       "is below 1 (a tanh bound: not above 1), NaN or infinite, missing, or met by no count"},
-      {lib::law_bad_max_size, "max_size", "is NaN, not positive, or below first"},
-      {lib::law_bad_count, "count",
-       "is 0, beyond 4294967294, or too few for the law (tanh: 3; geometric: 1 only when "
-       "first is the whole length; or so many that the last cells would vanish)"},
-      {lib::law_bad_size, "size", "is not a positive finite number"},
-      {lib::law_bad_coefficient, "coefficient", "is not a positive finite number"},
-      {lib::law_conflict, "law",
-       "gives fields that exclude each other (count with ratio or max_size, count with size)"},
-      {lib::law_too_many_cells, "law",
-       "needs more than 4294967294 cells on this length, or cells too small to tell two nodes "
-       "apart on it"},
-      {-199, "law", "needs more working storage than could be had"}};
-  own.insert(own.end(), fields.begin(), fields.end());
+  // The fields' words are the curve front end's rows of the status table.
+  for (Variant const& form : forms_of("mesh_curve"))
+    for (Reason const& r : form.reasons)
+      if (r.status <= lib::law_bad_first && r.status >= lib::law_too_many_cells) own.push_back(r);
+  own.push_back({-199, "law", "needs more working storage than could be had"});
   return own;
 }
 
@@ -118,13 +104,6 @@ void check_law(int status, std::size_t curve_form) { check(status, kLawCurve, cu
 
 py::object law_report_object(lib::law_report const& r) {
   return r.cells == 0 ? py::object(py::none()) : py::cast(LawReport{r});
-}
-
-std::string law_reason(int status) {
-  if (status > lib::law_bad_first || status < lib::law_too_many_cells) return "";
-  for (Reason const& r : law_reasons({}))
-    if (r.status == status) return r.text;
-  return "";
 }
 
 py::array_t<unsigned int> chain_edges(std::size_t entries, std::size_t nodes) {

@@ -171,6 +171,18 @@ std::string end_name(unsigned end) {
   return "curve " + std::to_string(end / 2) + (end % 2 ? " (last end)" : " (first end)");
 }
 
+// The words of a status of `function` in the status table, "" when it has
+// no row.
+std::string status_words(char const* function, int status, char const** argument = nullptr) {
+  for (Variant const& form : forms_of(function))
+    for (Reason const& r : form.reasons)
+      if (r.status == status) {
+        if (argument != nullptr) *argument = r.argument;
+        return r.text;
+      }
+  return "";
+}
+
 [[noreturn]] void raise_network(int status, lib::network_problem const& p) {
   if (status == -199) {
     PyErr_SetString(PyExc_MemoryError, "mesh_network: storage could not be had (status -199)");
@@ -178,25 +190,24 @@ std::string end_name(unsigned end) {
   }
   std::string const curve = "curves[" + std::to_string(p.curve) + "]";
   std::string m = "mesh_network: ";
-  if (status == -2)
-    m += curve +
-         ": fewer than 2 distinct points (3 when closed, 4 for a spline with tangent "
-         "ends), a NaN or infinite coordinate, or a length that overflows";
-  else if (status == -3)
-    m += "curves: the list is empty";
-  else if (status == -6)
-    m += "vertices: expected two ids per curve, the same two for a closed curve (or a "
-         "tolerance or near_distance that is a finite number)";
-  else if (status == lib::network_near_miss_status) {
+  char const* argument = "curves";
+  std::string const words = status_words("mesh_network", status, &argument);
+  if (status == -2) {
+    m += curve + ": " + words;
+  } else if (status == lib::network_near_miss_status) {
     std::ostringstream gap;
     gap.precision(3);
     gap << p.distance;
-    m += "curves: " + end_name(p.end_a) + " and " + end_name(p.end_b) + " nearly meet, " +
-         gap.str() + " apart: move them together, raise tolerance=, or join them by vertices=";
-  } else if (status <= lib::curve_option_status(1) && status >= lib::curve_option_status(16))
-    m += std::string(lib::curve_status_name(status)) + " of " + curve + ": rejected";
-  else
-    m += "rejected";
+    m += std::string(argument) + ": " + end_name(p.end_a) + " and " + end_name(p.end_b) + ", " +
+         gap.str() + " apart: " + words;
+  } else if (!words.empty()) {
+    m += std::string(argument) + ": " + words;
+  } else {
+    // A curve's option: the curve front end's words, for the curve named.
+    char const* option = lib::curve_status_name(status);
+    std::string const why = status_words("mesh_curve", status, &option);
+    m += std::string(option) + " of " + curve + ": " + (why.empty() ? "rejected" : why);
+  }
   m += " (status " + std::to_string(status) + ")";
   raise_error(m, status);
 }

@@ -51,10 +51,12 @@ int read_points(dense2D<double> const& pos, curve const& c, point_list& pts) {
     n -= 1;  // the end control
   }
   // A closed curve listed with its seam twice reads it once.
-  if (c.closed && n >= 2 && same_point(pos, c.indices[0], c.indices[n - 1])) n -= 1;
+  bool const seam_twice = c.closed && n >= 2 && same_point(pos, c.indices[0], c.indices[n - 1]);
+  if (seam_twice) n -= 1;
   if (n < first + 2) return -2;
   std::size_t const count = n - first;
   pts.columns = c.indices.sub_vector(first, count);
+  if (seam_twice) pts.columns_around = c.indices.sub_vector(first, count + 1);
   pts.first = first;
   pts.closed = c.closed;
   pts.start_control = controls ? c.indices[0] : pts.columns[0];

@@ -17,9 +17,7 @@ class polyline_source final : public curve_source {
   polyline_source(dense2D<double> const& pos, point_list&& points) : pos_(pos), pts_(points) {}
 
   int prepare() {
-    int const status = point_params_by_chords(pos_, pts_, params_);
-    if (status != 0) return status;
-    return compute_turning() ? 0 : -199;
+    return point_params_by_chords(pos_, pts_, params_);
   }
 
   int dim() const override { return static_cast<int>(pos_.rows()); }
@@ -29,7 +27,7 @@ class polyline_source final : public curve_source {
   unsigned int point_column(std::size_t k) const override { return pts_.columns[k]; }
   dense1D<double, 8> const& point_params() const override { return params_; }
   bool samples_are_curve() const override { return true; }
-  double point_turning(std::size_t k) const override { return turning_[k]; }
+  double point_turning(std::size_t k) const override { return turning_at(k); }
 
   bool sample(sampled_curve& s, bool with_tangents) const override {
     std::size_t const n = params_.size();
@@ -41,6 +39,8 @@ class polyline_source final : public curve_source {
     s.point_sample.clear();
     if (!pts_.closed) {
       s.chain.shallow_copy(pts_.columns);  // only read
+    } else if (pts_.columns_around.size() == n) {
+      s.chain.shallow_copy(pts_.columns_around);  // the seam listed again: only read
     } else {
       if (!s.chain.resize(n)) return false;
       for (std::size_t k = 0; k < n; ++k) s.chain[k] = column(k);
@@ -94,13 +94,27 @@ class polyline_source final : public curve_source {
                                      std::upper_bound(params_.begin(), params_.end(), t[0]) -
                                      params_.begin());
     if (k < 1) k = 1;
+    // The turning at each point from the direction arriving there, carried
+    // over from the point before when that one was visited and moved on.
+    double in[3] = {0, 0, 0};
+    std::size_t in_segment = n;  // none yet
     for (std::size_t e = 0; e < m; ++e) {
       while (k + 1 < n && !(params_[k] > t[e])) ++k;
       double dev2 = 0, turn = 0;
       for (std::size_t q = k; q + 1 < n && params_[q] < t[e + 1]; ++q) {
         dev2 = std::fmax(dev2, point_segment_distance2(d, pos_.col(column(q)), points.col(e),
                                                        points.col(e + 1)));
-        turn += turning_[q < point_count() ? q : 0];
+        std::size_t const p = q < point_count() ? q : 0;
+        double out[3];
+        if (p == 0 || !direction(p, out)) {
+          turn += turning_at(p);
+          continue;
+        }
+        turn += in_segment + 1 == p ? angle_between(d, in, out) : turning_at(p);
+        in[0] = out[0];
+        in[1] = out[1];
+        in[2] = out[2];
+        in_segment = p;
       }
       deviation[e] = std::sqrt(dev2);
       turning[e] = turn;
@@ -114,67 +128,43 @@ class polyline_source final : public curve_source {
     return pts_.columns[k < pts_.columns.size() ? k : k - pts_.columns.size()];
   }
 
-  // Turning angle at each point between the last segment of positive length
-  // arriving there and the first one leaving it; open ends turn by 0.
-  bool compute_turning() {
+  // Direction of segment s, from point s to the next; false when it has
+  // no length.
+  bool direction(std::size_t s, double* dir) const {
+    std::size_t const n = pts_.columns.size();
+    double const* p = pos_.col(pts_.columns[s]);
+    double const* q = pos_.col(pts_.columns[s + 1 < n ? s + 1 : 0]);
+    dir[0] = q[0] - p[0];
+    dir[1] = q[1] - p[1];
+    dir[2] = pos_.rows() == 3 ? q[2] - p[2] : 0;
+    return (dir[0] != 0) | (dir[1] != 0) | (dir[2] != 0);
+  }
+
+  // Turning angle at point k: between the first segment of positive length
+  // leaving it and the last one arriving before it. Inside a run of
+  // coincident points only the last point, where the curve moves on,
+  // turns, so that the turnings of a run add up to the angle once; open
+  // ends turn by 0. Each segment of no length is passed over by one point
+  // only, so the turnings of all points cost one pass.
+  double turning_at(std::size_t k) const {
     std::size_t const n = point_count();
-    if (!turning_.resize(n, 0.0)) return false;
-    int const d = dim();
     std::size_t const segments = pts_.closed ? n : n - 1;
-    // Raw pointers: this loop runs once per input point.
-    double const* const base = pos_.data();
-    std::size_t const ld = pos_.ld();
-    unsigned int const* const cols = pts_.columns.data();
-    double* const out = turning_.data();
-    bool const three = d == 3;
-    auto direction = [&](std::size_t s, double* dir) {
-      double const* p = base + ld * cols[s];
-      double const* q = base + ld * cols[s + 1 < n ? s + 1 : 0];
-      dir[0] = q[0] - p[0];
-      dir[1] = q[1] - p[1];
-      dir[2] = three ? q[2] - p[2] : 0;
-      // Without branches: the loop over the points stays a straight line.
-      return (dir[0] != 0) | (dir[1] != 0) | (dir[2] != 0);
-    };
-    // Every point between two segments of positive length, each on its own
-    // (independent iterations, which the processor overlaps); a run of
-    // coincident points sends the whole curve to the careful pass below.
-    bool coincident = false;
-    for (std::size_t s = pts_.closed ? 0 : 1; s < segments; ++s) {
-      double u[3], v[3];
-      bool const moves_in = direction(s == 0 ? n - 1 : s - 1, u);
-      bool const moves_out = direction(s, v);
-      if (moves_in && moves_out)
-        out[s] = angle_between(d, u, v);
-      else
-        coincident = true;
+    if (k >= segments || (k == 0 && !pts_.closed)) return 0;
+    double out[3], in[3];
+    if (!direction(k, out)) return 0;
+    std::size_t s = k;
+    for (std::size_t passed = 0; passed < segments; ++passed) {
+      if (s == 0 && !pts_.closed) return 0;
+      s = s == 0 ? segments - 1 : s - 1;
+      if (s == k) return 0;
+      if (direction(s, in)) return angle_between(dim(), in, out);
     }
-    if (!coincident) return true;
-    for (std::size_t s = 0; s < n; ++s) out[s] = 0;
-    double prev[3] = {0, 0, 0};
-    bool have_prev = false;
-    if (pts_.closed) {
-      // The direction arriving at the seam: the last segment of positive
-      // length of the loop.
-      for (std::size_t s = segments; s-- > 0 && !have_prev;) have_prev = direction(s, prev);
-    }
-    for (std::size_t s = 0; s < segments; ++s) {
-      double dir[3];
-      if (!direction(s, dir)) continue;
-      if (have_prev) out[s] = angle_between(d, prev, dir);
-      prev[0] = dir[0];
-      prev[1] = dir[1];
-      prev[2] = dir[2];
-      have_prev = true;
-    }
-    if (!pts_.closed) out[0] = 0;
-    return true;
+    return 0;
   }
 
   dense2D<double> pos_;
   point_list pts_;
   dense1D<double, 8> params_;
-  dense1D<double, 8> turning_;
 };
 
 }  // namespace

@@ -31,115 +31,148 @@ bool segments_meet(double const* a, double const* b, double const* c, double con
          (o3 == 0 && within_box(c, d, a)) || (o4 == 0 && within_box(c, d, b));
 }
 
-// A sparse uniform grid: each edge is listed in every cell its box covers,
-// the (cell, edge) entries are grouped by cell, and a pair of edges is
-// tested in the first cell (in row-major order) that both boxes cover, so
-// it is counted once. The cell is twice the mean edge length, so that a
-// cell holds a few edges of a curve whatever its extent, and at least a
-// 64th of the longest edge, so that no edge covers more than 65 x 65 cells.
-constexpr double kCellPerMeanEdge = 2;
-// A line folded onto itself many times in one place puts many edges in
-// one cell, and the pairs to test grow as their square: past this many
-// tests the count stops, and what it found is a lower bound.
+// Crossings are found on a tree of boxes over runs of consecutive edges:
+// the edges of a curve that lie near each other in the chain lie near each
+// other in the plane, so the boxes of runs are tight, and two runs far
+// apart along a curve that does not fold back meet only where it does.
+// A leaf holds kLeafEdges edges; the tree is a complete binary tree over
+// the leaves, stored as an array (node i has children 2i and 2i + 1).
+constexpr std::size_t kLeafEdges = 8;
+// A line folded onto itself many times in one place makes many pairs of
+// nearby edges, and the tests grow as their square: past this many pairs
+// (of edges whose boxes overlap) the count stops, and what it found is a
+// lower bound. The boxes of runs compared are bounded the same way, so a
+// count never costs more than a fraction of a second.
 constexpr std::uint64_t kMostPairTests = std::uint64_t(1) << 22;
-constexpr double kLongestEdgeCells = 64;
+constexpr std::uint64_t kMostBoxTests = std::uint64_t(1) << 26;
 
-struct cell_entry {
-  std::uint64_t cell;
-  std::size_t edge;
+struct box {
+  double lo[2], hi[2];
 };
 
-struct edge_cells {
-  std::uint64_t ax, bx, ay, by;
+bool boxes_overlap(box const& a, box const& b) {
+  return a.lo[0] <= b.hi[0] && b.lo[0] <= a.hi[0] && a.lo[1] <= b.hi[1] && b.lo[1] <= a.hi[1];
+}
+
+class crossing_counter {
+ public:
+  crossing_counter(dense2D<double> const& points, bool closed)
+      : points_(points), closed_(closed), edges_(points.cols() - 1) {}
+
+  // False when storage could not be had.
+  bool build() {
+    std::size_t const leaves = (edges_ + kLeafEdges - 1) / kLeafEdges;
+    while (first_leaf_ < leaves) first_leaf_ *= 2;
+    if (!edge_boxes_.resize(edges_) || !tree_.resize(2 * first_leaf_)) return false;
+    for (std::size_t e = 0; e < edges_; ++e) edge_boxes_[e] = edge_box(e);
+    box const empty = {{DBL_MAX, DBL_MAX}, {-DBL_MAX, -DBL_MAX}};
+    for (std::size_t i = 0; i < 2 * first_leaf_; ++i) tree_[i] = empty;
+    for (std::size_t e = 0; e < edges_; ++e) grow(tree_[first_leaf_ + e / kLeafEdges], edge_boxes_[e]);
+    for (std::size_t i = first_leaf_; i-- > 1;) {
+      grow(tree_[i], tree_[2 * i]);
+      grow(tree_[i], tree_[2 * i + 1]);
+    }
+    return true;
+  }
+
+  long count() {
+    within(1);
+    return count_;
+  }
+
+ private:
+  static void grow(box& into, box const& b) {
+    for (int i = 0; i < 2; ++i) {
+      into.lo[i] = b.lo[i] < into.lo[i] ? b.lo[i] : into.lo[i];
+      into.hi[i] = b.hi[i] > into.hi[i] ? b.hi[i] : into.hi[i];
+    }
+  }
+  box edge_box(std::size_t e) const {
+    double const* a = points_.col(e);
+    double const* b = points_.col(e + 1);
+    return {{std::fmin(a[0], b[0]), std::fmin(a[1], b[1])},
+            {std::fmax(a[0], b[0]), std::fmax(a[1], b[1])}};
+  }
+  bool exhausted() const { return pair_tests_ > kMostPairTests || box_tests_ > kMostBoxTests; }
+  bool is_leaf(std::size_t node) const { return node >= first_leaf_; }
+  // Edges of a leaf: [first, end).
+  std::size_t first_edge(std::size_t leaf) const { return (leaf - first_leaf_) * kLeafEdges; }
+  std::size_t end_edge(std::size_t leaf) const {
+    return std::min(edges_, first_edge(leaf) + kLeafEdges);
+  }
+  bool neighbours(std::size_t e, std::size_t f) const {
+    return e + 1 == f || f + 1 == e ||
+           (closed_ && ((e == 0 && f == edges_ - 1) || (f == 0 && e == edges_ - 1)));
+  }
+  void test_pair(std::size_t e, std::size_t f) {
+    if (neighbours(e, f) || !boxes_overlap(edge_boxes_[e], edge_boxes_[f])) return;
+    ++pair_tests_;
+    if (segments_meet(points_.col(e), points_.col(e + 1), points_.col(f), points_.col(f + 1)))
+      ++count_;
+  }
+  // Pairs of edges inside the subtree of `node`.
+  void within(std::size_t node) {
+    if (exhausted() || first_edge_of(node) >= edges_) return;
+    if (!is_leaf(node)) {
+      within(2 * node);
+      within(2 * node + 1);
+      between(2 * node, 2 * node + 1);
+      return;
+    }
+    for (std::size_t e = first_edge(node); e < end_edge(node); ++e)
+      for (std::size_t f = e + 1; f < end_edge(node); ++f) test_pair(e, f);
+  }
+  // Pairs of one edge under `a` and one under `b`.
+  void between(std::size_t a, std::size_t b) {
+    ++box_tests_;
+    if (exhausted() || !boxes_overlap(tree_[a], tree_[b])) return;
+    if (!is_leaf(a) || !is_leaf(b)) {
+      // Open the node that is higher in the tree (both when level).
+      if (!is_leaf(a) && (is_leaf(b) || level(a) <= level(b))) {
+        between(2 * a, b);
+        between(2 * a + 1, b);
+      } else {
+        between(a, 2 * b);
+        between(a, 2 * b + 1);
+      }
+      return;
+    }
+    // Only the edges of each leaf that reach the other leaf's box.
+    for (std::size_t e = first_edge(a); e < end_edge(a); ++e) {
+      if (!boxes_overlap(edge_boxes_[e], tree_[b])) continue;
+      for (std::size_t f = first_edge(b); f < end_edge(b); ++f) test_pair(e, f);
+    }
+  }
+  std::size_t first_edge_of(std::size_t node) const {
+    while (!is_leaf(node)) node *= 2;
+    return first_edge(node);
+  }
+  static int level(std::size_t node) {
+    int l = 0;
+    while (node > 1) {
+      node /= 2;
+      ++l;
+    }
+    return l;
+  }
+
+  dense2D<double> const& points_;
+  bool const closed_;
+  std::size_t const edges_;
+  std::size_t first_leaf_ = 1;
+  dense1D<box, 8> edge_boxes_;
+  dense1D<box, 8> tree_;
+  std::uint64_t pair_tests_ = 0, box_tests_ = 0;
+  long count_ = 0;
 };
 
 }  // namespace
 
 long count_self_intersections(dense2D<double> const& points, bool closed) {
-  std::size_t const m = points.cols() < 2 ? 0 : points.cols() - 1;
-  if (m < 3) return 0;
-  double lo[2] = {DBL_MAX, DBL_MAX};
-  double total = 0, longest = 0;
-  for (std::size_t j = 0; j <= m; ++j)
-    for (int i = 0; i < 2; ++i) lo[i] = std::fmin(lo[i], points(i, j));
-  for (std::size_t e = 0; e < m; ++e) {
-    double const len = point_distance(2, points.col(e), points.col(e + 1));
-    total += len;
-    longest = std::fmax(longest, len);
-  }
-  double cell = std::fmax(kCellPerMeanEdge * total / static_cast<double>(m),
-                          longest / kLongestEdgeCells);
-  if (!(cell > 0) || !std::isfinite(cell)) return 0;  // every node on one point
-  // Cells are numbered within 2^31 per side: a larger grid would mean a
-  // line some 2^30 mean edges across, whose cells are merged at the far
-  // side, which costs tests but never misses a crossing.
-  constexpr double kSide = 2147483647.0;
-  auto index = [&](double v, double origin) -> std::uint64_t {
-    double const i = std::floor((v - origin) / cell);
-    return static_cast<std::uint64_t>(i < kSide ? (i > 0 ? i : 0) : kSide);
-  };
-  auto cells_of = [&](std::size_t e) {
-    double const* a = points.col(e);
-    double const* b = points.col(e + 1);
-    return edge_cells{index(std::fmin(a[0], b[0]), lo[0]), index(std::fmax(a[0], b[0]), lo[0]),
-                      index(std::fmin(a[1], b[1]), lo[1]), index(std::fmax(a[1], b[1]), lo[1])};
-  };
-  std::size_t entries = 0;
-  for (std::size_t e = 0; e < m; ++e) {
-    edge_cells const c = cells_of(e);
-    entries += static_cast<std::size_t>((c.bx - c.ax + 1) * (c.by - c.ay + 1));
-  }
-  // The entries grouped by a hash of their cell (a counting sort into about
-  // one bucket per entry): cells that share a bucket are told apart below.
-  std::size_t buckets = 1;
-  int shift = 64;
-  while (buckets < entries) {
-    buckets *= 2;
-    --shift;
-  }
-  auto bucket = [&](std::uint64_t cell) {
-    return shift == 64 ? 0 : static_cast<std::size_t>((cell * 0x9E3779B97F4A7C15ull) >> shift);
-  };
-  dense1D<cell_entry, 8> list(entries);
-  dense1D<std::size_t, 8> start(buckets + 1, 0);
-  if (list.size() != entries || start.size() != buckets + 1) return -1;
-  for (std::size_t e = 0; e < m; ++e) {
-    edge_cells const c = cells_of(e);
-    for (std::uint64_t y = c.ay; y <= c.by; ++y)
-      for (std::uint64_t x = c.ax; x <= c.bx; ++x) ++start[bucket((y << 32) | x) + 1];
-  }
-  for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
-  for (std::size_t e = 0; e < m; ++e) {
-    edge_cells const c = cells_of(e);
-    for (std::uint64_t y = c.ay; y <= c.by; ++y)
-      for (std::uint64_t x = c.ax; x <= c.bx; ++x) {
-        std::uint64_t const cell = (y << 32) | x;
-        list[start[bucket(cell)]++] = {cell, e};
-      }
-  }
-  // start[b] now ends bucket b; bucket b begins where bucket b - 1 ends.
-
-  auto neighbours = [&](std::size_t e, std::size_t f) {
-    return e + 1 == f || f + 1 == e || (closed && ((e == 0 && f == m - 1) || (f == 0 && e == m - 1)));
-  };
-  long count = 0;
-  std::uint64_t tests = 0;
-  for (std::size_t b = 0; b < buckets && tests < kMostPairTests; ++b) {
-    std::size_t const p = b == 0 ? 0 : start[b - 1], q_end = start[b];
-    for (std::size_t i = p; i < q_end; ++i)
-      for (std::size_t k = i + 1; k < q_end; ++k) {
-        if (++tests > kMostPairTests) break;
-        if (list[i].cell != list[k].cell) continue;
-        std::uint64_t const x = list[i].cell & 0xffffffffu, y = list[i].cell >> 32;
-        std::size_t const e = list[i].edge, f = list[k].edge;
-        if (neighbours(e, f)) continue;
-        edge_cells const ce = cells_of(e), cf = cells_of(f);
-        if (std::max(ce.ax, cf.ax) != x || std::max(ce.ay, cf.ay) != y) continue;
-        if (segments_meet(points.col(e), points.col(e + 1), points.col(f), points.col(f + 1)))
-          ++count;
-      }
-  }
-  return count;
+  if (points.cols() < 4) return 0;  // fewer than 3 edges
+  crossing_counter counter(points, closed);
+  if (!counter.build()) return -1;
+  return counter.count();
 }
 
 bool report_mesh(int dim, bool closed, curve_line const& line, edge_measures const& m,

@@ -136,10 +136,12 @@ double turning_count(sampled_curve const& s, double turn_per_edge) {
 // size and the chordal guess (a chord of sag c on any bend is at least
 // 2 c long, so this guess never runs to a tiny size).
 double limited_own_size(curve_options const& o, double h, double k) {
-  h = std::fmin(h, o.max_size);
+  // Comparisons rather than fmin and fmax where the sizes are numbers: this
+  // runs once per sample of a curve of millions.
+  double size = h < o.max_size ? h : o.max_size;
   if (o.chordal_error > 0)
-    h = std::fmin(h, std::fmax(o.min_size, chordal_size(kGuessShare * o.chordal_error, k)));
-  return std::fmax(h, kLeastSize);
+    size = std::fmin(size, std::fmax(o.min_size, chordal_size(kGuessShare * o.chordal_error, k)));
+  return size > kLeastSize ? size : kLeastSize;
 }
 
 // The size the turn limits (relative sag and the angular guess) set at
@@ -196,12 +198,14 @@ bool limit_sizes(sampled_curve const& samples, curve_options const& options, boo
   bool const spreads = turn_per_edge < DBL_MAX && options.gradation < DBL_MAX && has_tangents;
   dense1D<double, 8> own, turn;
   if (spreads && (!own.resize(n) || !turn.resize(n))) return false;
+  bool const by_curvature = turn_per_edge < DBL_MAX || options.chordal_error > 0;
+  double* const size = sizes.data();
   double rate_before = 0;  // of the interval that ends at sample j
   for (std::size_t j = 0; j < n; ++j) {
     // The chordal guess takes the curvature as it is: it never runs below
     // 1.6 times the tolerance, so a cusp costs it little.
-    double const k = curvature_at(samples, j);
-    double const h = limited_own_size(options, sizes[j], k);
+    double const k = by_curvature ? curvature_at(samples, j) : 0;
+    double const h = limited_own_size(options, size[j], k);
     double t = DBL_MAX;
     if (turn_per_edge < DBL_MAX) {
       double const rate_after = j + 1 < n && has_tangents ? turning_rate(samples, j) : 0;
@@ -212,7 +216,7 @@ bool limit_sizes(sampled_curve const& samples, curve_options const& options, boo
       own[j] = h;
       turn[j] = t;
     }
-    sizes[j] = std::fmin(h, t);
+    size[j] = t < h ? t : h;
   }
   finish_sizes(samples, options.gradation, closed, sizes);
   if (!spreads) return true;

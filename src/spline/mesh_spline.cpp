@@ -350,10 +350,34 @@ bool build_reference(Sampler const& curve, detail::spline_samples const& s,
   return true;
 }
 
+/// An edge whose ends nearly meet across a loop of the curve (a short
+/// segment between two long ones swings out) is far shorter than the curve
+/// under it: past this ratio its scale is the curve's length, not its own.
+constexpr double kFoldedEdge = 4;
+
+/// The length that scales the new size under the edge from a to b, with
+/// reference points [first, end) between them: the edge's own length, or
+/// for an edge across a loop the length along the curve (sizes cut to a
+/// share of a near-zero chord would fill the loop with nodes).
+template <int dim>
+double edge_scale(reference_points const& ref, std::size_t first, std::size_t end,
+                  double const* a, double const* b) {
+  double const chord = detail::distance<dim>(a, b);
+  double along = 0;
+  double const* from = a;
+  for (std::size_t r = first; r < end; ++r) {
+    along += detail::distance<dim>(from, ref.pos.col(r));
+    from = ref.pos.col(r);
+  }
+  along += detail::distance<dim>(from, b);
+  return along > kFoldedEdge * chord ? along : chord;
+}
+
 /// Measures each new edge against the curve between its end nodes (the
 /// reference points whose parameters lie between theirs) and, under every
 /// edge that departs from it by about `c` or more, caps the samples' field at the
-/// edge's length scaled by 0.9 sqrt(c / deviation), never below `min_size`.
+/// edge's length (edge_scale) scaled by 0.9 sqrt(c / deviation), never below
+/// `min_size`.
 /// Returns whether any sample's field came down (none can once every
 /// deviating edge's samples sit at `min_size`).
 template <int dim, class Kind>
@@ -371,6 +395,7 @@ bool cap_deviating_edges(reference_points const& ref, samples<Kind>& s,
     detail::segment_gauge<dim> const edge(a, b);
     double worst = 0;
     while (r < ref.params.size() && ref.params[r] <= u0) ++r;
+    std::size_t const inside = r;
     for (; r < ref.params.size() && ref.params[r] < u1; ++r) {
       double const d = edge.distance_to(ref.pos.col(r));
       if (d > worst) worst = d;
@@ -379,7 +404,7 @@ bool cap_deviating_edges(reference_points const& ref, samples<Kind>& s,
     // of the sampling tolerance (a tenth of c) more than either shows: an
     // edge measured within that margin of c counts as deviating.
     if (!(worst >= kDeviationMargin * c)) continue;
-    double h = 0.9 * detail::distance<dim>(a, b) * std::sqrt(c / worst);
+    double h = 0.9 * edge_scale<dim>(ref, inside, r, a, b) * std::sqrt(c / worst);
     if (h < min_size) h = min_size;
     if (!(h > 0)) continue;
     // The samples under the edge and the one on either side of it.

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "common/snapshot.h"
 #include "curves/curve_cases.h"
@@ -418,6 +419,64 @@ TEST(MeshCurve, ReportEqualsAnIndependentRecomputation) {
         }
       EXPECT_EQ(rep.self_intersections, crossings);
     }
+}
+
+// Tangled lines, every point kept as a node: random walks that cross
+// themselves hundreds of times and walks on an integer grid that touch and
+// run along themselves; the reported count equals a brute-force count of
+// the pairs of non-neighbouring edges that touch or cross.
+TEST(MeshCurve, CrossingsOfTangledLinesEqualABruteForceCount) {
+  auto side = [](std::vector<double> const& o, std::vector<double> const& a, std::vector<double> const& b) {
+    double const v = (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+    return (v > 0) - (v < 0);
+  };
+  auto in_box = [](std::vector<double> const& a, std::vector<double> const& b, std::vector<double> const& p) {
+    return std::min(a[0], b[0]) <= p[0] && p[0] <= std::max(a[0], b[0]) &&
+           std::min(a[1], b[1]) <= p[1] && p[1] <= std::max(a[1], b[1]);
+  };
+  auto meet = [&](std::vector<double> const& a, std::vector<double> const& b, std::vector<double> const& c,
+                  std::vector<double> const& d) {
+    int const o1 = side(a, b, c), o2 = side(a, b, d), o3 = side(c, d, a), o4 = side(c, d, b);
+    return (o1 != o2 && o3 != o4) || (o1 == 0 && in_box(a, b, c)) || (o2 == 0 && in_box(a, b, d)) ||
+           (o3 == 0 && in_box(c, d, a)) || (o4 == 0 && in_box(c, d, b));
+  };
+  std::mt19937 rng(7);
+  std::normal_distribution<double> step(0, 1);
+  std::uniform_int_distribution<int> cell(0, 5);
+  int tangled = 0;  // lines that cross themselves, so that the test tests
+  for (int trial = 0; trial < 24; ++trial) {
+    CurveCase cc;
+    cc.name = "tangle" + std::to_string(trial);
+    cc.closed = trial % 2 == 0;
+    int const n = 40 + 20 * trial;
+    std::vector<double> at = {0, 0};
+    for (int k = 0; k < n; ++k) {
+      if (trial % 3 == 0) {
+        at = {static_cast<double>(cell(rng)), static_cast<double>(cell(rng))};
+      } else {
+        at[0] += step(rng);
+        at[1] += step(rng);
+      }
+      if (!cc.points.empty() && at == cc.points.back()) continue;
+      cc.points.push_back(at);
+    }
+    SCOPED_TRACE(cc.name);
+    curve_options o;
+    o.size = 1e9;
+    o.feature_angle = 1e-12;  // every point that turns is a node
+    Meshed const r = run(cc, curve_kind::polyline, o);
+    if (r.status != 0) continue;  // a closed walk whose seam repeats a point
+    std::size_t const m = r.count() - 1;
+    int crossings = 0;
+    for (std::size_t e = 0; e < m; ++e)
+      for (std::size_t f = e + 2; f < m; ++f) {
+        if (cc.closed && e == 0 && f == m - 1) continue;
+        if (meet(r.node(e), r.node(e + 1), r.node(f), r.node(f + 1))) ++crossings;
+      }
+    EXPECT_EQ(r.mesh.report.self_intersections, crossings);
+    tangled += crossings > 0 ? 1 : 0;
+  }
+  EXPECT_GE(tangled, 20);
 }
 
 TEST(MeshCurve, AClosedSplineIsSmoothAcrossItsSeam) {

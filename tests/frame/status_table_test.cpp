@@ -1,8 +1,9 @@
-// The status table against the contract of include/filum.h: every row is a
-// status its function declares, every declared status has a row, each
-// command-line row names the argument at its status's position in an
-// overload that the header declares and belongs to a form with that status,
-// and the rows of one form stand together.
+// The status table against the contracts of include/filum.h and
+// include/filum_curves.h: every row is a status its function declares,
+// every declared status has a row, each command-line row names the argument
+// at its status's position in an overload that the header declares and
+// belongs to a form with that status, and the rows of one form stand
+// together.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,27 @@ std::vector<Row> const kCxxRows = {
 #include "frame/status_table.def"
 };
 
+struct Borrowed {
+  std::string function;
+  int first, last;
+  std::string from;
+};
+
+std::vector<Borrowed> const kBorrowed = {
+#define FILUM_STATUS_FROM(function, first, last, from) {#function, first, last, #from},
+#include "frame/status_table.def"
+};
+
+struct CurveToolRow {
+  int status;
+  std::string option;
+};
+
+std::vector<CurveToolRow> const kCurveToolRows = {
+#define FILUM_TOOL_CURVE_STATUS(status, option, reason) {status, option},
+#include "frame/status_table.def"
+};
+
 struct ToolForm {
   std::string call, function, form, parameters;
 };
@@ -58,6 +80,9 @@ std::vector<ToolRow> const kToolRows = {
 /// of its @retval lines and the parameter names of each overload.
 struct Declared {
   std::set<int> statuses;
+  /// The statuses inside a declared range "-301 .. -316" other than its
+  /// ends: a family of codes of which a function need not return each.
+  std::set<int> within_ranges;
   std::vector<std::vector<std::string>> overloads;
 };
 
@@ -97,28 +122,48 @@ std::vector<std::string> parameter_names(std::string const& declaration) {
   return names;
 }
 
-/// The statuses of one "@retval -2, -3, -4  reason" line.
-void add_retval_codes(std::string const& line, std::set<int>& codes) {
+/// The statuses of one "@retval -2, -3, -4  reason" or "@retval -301 ..
+/// -316, -4  reason" line: the listed codes and range ends in `codes`, the
+/// codes strictly inside a range in `inner`.
+void add_retval_codes(std::string const& line, std::set<int>& codes, std::set<int>& inner) {
   std::size_t k = line.find("@retval");
   if (k == std::string::npos) return;
   k += 7;
-  while (true) {
+  auto read_code = [&](long& code) {
     while (k < line.size() && line[k] == ' ') ++k;
     char* end = nullptr;
-    long const code = std::strtol(line.c_str() + k, &end, 10);
-    if (end == line.c_str() + k) return;
-    codes.insert(static_cast<int>(code));
+    code = std::strtol(line.c_str() + k, &end, 10);
+    if (end == line.c_str() + k) return false;
     k = static_cast<std::size_t>(end - line.c_str());
+    return true;
+  };
+  while (true) {
+    long code = 0;
+    if (!read_code(code)) return;
+    codes.insert(static_cast<int>(code));
+    if (line.compare(k, 4, " .. ") == 0) {
+      k += 3;
+      long last = 0;
+      if (!read_code(last)) return;
+      codes.insert(static_cast<int>(last));
+      for (long c = std::min(code, last) + 1; c < std::max(code, last); ++c)
+        inner.insert(static_cast<int>(c));
+    }
     if (k >= line.size() || line[k] != ',') return;
     ++k;
   }
 }
 
-std::map<std::string, Declared> read_header() {
-  std::ifstream in(FILUM_PUBLIC_HEADER);
-  EXPECT_TRUE(in.good()) << "cannot read " << FILUM_PUBLIC_HEADER;
-  std::map<std::string, Declared> declared;
-  std::set<int> comment_codes;
+/// The path of a public header beside include/filum.h.
+std::string public_header(std::string const& name) {
+  std::string const main = FILUM_PUBLIC_HEADER;
+  return main.substr(0, main.rfind('/') + 1) + name;
+}
+
+void read_header(std::string const& path, std::map<std::string, Declared>& declared) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in.good()) << "cannot read " << path;
+  std::set<int> comment_codes, inner_codes;
   std::string line, declaration;
   while (std::getline(in, line)) {
     std::string const trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
@@ -129,28 +174,54 @@ std::map<std::string, Declared> read_header() {
       std::string const name = identifier_at_end(declaration.substr(0, declaration.find('(')));
       Declared& d = declared[name];
       d.statuses.insert(comment_codes.begin(), comment_codes.end());
+      d.within_ranges.insert(inner_codes.begin(), inner_codes.end());
       d.overloads.push_back(parameter_names(declaration));
       declaration.clear();
       comment_codes.clear();
+      inner_codes.clear();
       continue;
     }
     if (trimmed.rfind("///", 0) == 0) {
-      add_retval_codes(trimmed, comment_codes);
+      add_retval_codes(trimmed, comment_codes, inner_codes);
     } else {
       comment_codes.clear();
+      inner_codes.clear();
     }
   }
+}
+
+std::map<std::string, Declared> read_headers() {
+  std::map<std::string, Declared> declared;
+  read_header(FILUM_PUBLIC_HEADER, declared);
+  read_header(public_header("filum_curves.h"), declared);
   return declared;
 }
 
 std::map<std::string, Declared> const& header() {
-  static std::map<std::string, Declared> const declared = read_header();
+  static std::map<std::string, Declared> const declared = read_headers();
   return declared;
 }
 
 bool declares(std::string const& function, int status) {
   auto const it = header().find(function);
-  return it != header().end() && it->second.statuses.count(status) != 0;
+  return it != header().end() && (it->second.statuses.count(status) != 0 ||
+                                  it->second.within_ranges.count(status) != 0);
+}
+
+bool has_row(std::string const& function, int status) {
+  auto const of = [&](Row const& r) { return r.function == function && r.status == status; };
+  return std::any_of(kStatusRows.begin(), kStatusRows.end(), of) ||
+         std::any_of(kCxxRows.begin(), kCxxRows.end(), of);
+}
+
+/// A row of its own, or one of the function whose statuses it passes on.
+bool has_row_or_borrows_one(std::string const& function, int status) {
+  if (has_row(function, status)) return true;
+  for (Borrowed const& b : kBorrowed)
+    if (b.function == function && status <= b.first && status >= b.last &&
+        has_row(b.from, status))
+      return true;
+  return false;
 }
 
 /// True when some overload of `function` has `argument` at the 1-based
@@ -170,6 +241,8 @@ ToolForm const* form_of(std::string const& call) {
   return nullptr;
 }
 
+constexpr int network_status_sample = -350;
+
 TEST(StatusTable, HeaderIsRead) {
   // The reading itself, on declarations whose contracts are known.
   ASSERT_TRUE(header().count("curvatures"));
@@ -178,6 +251,13 @@ TEST(StatusTable, HeaderIsRead) {
   EXPECT_EQ(header().at("mesh_line").overloads.size(), 4u);
   EXPECT_TRUE(names_the_argument("extrude_translate", -3, "V"));
   EXPECT_FALSE(names_the_argument("extrude_translate", -3, "h0"));
+  // The second header, with its ranges: their ends must have rows, the
+  // codes between them may.
+  ASSERT_TRUE(header().count("mesh_network"));
+  EXPECT_TRUE(declares("mesh_network", network_status_sample));
+  EXPECT_TRUE(header().at("mesh_curve").statuses.count(-316));
+  EXPECT_TRUE(header().at("mesh_curve").within_ranges.count(-314));
+  EXPECT_TRUE(header().at("mesh_curve").statuses.count(-29));
 }
 
 TEST(StatusTable, EveryRowIsADeclaredStatusOfItsFunction) {
@@ -201,10 +281,27 @@ TEST(StatusTable, EveryDeclaredRejectionHasARow) {
     for (int status : declared.statuses) {
       if (status >= 0 || status == -199) continue;
       SCOPED_TRACE(function + " " + std::to_string(status));
-      auto const of = [&](Row const& r) { return r.function == function && r.status == status; };
-      EXPECT_TRUE(std::any_of(kStatusRows.begin(), kStatusRows.end(), of) ||
-                  std::any_of(kCxxRows.begin(), kCxxRows.end(), of));
+      EXPECT_TRUE(has_row_or_borrows_one(function, status));
     }
+}
+
+TEST(StatusTable, BorrowedRangesAreDeclaredByBoth) {
+  for (Borrowed const& b : kBorrowed) {
+    SCOPED_TRACE(b.function + " from " + b.from);
+    EXPECT_TRUE(declares(b.function, b.first));
+    EXPECT_TRUE(declares(b.function, b.last));
+    EXPECT_TRUE(has_row(b.from, b.first));
+    EXPECT_TRUE(has_row(b.from, b.last));
+  }
+}
+
+TEST(StatusTable, CurveCommandRowsHaveACurveRow) {
+  // The command line's words stand beside the module's for the same status.
+  for (CurveToolRow const& row : kCurveToolRows) {
+    SCOPED_TRACE(row.option + " " + std::to_string(row.status));
+    EXPECT_TRUE(has_row("mesh_curve", row.status));
+    EXPECT_FALSE(row.option.empty());
+  }
 }
 
 TEST(StatusTable, CxxRowsNameTheArgumentAtTheirPosition) {

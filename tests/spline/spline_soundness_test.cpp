@@ -354,3 +354,47 @@ TEST(MeshSplineClosed, RingNeverCollapses) {
     }
   }
 }
+
+// A spline that runs out to a point and straight back folds there: an edge
+// across the fold has ends close together while the spline under it is
+// long, and sizes cut to a share of that chord filled the fold with nodes
+// (from a fuzzed input: 22.5 million nodes, seconds of work). Sizes under
+// such an edge scale with the spline's length under it.
+TEST(MeshSplineChordal, AnEdgeAcrossAFoldIsMendedByTheCurveUnderIt) {
+  Mat pos(3, 2);
+  double const point[2][3] = {{-0.0, 4.9406564584124654e-324, 4.9406564584124654e-324},
+                              {4.9406564584124654e-324, -83.9453125, -83.328125}};
+  for (std::size_t j = 0; j < 2; ++j)
+    for (std::size_t i = 0; i < 3; ++i) pos(i, j) = point[j][i];
+  Ids const chain = ids({0, 0, 1, 0, 0, 1});
+  double const packed[6][6] = {
+      {4e-06, 1.4828198672465094e-06, 4e-06, 0, 1.5362768641733931e-06, 4.2936059040778687e-06},
+      {7.604776689447573, 0.082735404497999335, 0.0044714291091825812, 0, 0.0019940993171730687,
+       0.0044177104370338215},
+      {11.230538284919598, 0.02397734420562184, 0.0044177104370338215, 0, 0.00047555353528069995,
+       0.0044177104370338215},
+      {4.0001405432544049e-05, -1.5468434574439623e-06, 4e-06, 0, -0.0025467548652575362,
+       108.43183559633518},
+      {0.0044177104370338215, 1.430440265088917e-05, 4.1105600050227646e-06, 0,
+       1.0498549438166076e-05, 0.0023796680991644181},
+      {0.0044177104370338215, 6.1845297831012783e-05, 4.2755412108508609e-06, 0,
+       1.8693525410446894e-06, 4.0361407333133967e-06}};
+  Mat metrics(6, 6);
+  for (std::size_t j = 0; j < 6; ++j)
+    for (std::size_t i = 0; i < 6; ++i) metrics(i, j) = packed[j][i];
+  Ids out;
+  Vec params;
+  Mat out_metrics;
+  double deviation = 0;
+  double const tol = 0.019756008239871822;
+  ASSERT_EQ(mesh_spline(pos, chain, metrics, false, 5, kNoMax, tol, 0, 0, 0.00027466239414053559,
+                        out, params, out_metrics, deviation),
+            0);
+  // The line runs 84 out and 84 back along one straight piece (the spline
+  // through two points stays on it, so no edge deviates); its least size
+  // is 0.096, some 1800 elements.
+  EXPECT_LT(out.size(), 5000u);
+  Point const a = {pos(0, 0), pos(1, 0), pos(2, 0)}, b = {pos(0, 1), pos(1, 1), pos(2, 1)};
+  for (unsigned id : out) EXPECT_LT(point_segment_distance(column(pos, id), a, b), 1e-9);
+  EXPECT_LT(deviation, tol);
+}

@@ -151,8 +151,10 @@ std::string explain(NetworkInput const& input, int status, lib::network_problem 
   std::string const where = p.curve < input.curves.size() ? input.curves[p.curve].origin : "";
   if (status == -2)
     return where + ": fewer than 2 distinct points (3 for a ring), or a NaN or infinite coordinate";
-  char const* name = lib::curve_status_name(status);
-  if (*name) return where + ": the option " + name + " is rejected for this curve";
+  // A curve's option: the words of the curve commands, for the curve named.
+  std::string const problem = filum_tool::curve_status_problem(status);
+  if (!problem.empty())
+    return where + ": " + filum_tool::curve_status_option(status) + " of this curve: " + problem;
   return "the network is rejected (status " + std::to_string(status) + ")";
 }
 

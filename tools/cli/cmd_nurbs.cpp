@@ -138,14 +138,9 @@ std::string explain_nurbs(int status, NurbsInput const& in) {
   }
 }
 
-std::string explain_mesh(int status, NurbsInput const& in) {
-  std::string const what = tavix::filum::curve_status_name(status);
-  if (status == -199) return "storage could not be had, or the element count cannot be stored";
-  if (what == "curve") return in.path + ": the curve has no length (all its points coincide)";
-  if (what == "size" || what == "sizes") return "check --size";
-  if (what == "chordal_error")
-    return "--chordal-error must be >= 0 and not below what the coordinates resolve";
-  return curve_option_advice(status, what);
+std::string explain_mesh(int status, NurbsInput const& in, Arguments const& args) {
+  if (status == -2) return in.path + ": the curve has no length (all its points coincide)";
+  return explain_curve_status(status, nullptr, args);
 }
 
 }  // namespace
@@ -194,7 +189,7 @@ int run_nurbs(Command const& command, Arguments const& args) {
   tavix::dense2D<double> pos(static_cast<std::size_t>(curve.dim), 0);
   tavix::filum::curve_mesh result;
   status = tavix::filum::mesh_curve(pos, curve, opt, result);
-  if (status < 0) return fail(name, explain_mesh(status, in));
+  if (status < 0) return fail(name, explain_mesh(status, in, args));
 
   filum_tool::LineMesh mesh =
       chain_mesh(pos, result.nodes, {result.sizes.begin(), result.sizes.end()},

@@ -3,7 +3,7 @@
 // --growth, two-sided --tanh, --bump, --cosine, or uniform.
 #include <filum_laws.h>
 
-#include <cstdio>
+#include <cmath>
 #include <string>
 
 #include "progress.h"
@@ -14,30 +14,13 @@ namespace {
 
 namespace lib = tavix::filum;
 
-// The option a law status names, and the problem in the option's terms.
-std::string law_message(int status) {
+// The option a status of mesh_segment names, and the problem in the
+// option's terms: the law's fields as every law command words them, and the
+// segment's ends.
+std::string segment_message(int status) {
+  std::string const law = law_status_text(status);
+  if (!law.empty()) return law;
   switch (status) {
-    case lib::law_bad_first:
-      return "--first-size (or the first --tanh size) must be a positive number below the "
-             "segment's length";
-    case lib::law_bad_last:
-      return "--tanh H0,H1: H1 must be a positive number, and H0 + H1 below the segment's length";
-    case lib::law_bad_ratio:
-      return "--growth must be a number of at least 1 (with --tanh: above 1, and reachable by "
-             "some count); --first-size needs --growth or --elements";
-    case lib::law_bad_max_size:
-      return "--max-size must be a number not below --first-size";
-    case lib::law_bad_count:
-      return "--elements is too small for the law (--tanh needs 3; with --first-size, 1 only "
-             "when it is the whole length) or so large that the last cells would vanish";
-    case lib::law_bad_size:
-      return "--size must be a positive number";
-    case lib::law_bad_coefficient:
-      return "--bump C: C must be a positive number";
-    case lib::law_conflict:
-      return "--elements excludes --growth and --max-size with --first-size, and --size";
-    case lib::law_too_many_cells:
-      return "the law needs more than 4294967294 elements on this segment";
     case -2:
       return "--from must have finite coordinates";
     case -3:
@@ -49,66 +32,10 @@ std::string law_message(int status) {
   }
 }
 
-// The law the options describe; false with a usage error when they name
-// none, several, or an option another law owns.
-bool read_law(Arguments const& args, lib::distribution_law& law, std::string& error) {
-  int const laws = args.has("first-size") + args.has("tanh") + args.has("bump") +
-                   args.has("cosine");
-  if (laws > 1) {
-    error = "give one law: --first-size, --tanh, --bump or --cosine";
-    return false;
-  }
-  if (!args.count("elements", law.count, error)) return false;
-  if (args.has("elements") && law.count == 0) {
-    error = "--elements must be at least 1";
-    return false;
-  }
-  if (args.has("max-size") && !args.has("first-size")) {
-    error = "--max-size applies with --first-size only";
-    return false;
-  }
-  if (args.has("growth") && !args.has("first-size") && !args.has("tanh")) {
-    error = "--growth applies with --first-size (the growth ratio) or --tanh (its bound)";
-    return false;
-  }
-  if (args.has("first-size")) {
-    law.kind = lib::law_kind::geometric;
-    if (!args.number("first-size", law.first, error) || !args.number("growth", law.ratio, error) ||
-        !args.number("max-size", law.max_size, error))
-      return false;
-    if (args.has("growth") && law.ratio == 0) law.ratio = -1;  // 0 would read as not given
-  } else if (args.has("tanh")) {
-    law.kind = lib::law_kind::tanh;
-    std::vector<double> ends;
-    if (!args.vector("tanh", ends, 2, error) || !args.number("growth", law.ratio, error))
-      return false;
-    law.first = ends[0];
-    law.last = ends[1];
-    if (args.has("growth") && law.ratio == 0) law.ratio = -1;
-  } else if (args.has("bump") || args.has("cosine")) {
-    law.kind = args.has("bump") ? lib::law_kind::bump : lib::law_kind::cosine;
-    if (!args.has("elements")) {
-      error = std::string(args.has("bump") ? "--bump" : "--cosine") + " needs --elements N";
-      return false;
-    }
-    if (!args.number("bump", law.coefficient, error)) return false;
-  } else {
-    law.kind = lib::law_kind::uniform;
-    if (!args.number("size", law.size, error)) return false;
-    if (args.has("size") && law.size == 0) law.size = -1;
-    if (!args.has("elements") && !args.has("size")) {
-      error = "give a law (--first-size, --tanh, --bump, --cosine), --elements N or --size H";
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string report_note(lib::law_report const& r) {
-  char text[200];
-  std::snprintf(text, sizeof text, "law: %u elements, ratio %.10g, first %.10g, last %.10g",
-                r.cells, r.ratio, r.first, r.last);
-  return text;
+double distance(std::vector<double> const& a, std::vector<double> const& b) {
+  double s = 0;
+  for (std::size_t k = 0; k < a.size(); ++k) s += (b[k] - a[k]) * (b[k] - a[k]);
+  return std::sqrt(s);
 }
 
 }  // namespace
@@ -124,9 +51,15 @@ int run_straight_law(Command const& command, Arguments const& args) {
   std::vector<double> from, to;
   lib::distribution_law law;
   if (!args.vector("from", from, 0, error) || !args.vector("to", to, from.size(), error) ||
-      !read_law(args, law, error) || !check_output_names(args, error))
+      !read_law(args, true, law, error) || !check_output_names(args, error))
     return usage_error(name, error);
 
+  // The law's count before it is solved, held to --max-elements (a law
+  // that cannot be solved is left to the library to name).
+  int exit = exit_ok;
+  if (!within_limit(name, args, law_count(distance(from, to), law), "", "the law on the segment",
+                    exit))
+    return exit;
   Progress progress(name, args.has("quiet"));
   progress.stage("meshing the segment under its law");
   tavix::dense2D<double> pos;
@@ -139,7 +72,7 @@ int run_straight_law(Command const& command, Arguments const& args) {
     status = lib::mesh_segment(pos, {from[0], from[1], from[2]}, {to[0], to[1], to[2]}, law, out,
                                report);
   }
-  if (status < 0) return fail(name, law_message(status));
+  if (status < 0) return fail(name, segment_message(status));
 
   filum_tool::PictureInfo info;
   info.title = "filum straight segment";
@@ -147,7 +80,7 @@ int run_straight_law(Command const& command, Arguments const& args) {
   info.input_nodes = from;
   info.input_nodes.insert(info.input_nodes.end(), to.begin(), to.end());
   filum_tool::LineMesh mesh = chain_mesh(pos, out);
-  return write_outputs(name, args, mesh, info, progress, report_note(report));
+  return write_outputs(name, args, mesh, info, progress, law_report_note(report));
 }
 
 }  // namespace filum_cli

@@ -19,7 +19,9 @@ Command line_command() {
           "a ring, meshed closed with one seam node (--open meshes it open). Every run\n"
           "reports the elements, the largest deviation from the polyline, the range of\n"
           "edge length / size, the largest ratio of neighbouring edges and, in 2D, the\n"
-          "crossings of the new line.\n"
+          "crossings of the new line. Under a distribution law (--first-size and --growth,\n"
+          "--tanh, --bump, --cosine, or --elements alone) the nodes are placed instead at\n"
+          "the law's distances along the curve, as 'filum straight --from' places them.\n"
           "\n"
           "POINTS holds one point per line, values separated by commas or spaces; lines\n"
           "starting with '#' are skipped. Example:\n"
@@ -36,25 +38,14 @@ Command straight_command() {
                      Value::count, nullptr});
   options.push_back(
       {"even", 0, nullptr, "give every segment an even element count", Value::flag, nullptr});
-  std::vector<OptionSpec> const law_options = {
-      {"from", 0, "X,Y[,Z]", "with --to: mesh the one segment from this point under a law",
-       Value::text, "to"},
-      {"to", 0, "X,Y[,Z]", "end of the --from segment", Value::text, "from"},
-      {"first-size", 0, "H", "geometric law: the first cell, growing by --growth", Value::real,
-       "from"},
-      {"growth", 0, "R",
-       "growth ratio bound of --first-size (the least count whose ratio does not exceed it); "
-       "with --tanh the bound on neighbouring ratios (default 1.2)",
-       Value::real, "from"},
-      {"max-size", 0, "H", "with --first-size: cells grow until this size, then stay uniform",
-       Value::real, "first-size"},
-      {"tanh", 0, "H0,H1", "two-sided tanh law: first and last cells exactly H0 and H1",
-       Value::text, "from"},
-      {"bump", 0, "C", "bump law with --elements N: end size over middle size C", Value::real,
-       "from"},
-      {"cosine", 0, nullptr, "cosine (Chebyshev) law with --elements N", Value::flag, "from"},
-  };
-  for (OptionSpec const& o : law_options) options.push_back(o);
+  options.push_back({"from", 0, "X,Y[,Z]",
+                     "with --to: mesh the one segment from this point under a law", Value::text,
+                     "to"});
+  options.push_back({"to", 0, "X,Y[,Z]", "end of the --from segment", Value::text, "from"});
+  for (OptionSpec const& o : law_options("from")) options.push_back(o);
+  options.push_back({"max-size", 0, "H",
+                     "with --first-size: cells grow until this size, then stay uniform",
+                     Value::real, "first-size"});
   for (OptionSpec const& o : join_options({limit_options(), output_options()}))
     options.push_back(o);
   return {"straight",
@@ -87,8 +78,8 @@ Command spline_command() {
        "largest change of the size per unit length along the curve, e.g. 0.2 (default: none)",
        Value::non_negative, nullptr},
       {"background-size", 0, "H",
-       "size along the curve between the points, before grading (meshes with mesh_spline, "
-       "open, without the options of the curve front end)",
+       "size along the curve between the points, before grading: the sizes grow from the "
+       "points' own to H at the rate --gradation allows",
        Value::positive, "gradation"},
       {"c2", 0, nullptr,
        "the interpolating cubic with continuous curvature (natural ends, periodic for a "
@@ -105,7 +96,8 @@ Command spline_command() {
           "ring (first point equal to the last) is meshed closed and periodic, as smooth\n"
           "at its seam as anywhere. A positive --chordal-error holds on every edge; a\n"
           "negative one bounds the sag relative to the radius of curvature, e.g.\n"
-          "-0.001. Every run reports what the mesh achieved, as 'filum line' does.\n",
+          "-0.001. Every run reports what the mesh achieved, as 'filum line' does, and\n"
+          "takes the distribution laws of 'filum line'.\n",
           join_options({input_options(), count_options(), spline_options, limit_options(),
                         output_options()})};
 }

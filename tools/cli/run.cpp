@@ -177,6 +177,15 @@ void set_metrics(LineMesh& mesh, tavix::dense2D<double> const& metrics) {
     for (std::size_t k = 0; k < metrics.rows(); ++k) mesh.metrics.push_back(metrics(k, j));
 }
 
+// Leading principal minors of a packed metric, all positive for a positive
+// definite one.
+bool positive_definite(double const* m, int width) {
+  if (width == 3) return m[0] > 0 && m[0] * m[2] - m[1] * m[1] > 0;
+  double const a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5];
+  double const det = a * (c * f - e * e) - b * (b * f - e * d) + d * (b * e - c * d);
+  return a > 0 && a * c - b * b > 0 && det > 0;
+}
+
 std::vector<double> sizes_along_chain(LineMesh const& mesh, tavix::dense2D<double> const& metrics) {
   std::size_t const n = mesh.node_count();
   std::vector<double> sizes(n, 0.0);
@@ -198,15 +207,6 @@ std::vector<double> sizes_along_chain(LineMesh const& mesh, tavix::dense2D<doubl
 }
 
 namespace {
-
-// Leading principal minors of a packed metric, all positive for a positive
-// definite one.
-bool positive_definite(double const* m, int width) {
-  if (width == 3) return m[0] > 0 && m[0] * m[2] - m[1] * m[1] > 0;
-  double const a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5];
-  double const det = a * (c * f - e * e) - b * (b * f - e * d) + d * (b * e - c * d);
-  return a > 0 && a * c - b * b > 0 && det > 0;
-}
 
 std::string where_sizes(Input const* input, Arguments const& args) {
   if (args.has("size")) return "--size " + args.text("size") + " is not a positive size";
@@ -249,14 +249,25 @@ std::string where_from_options(std::string const& argument) {
 
 }  // namespace
 
-std::string curve_option_advice(int status, std::string const& what) {
-  if (what == "min_size") return "check --min-size";
-  if (what == "max_size") return "check --max-size";
-  if (what == "relative_sag") return "check --chordal-error";
-  if (what == "angular_error") return "check --angular-error";
-  if (what == "gradation") return "check --gradation";
-  if (what == "nefs_min") return "check --nefs-min and --nefs-max";
-  return "rejected: " + what + " (status " + std::to_string(status) + ")";
+std::string explain_curve_status(int status, Input const* input, Arguments const& args) {
+  std::string message = filum_tool::describe_curve_status(status);
+  std::string where;
+  // A background size is spread from the points' own sizes or metrics.
+  bool const from_metrics = input && input->table.has_metrics() && !args.has("size");
+  if (status == -302 || status == -301 || (status == -304 && !from_metrics))
+    where = where_sizes(input, args);
+  else if (status == -303 || status == -304)
+    where = where_metrics(input);
+  else if (status == -2 && input)
+    where = "check the points of " + input->path + " (" + std::to_string(input->table.count()) +
+            (input->table.count() == 1 ? " point read)" : " points read)");
+  else if (!filum_tool::curve_status_option(status).empty() &&
+           filum_tool::curve_status_option(status)[0] == '-') {
+    std::string const option = filum_tool::curve_status_option(status).substr(2);
+    if (args.has(option)) where = "--" + option + " " + args.text(option) + " was given";
+  }
+  if (!where.empty()) message += "\n  " + where;
+  return message;
 }
 
 std::string explain_status(filum_tool::Call call, int status, Input const* input,

@@ -78,6 +78,8 @@ filum_tool::LineMesh chain_mesh(tavix::dense2D<double> const& pos,
                                 std::vector<double> sizes = {}, std::vector<double> params = {});
 /// Copies metric columns (3 or 6 rows, one per node) into the mesh.
 void set_metrics(filum_tool::LineMesh& mesh, tavix::dense2D<double> const& metrics);
+/// True when the packed metric (3 or 6 values) is positive definite.
+bool positive_definite(double const* m, int width);
 /// At each node of a chain mesh, the size that a packed metric (3 or 6 rows)
 /// asks for along the chain's local direction.
 std::vector<double> sizes_along_chain(filum_tool::LineMesh const& mesh,
@@ -88,11 +90,11 @@ std::vector<double> sizes_along_chain(filum_tool::LineMesh const& mesh,
 std::string explain_status(filum_tool::Call call, int status, Input const* input,
                            Arguments const& args);
 
-/// Advice for a rejection by the curve front end (named by curve_status_name)
-/// that every curve command words alike: the size bounds, the relative sag,
-/// the angular error, the gradation and the count bounds; any other name is
-/// reported as rejected with its status.
-std::string curve_option_advice(int status, std::string const& what);
+/// A rejection by the curve front end (mesh_curve) in the words every curve
+/// command shares: the option or input that held the value and the problem,
+/// followed by where it came from (the file line of a bad size or metric,
+/// the points read, the option's value).
+std::string explain_curve_status(int status, Input const* input, Arguments const& args);
 
 /// True when an -o file is an SVG picture.
 bool wants_picture(Arguments const& args);
@@ -144,26 +146,29 @@ std::vector<OptionSpec> curve_options();
 /// The report of a curve mesh as every curve command prints it: elements,
 /// deviation, turning, size ratio, neighbour ratio and, in 2D, crossings.
 std::string curve_report_text(tavix::filum::curve_report const& r, bool closed);
-/// Meshes the input as a curve of `kind` with mesh_curve and writes it.
-/// The input of a curve command, read and measured.
-struct MeasuredInput {
-  Input input;
-  bool by_metrics = false;           // meshed under the file's metrics, not sizes
-  tavix::dense1D<double, 8> sizes;   // node sizes when not by_metrics
-  CountEstimate estimate;
-  double count = 0;                  // estimated elements, within the count options
-};
+/// The options of a distribution law shared by the law commands:
+/// --first-size, --growth, --tanh, --bump, --cosine, each needing `needs`
+/// (nullptr: nothing). --elements and --max-size are the commands' own.
+std::vector<OptionSpec> law_options(char const* needs);
+/// The law the options describe. For a segment no law option is the
+/// uniform law of --elements or --size (one of them needed); for a curve
+/// --elements alone is the uniform law and no law option leaves the kind
+/// `sizes`. False with a usage message when the options name several laws,
+/// or an option another law owns.
+bool read_law(Arguments const& args, bool segment, tavix::filum::distribution_law& law,
+              std::string& error);
+/// The law's cell count on `length` before it is solved: its count when
+/// given, else the least count its sizes and ratio allow (for tanh a lower
+/// bound); 0 when a field is not usable, which the library then reports.
+double law_count(double length, tavix::filum::distribution_law const& law);
+/// "--OPTION: problem" for a law field's status, "" for other statuses.
+std::string law_status_text(int status);
+/// "law: N elements, ratio R, first H0, last H1", what a law solved to.
+std::string law_report_note(tavix::filum::law_report const& r);
 
-/// Reads the input file of a curve command, checks that it has enough points
-/// (4 with --tangent-ends, then `tangent_why` says why, else 2), takes its
-/// sizes unless its metrics rule, and holds the estimated element count to
-/// --max-elements (the measured length named by `measure_name` and the
-/// file's path). Reports the stages on `progress`. False when the command
-/// stops, with its exit status in `exit`.
-bool read_and_measure(char const* name, Arguments const& args, CountOptions const& o,
-                      Progress& progress, std::string const& tangent_why,
-                      std::string const& measure_name, MeasuredInput& measured, int& exit);
-
+/// Meshes the input as a curve of `kind` with mesh_curve and writes it:
+/// under the sizes or metrics of the points (with --background-size, that
+/// size between them graded from theirs), or under a distribution law.
 int run_curve(Command const& command, Arguments const& args, tavix::filum::curve_kind kind);
 
 int run_line(Command const& command, Arguments const& args);

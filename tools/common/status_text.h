@@ -26,4 +26,18 @@ std::string rejected_argument(Call call, int status);
 /// of memory", or "... returned the unexpected status -N". Empty for 0.
 std::string describe_status(Call call, int status);
 
+/// The option or input that a status of mesh_curve, or of a distribution
+/// law's field, rejects, as the command line spells it ("--chordal-error",
+/// "the size column"); "" when the status table has no command-line words
+/// for it.
+std::string curve_status_option(int status);
+
+/// One sentence for such a status: "mesh_curve rejected --chordal-error:
+/// must be >= 0 and not below ...", "... could not get storage ...", or
+/// "... returned the unexpected status -N". Empty for 0.
+std::string describe_curve_status(int status);
+
+/// The problem alone, "" when the table has no command-line words for it.
+std::string curve_status_problem(int status);
+
 }  // namespace filum_tool

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -160,11 +161,11 @@ TEST(Cli, SplineMeshesAndExplainsRejectedArguments) {
        {"x,y,z,m11,m12,m22,m13,m23,m33,t\n1,0,0,16,0,16,0,0,16,0\n"}},
       {"spline " + data("bad_size.csv"),
        1,
-       {"mesh_spline rejected argument 3 (sizes)",
+       {"mesh_curve rejected the size column",
         "bad_size.csv:3: size -0.5 is not a positive size"}},
       {"spline " + data("bad_metric.txt"),
        1,
-       {"mesh_spline rejected argument 3 (metrics)",
+       {"mesh_curve rejected the metric columns",
         "bad_metric.txt:3: the metric is not positive definite"}},
       {"spline " + data("graded.csv") + " --size -1", 2, {"--size: '-1' is not a positive number"}},
       {"spline " + data("graded.csv") + " --nefs-min 0",
@@ -213,14 +214,15 @@ TEST(Cli, LineExplainsRejectedArguments) {
   check_cases({
       {"line " + data("bad_size.csv"),
        1,
-       {"mesh_line rejected argument 3 (sizes)",
+       {"mesh_curve rejected the size column",
         "bad_size.csv:3: size -0.5 is not a positive size"}},
       {"line " + data("coincident.csv"),
        1,
-       {"mesh_line rejected argument 2 (indices)", "all nodes at one point"}},
+       {"mesh_curve rejected POINTS", "fewer than 2 distinct points",
+        "check the points of", "coincident.csv (2 points read)"}},
       {"line " + data("bad_metric.txt"),
        1,
-       {"mesh_line rejected argument 3 (metrics)",
+       {"mesh_curve rejected the metric columns",
         "bad_metric.txt:3: the metric is not positive definite"}},
       {"line " + data("graded.csv") + " --nefs-min 0", 2, {"--nefs-min: '0' is not a whole"}},
       {"line " + data("graded.csv") + " --nefs-min 5 --nefs-max 4",
@@ -375,7 +377,9 @@ TEST(Cli, UsageErrorsExitTwoInputErrorsExitOne) {
       // change.
       {"spline " + data("spline_points.txt") + " --chordal-error 1e-300",
        1,
-       {"--chordal-error must be >= 0 and not below what the coordinates resolve"}},
+       {"mesh_curve rejected --chordal-error: must be >= 0 and not below what the coordinates "
+        "resolve",
+        "--chordal-error 1e-300 was given"}},
       // Runaway runs are refused before meshing, with the estimate.
       {"line " + g + " --size 1e-7",
        1,
@@ -520,4 +524,145 @@ TEST(Cli, NurbsMeshesTheTrueCurveAndNamesWhatItRejects) {
   std::string const text = slurp(msh);
   EXPECT_NE(text.find("$Nodes"), std::string::npos);
   std::remove(msh.c_str());
+}
+
+// The curve commands' rejections from the curve front end and its laws:
+// each names the option as it is spelt, or the file and line, exits 1 (2
+// for a command line that cannot work) and writes nothing.
+TEST(Cli, CurveCommandsNameTheRejectedOptionOrLine) {
+  std::string const out = temp("rejected_curve.csv");
+  std::remove(out.c_str());
+  std::string const g = data("graded.csv"), o = " -o " + out;
+  check_cases({
+      {"line " + data("bad_size.csv") + o, 1,
+       {"mesh_curve rejected the size column", "bad_size.csv:3: size -0.5"}},
+      {"spline " + data("bad_metric.txt") + " --c2" + o, 1,
+       {"mesh_curve rejected the metric columns", "bad_metric.txt:3:"}},
+      {"spline " + data("bad_size.csv") + " --background-size 1 --gradation 0.1" + o, 1,
+       {"mesh_curve rejected --background-size", "bad_size.csv:3: size -0.5"}},
+      {"spline " + data("bad_metric.txt") + " --background-size 1 --gradation 0.1" + o, 1,
+       {"mesh_curve rejected --background-size", "bad_metric.txt:3:"}},
+      {"spline " + data("coincident.csv") + o, 1,
+       {"mesh_curve rejected POINTS", "coincident.csv (2 points read)"}},
+      {"line " + data("spline_points.txt") + " --chordal-error 1e-300" + o, 1,
+       {"mesh_curve rejected --chordal-error", "1e-300 was given"}},
+      // Laws along the curve: their fields are judged on its length (2 here).
+      {"line " + g + " --first-size 5 --growth 1.2" + o, 1,
+       {"mesh_curve rejected --first-size", "below the length", "--first-size 5 was given"}},
+      {"spline " + g + " --first-size 0.01 --growth 0.5" + o, 1,
+       {"mesh_curve rejected --growth"}},
+      {"line " + g + " --first-size 0.01 --growth 1.2 --max-size 0.001" + o, 1,
+       {"mesh_curve rejected --max-size"}},
+      {"line " + g + " --tanh 1.5,1" + o, 1, {"mesh_curve rejected --tanh"}},
+      {"line " + g + " --tanh 0.1,0.1 --elements 2" + o, 1, {"mesh_curve rejected --elements"}},
+      {"spline " + g + " --bump 0 --elements 4" + o, 1, {"mesh_curve rejected --bump"}},
+      {"line " + g + " --first-size 0.01 --growth 1.2 --elements 4" + o, 1,
+       {"mesh_curve rejected --elements"}},
+      // A law places every node itself: size options with it are refused
+      // before any work.
+      {"line " + g + " --first-size 0.01 --growth 1.2 --chordal-error 0.1" + o, 2,
+       {"--chordal-error sets sizes", "give one or the other"}},
+      {"spline " + g + " --cosine --elements 4 --size 0.1" + o, 2, {"--size sets sizes"}},
+      {"line " + g + " --cosine --elements 4 --max-size 0.1" + o, 2, {"--max-size"}},
+      {"line " + g + " --bump 0.5" + o, 2, {"--bump needs --elements"}},
+      {"line " + g + " --growth 1.2" + o, 2, {"--growth applies with --first-size"}},
+      {"line " + g + " --cosine --tanh 0.1,0.1" + o, 2, {"give one law"}},
+      // Runaway laws are refused before meshing, on curves and segments.
+      {"line " + g + " --elements 20000000" + o, 1,
+       {"about 2e+07 elements estimated (the law on the polyline of", "--max-elements"}},
+      {"spline " + g + " --first-size 1e-9 --growth 1.0000001" + o, 1,
+       {"elements estimated (the law on the polyline of"}},
+      {"straight --from 0,0 --to 1,0 --first-size 1e-9 --growth 1.0000001" + o, 1,
+       {"elements estimated (the law on the segment)", "--max-elements 10000000"}},
+      {"straight --from 0,0 --to 1,0 --cosine --elements 300 --max-elements 200" + o, 1,
+       {"about 300 elements estimated"}},
+  });
+  EXPECT_FALSE(std::ifstream(out).good()) << "a rejected run wrote " << out;
+}
+
+// The nodes written by a curve command as (x, y) pairs, in order.
+static std::vector<std::array<double, 2>> csv_nodes(std::string const& path) {
+  std::vector<std::array<double, 2>> nodes;
+  std::istringstream in(slurp(path));
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::array<double, 2> p{};
+    if (std::sscanf(line.c_str(), "%lf,%lf", &p[0], &p[1]) == 2) nodes.push_back(p);
+  }
+  return nodes;
+}
+
+// A law along a straight run of unevenly spaced points, as a polyline and
+// as a spline: the cells measured on the written nodes are the law's
+// (first cell, constant ratio not above the bound, cells filling the
+// length), whatever the points between.
+TEST(Cli, LineAndSplineUnderALawPlaceTheLawsCells) {
+  std::string const points = temp("run.csv"), out = temp("law_run.csv");
+  std::ofstream(points) << "x,y\n0,0\n0.13,0\n0.5,0\n0.61,0\n1,0\n";
+  for (char const* command : {"line", "spline"}) {
+    SCOPED_TRACE(command);
+    ::Run const r = run(std::string(command) + " " + points +
+                        " --first-size 0.001 --growth 1.2 -o " + out);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("law: 30 elements"), std::string::npos) << r.output;
+    auto const nodes = csv_nodes(out);
+    ASSERT_EQ(nodes.size(), 31u);
+    double sum = 0, ratio = 0;
+    for (std::size_t k = 1; k < nodes.size(); ++k) {
+      double const cell = std::hypot(nodes[k][0] - nodes[k - 1][0], nodes[k][1] - nodes[k - 1][1]);
+      if (k == 1) {
+        EXPECT_NEAR(cell, 0.001, 1e-12);
+      }
+      if (k >= 2) {
+        double const previous =
+            std::hypot(nodes[k - 1][0] - nodes[k - 2][0], nodes[k - 1][1] - nodes[k - 2][1]);
+        if (k == 2) ratio = cell / previous;
+        EXPECT_NEAR(cell / previous, ratio, 1e-9);
+      }
+      sum += cell;
+    }
+    EXPECT_LE(ratio, 1.2);
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+  }
+  // --elements alone spreads equal elements along the curve; --max-size
+  // caps a geometric law's cells.
+  check_cases({
+      {"line " + data("circle.csv") + " --elements 8 -o " + out, 0,
+       {"law: 8 elements, ratio 1,"}},
+      {"line " + points + " --first-size 0.01 --growth 1.2 --max-size 0.05 -o " + out, 0,
+       {"law: 25 elements", "last 0.0497"}},
+      {"spline " + data("circle.csv") + " --cosine --elements 12 -o " + out, 0,
+       {"report: 12 elements", "law: 12 elements"}},
+  });
+}
+
+// --background-size through the curve front end: the size of every node is
+// the background size lowered near the points by the gradation, measured on
+// the written nodes against the points' sizes by straight distances, with a
+// background below one point's size (which leaves it as it is) and above
+// the others'. Node sizes are read off the sampled field, which lies a
+// little below the field's cones between samples, never above them.
+TEST(Cli, SplineBackgroundSizeGrowsFromThePointsSizes) {
+  std::string const out = temp("background.csv");
+  double const background = 0.2, g = 0.5;
+  ::Run const r =
+      run("spline " + data("graded.csv") + " --background-size 0.2 --gradation 0.5 -o " + out);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("report: "), std::string::npos) << r.output;
+  double const points[3][3] = {{0, 0, 0.1}, {1, 0, 0.3}, {1, 1, 0.1}};
+  std::istringstream in(slurp(out));
+  std::string line;
+  std::getline(in, line);
+  std::size_t nodes = 0;
+  while (std::getline(in, line)) {
+    double x = 0, y = 0, h = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &x, &y, &h), 3) << line;
+    double want = background;
+    for (auto const& p : points) want = std::min(want, p[2] + g * std::hypot(x - p[0], y - p[1]));
+    EXPECT_LE(h, want * (1 + 1e-12)) << line;
+    EXPECT_GE(h, 0.99 * want) << line;
+    ++nodes;
+  }
+  EXPECT_GT(nodes, 3u);
 }

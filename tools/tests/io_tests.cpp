@@ -390,4 +390,14 @@ TEST(StatusText, NamesTheArgumentAndTheProblem) {
   EXPECT_EQ(describe_status(Call::mesh_line_metrics, 0), "");
 }
 
+TEST(StatusText, NamesTheCurveOptionAsTheCommandLineSpellsIt) {
+  EXPECT_EQ(describe_curve_status(-308).rfind("mesh_curve rejected --chordal-error: ", 0), 0u);
+  EXPECT_EQ(curve_status_option(-311), "--feature-angle");
+  EXPECT_EQ(curve_status_option(-21), "--first-size");
+  EXPECT_EQ(curve_status_option(-312), "") << "kept points have no option";
+  EXPECT_EQ(describe_curve_status(-312), "mesh_curve returned the unexpected status -312");
+  EXPECT_EQ(describe_curve_status(-199).rfind("mesh_curve could not get storage", 0), 0u);
+  EXPECT_EQ(describe_curve_status(0), "");
+}
+
 }  // namespace

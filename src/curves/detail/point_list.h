@@ -14,6 +14,9 @@ struct point_list {
   /// once; a spline's tangent controls not included): a view of
   /// curve.indices from position `first` on.
   dense1D<unsigned int, 8> columns;
+  /// For a closed curve listed with its seam again at the end: the columns
+  /// with that last entry (a point equal to the seam), else empty.
+  dense1D<unsigned int, 8> columns_around;
   std::size_t first = 0;
   /// Tangent controls of an open spline with tangent ends (columns of pos),
   /// else the end points themselves.
