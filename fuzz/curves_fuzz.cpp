@@ -98,12 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   if (o.nefs_min > kMostElements) return 0;
   if (o.chordal_error > 0 && o.chordal_error < 1e-3 * length) return 0;
   if (o.angular_error > 0 && o.angular_error < 0.05) return 0;
-  // Known cost, not a finding: a spline through hostile points has near
-  // cusps, where the angular size guess (the tolerance over the curvature
-  // at each sample) asks for millions of nodes before verification. Until
-  // the guess is bounded by the turning the curve really has there, the
-  // angular tolerance is fuzzed on polylines only.
-  if (o.angular_error > 0 && c.kind != tavix::filum::curve_kind::polyline) return 0;
 
   tavix::filum::curve_mesh mesh;
   mesh.nodes.push_back(7);

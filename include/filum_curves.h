@@ -132,7 +132,14 @@ struct curve_options {
   /// Largest size (> 0).
   double max_size = DBL_MAX;
   /// Relative sag s >= 0 (0: none): sizes lowered to R sqrt(8 s), R the
-  /// local radius of curvature, never below min_size.
+  /// local radius of curvature, never below min_size. R is at least half
+  /// the length over which the tangent turns by one radian beside the
+  /// point, as measured between the curve's samples (near a cusp the
+  /// curvature runs far beyond the turning). Under a gradation the sizes of
+  /// a tight turn spread along the curve; then these sizes are kept at or
+  /// above the least floor at which they add to the elements of the other
+  /// sizes at most 8 times what the curve's turning needs (at 2 acos(1 - s)
+  /// per edge, or 0.8 of angular_error when that is less).
   double relative_sag = 0;
   /// Absolute chordal tolerance >= 0 (0: none): on return every edge lies
   /// within it of the curve it replaces (for a polyline every input point
@@ -142,7 +149,10 @@ struct curve_options {
   double chordal_error = 0;
   /// Angular tolerance in radians >= 0 (0: none): on return the tangent of
   /// the curve turns by at most this over each edge (for a polyline: the
-  /// sum of the turning angles at the input points inside the edge).
+  /// sum of the turning angles at the input points inside the edge). The
+  /// first sizes aim at 0.8 of it from the curvature, bounded as for the
+  /// relative sag (a near cusp costs nodes in proportion to its turning);
+  /// verification then splits every edge that still turns too much.
   double angular_error = 0;
   /// Gradation g >= 0 (DBL_MAX: none): the target sizes satisfy
   /// |h(x) - h(y)| <= g d(x, y), d the length along the curve.

@@ -78,8 +78,11 @@ int place_and_verify(curve_source const& source, sampled_curve const& samples,
     bool added = false;
     status = detail::keep_far_failures(samples, line, m, options, kept, added);
     if (status != 0) return status;
-    bool const lowered =
-        detail::lower_sizes_at_failures(samples, line, m, options, closed, exact, sizes);
+    bool lowered = false;
+    double const allowed = static_cast<double>(kResizeGrowth * first_nodes);
+    status = detail::lower_sizes_at_failures(samples, line, m, options, closed, exact, allowed,
+                                             sizes, lowered);
+    if (status != 0) return status;
     if (!lowered && !added) break;
   }
   if (!has_tolerance(options)) return 0;
@@ -177,7 +180,7 @@ int mesh_curve_source(dense2D<double>& pos, curve_source const& source, std::siz
   dense1D<double, 8> sizes;
   status = size_samples(source, samples, options, sizes);
   if (status != 0) return status;
-  limit_sizes(samples, options, source.closed(), sizes);
+  if (!limit_sizes(samples, options, source.closed(), sizes)) return -199;
   dense1D<std::size_t, 8> kept;
   if (!kept_samples(source, samples, options, kept)) return -199;
 

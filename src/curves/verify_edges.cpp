@@ -95,16 +95,23 @@ int keep_far_failures(sampled_curve const& samples, curve_line const& line,
   return 0;
 }
 
-bool lower_sizes_at_failures(sampled_curve const& samples, curve_line const& line,
-                             edge_measures const& m, curve_options const& options, bool closed,
-                             bool exact, dense1D<double, 8>& sizes) {
+int lower_sizes_at_failures(sampled_curve const& samples, curve_line const& line,
+                            edge_measures const& m, curve_options const& options, bool closed,
+                            bool exact, double allowed, dense1D<double, 8>& sizes, bool& lowered) {
   std::size_t const edges = m.deviation.size();
   std::size_t const n = samples.params.size();
-  bool failed = false;
+  lowered = false;
+  // Under a gradation the lowered sizes spread along the curve: the
+  // targets are gathered apart and the least floor that keeps the count
+  // within `allowed` is kept (floor_to_budget); else they act in place.
+  bool const spreads = options.gradation < DBL_MAX;
+  dense1D<double, 8> targets;
+  if (spreads && !targets.resize(n, DBL_MAX)) return -199;
+  dense1D<double, 8>& lowest = spreads ? targets : sizes;
   std::size_t j = 0;
   for (std::size_t e = 0; e < edges; ++e) {
     if (!edge_fails(options, m, e, exact)) continue;
-    failed = true;
+    lowered = true;
     if (samples.chords_are_curve && m.deviation[e] > kFarBeyond * options.chordal_error &&
         options.chordal_error > 0)
       continue;  // kept at its tip by keep_far_failures
@@ -132,14 +139,20 @@ bool lower_sizes_at_failures(sampled_curve const& samples, curve_line const& lin
     // point).
     double const target = std::fmax(factor * length_under_edge(samples, line, e, j), DBL_MIN);
     for (std::size_t k = j; k < n; ++k) {
-      sizes[k] = std::fmin(sizes[k], target);
+      lowest[k] = std::fmin(lowest[k], target);
       if (samples.params[k] >= tb) break;
     }
   }
-  if (!failed) return false;
+  if (!lowered) return 0;
+  if (spreads) {
+    dense1D<double, 8> own;
+    if (!own.copy(sizes)) return -199;
+    if (!floor_to_budget(samples, options.gradation, closed, own, targets, allowed, sizes))
+      return -199;
+    return 0;
+  }
   if (closed) sizes[0] = sizes[n - 1] = std::fmin(sizes[0], sizes[n - 1]);
-  grade_sizes(samples, options.gradation, closed, sizes);
-  return true;
+  return 0;
 }
 
 int split_failing_edges(curve_source const& source, sampled_curve const& samples,

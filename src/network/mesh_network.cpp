@@ -253,7 +253,7 @@ struct network_work {
     dense1D<double, 8> sizes;
     status = detail::size_samples(*source, samples, o, sizes);
     if (status != 0) return status;
-    detail::limit_sizes(samples, o, source->closed(), sizes);
+    if (!detail::limit_sizes(samples, o, source->closed(), sizes)) return -199;
     s.own[0] = sizes[0];
     s.own[1] = sizes[sizes.size() - 1];
     return 0;

@@ -112,6 +112,40 @@ inline CurveCase helix(int n = 80) {
   return {"helix", p, false};
 }
 
+/// A random walk of long steps (lengths 2 to 20 in 2D or 3D) with
+/// near-duplicate points: after every few points a second one within
+/// 1e-3 to 1e-9 of it. The chord-tangent spline through such a pair swings
+/// out in a tight loop or turns back in a near cusp, where its curvature
+/// reaches 1e6 to 1e12 although it turns only by a bounded angle. Seeded.
+inline CurveCase near_duplicates(unsigned seed, int dim, int n = 24) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-1, 1), length(2, 20);
+  std::uniform_int_distribution<int> gap_exponent(3, 9), every(2, 4);
+  Points p;
+  std::vector<double> at(static_cast<std::size_t>(dim), 0.0);
+  int next_pair = every(rng);
+  for (int k = 0; k < n; ++k) {
+    p.push_back(at);
+    if (k == next_pair && k + 1 < n) {
+      double const gap = std::pow(10.0, -gap_exponent(rng));
+      std::vector<double> twin = at;
+      for (double& x : twin) x += gap * u(rng);
+      p.push_back(twin);
+      next_pair = k + every(rng);
+    }
+    std::vector<double> step(static_cast<std::size_t>(dim));
+    double norm = 0;
+    for (double& x : step) {
+      x = u(rng);
+      norm += x * x;
+    }
+    double const h = length(rng) / std::sqrt(norm);
+    for (int i = 0; i < dim; ++i)
+      at[static_cast<std::size_t>(i)] += h * step[static_cast<std::size_t>(i)];
+  }
+  return {"near_duplicates" + std::to_string(dim) + "d_" + std::to_string(seed), p, false};
+}
+
 inline std::vector<CurveCase> hard_cases() {
   return {square(), coast(1), coast(2), noisy_circle(3), spiral(), airfoil(), trefoil(), helix()};
 }

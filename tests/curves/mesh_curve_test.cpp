@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -65,8 +66,8 @@ class Truth {
     pos_ = to_pos(cc.points);
   }
   std::vector<double> at(double t) const { return eval(t, false); }
-  /// A tangent of the spline at t: analytic for C2, a central difference
-  /// of the segment's own polynomial for C1.
+  /// A tangent of the spline at t: analytic for C2, for C1 the derivative
+  /// of the segment's own cubic.
   std::vector<double> tangent(double t) const { return eval(t, true); }
   double length() const { return t_.back(); }
   /// Parameters of the input points.
@@ -78,32 +79,51 @@ class Truth {
     std::size_t k = 0;
     while (k + 2 < t_.size() && t > t_[k + 1]) ++k;
     double const u = t_[k + 1] > t_[k] ? (t - t_[k]) / (t_[k + 1] - t_[k]) : 0;
-    std::size_t const a = k, b = (k + 1) % n_;
     if (kind_ == curve_kind::polyline) {
+      std::size_t const a = k, b = (k + 1) % n_;
       std::vector<double> r(cc_.points[a].size());
       for (std::size_t i = 0; i < r.size(); ++i)
         r[i] = cc_.points[a][i] + u * (cc_.points[b][i] - cc_.points[a][i]);
       return r;
     }
+    if (!tangent) return segment_point(k, u);
+    // The segment is one cubic in u: its derivative from the forward
+    // differences of four of its points, exact to rounding. A central
+    // difference at a small step would drown in the rounding of the
+    // coordinates on a segment between near-duplicate points.
+    if (differences_.empty()) {
+      std::size_t const segs = t_.size() - 1;
+      differences_.resize(segs);
+      for (std::size_t q = 0; q < segs; ++q) {
+        auto const p0 = segment_point(q, 0), p1 = segment_point(q, 1.0 / 3);
+        auto const p2 = segment_point(q, 2.0 / 3), p3 = segment_point(q, 1);
+        for (std::size_t i = 0; i < p0.size(); ++i)
+          differences_[q].push_back(
+              {p1[i] - p0[i], p2[i] - 2 * p1[i] + p0[i], p3[i] - 3 * p2[i] + 3 * p1[i] - p0[i]});
+      }
+    }
+    double const s = 3 * u;
+    std::vector<double> d;
+    for (auto const& f : differences_[k])
+      d.push_back(f[0] + (s - 0.5) * f[1] + (s * s / 2 - s + 1.0 / 3) * f[2]);
+    return d;
+  }
+
+  // The C1 spline's point at u on segment k, by the library's spline_point.
+  std::vector<double> segment_point(std::size_t k, double u) const {
+    std::size_t const a = k, b = (k + 1) % n_;
     auto wrap = [&](long i) { return static_cast<unsigned>((i + static_cast<long>(n_)) % static_cast<long>(n_)); };
     unsigned const i1 = static_cast<unsigned>(a), i2 = static_cast<unsigned>(b);
     unsigned i0 = cc_.closed ? wrap(static_cast<long>(a) - 1) : (a == 0 ? 0 : i1 - 1);
     unsigned i3 = cc_.closed ? wrap(static_cast<long>(a) + 2) : (b + 1 >= n_ ? i2 : i2 + 1);
-    auto point = [&](double v) {
-      std::vector<double> r(pos_.rows());
-      if (pos_.rows() == 2) {
-        tavix::vector_fixed<double, 2> p;
-        tavix::filum::spline_point(pos_, i0, i1, i2, i3, v, p);
-        r = {p[0], p[1]};
-      } else {
-        tavix::vector_fixed<double, 3> p;
-        tavix::filum::spline_point(pos_, i0, i1, i2, i3, v, p);
-        r = {p[0], p[1], p[2]};
-      }
-      return r;
-    };
-    if (!tangent) return point(u);
-    return minus(point(u + 1e-6), point(u - 1e-6));
+    if (pos_.rows() == 2) {
+      tavix::vector_fixed<double, 2> p;
+      tavix::filum::spline_point(pos_, i0, i1, i2, i3, u, p);
+      return {p[0], p[1]};
+    }
+    tavix::vector_fixed<double, 3> p;
+    tavix::filum::spline_point(pos_, i0, i1, i2, i3, u, p);
+    return {p[0], p[1], p[2]};
   }
 
   CurveCase cc_;
@@ -112,6 +132,9 @@ class Truth {
   std::size_t n_;
   std::vector<double> t_;
   tavix::dense2D<double> pos_;
+  // Per C1 segment and coordinate, the forward differences of its cubic at
+  // u = 0, 1/3, 2/3, 1 (filled on the first tangent asked for).
+  mutable std::vector<std::vector<std::array<double, 3>>> differences_;
 };
 
 // Largest distance of the true curve between nodes j and j+1 from their
@@ -480,6 +503,121 @@ TEST(MeshCurve, AClosedSplineIsSmoothAcrossItsSeam) {
 // ---------------------------------------------------------------------------
 // Rejections: nothing written, the status names the argument.
 // ---------------------------------------------------------------------------
+
+// Total turning of the curve's tangent inside its segments (the jumps at
+// its points, which nodes keep, not counted), by a dense sweep of the
+// test's own tangents: 4000 per segment, so a near cusp narrower than the
+// step still shows as one large angle between two neighbouring tangents.
+double total_turning(Truth const& truth) {
+  auto const& tp = truth.point_params();
+  int const q = 4000;
+  double sum = 0;
+  for (std::size_t k = 0; k + 1 < tp.size(); ++k) {
+    double const span = tp[k + 1] - tp[k];
+    if (!(span > 0)) continue;
+    auto prev = truth.tangent(tp[k] + 0.5 * span / q);
+    for (int i = 1; i < q; ++i) {
+      auto const d = truth.tangent(tp[k] + (i + 0.5) * span / q);
+      sum += angle(prev, d);
+      prev = d;
+    }
+  }
+  return sum;
+}
+
+// Splines through near-duplicate points (curve_cases.h) loop or turn back
+// within 1e-3 to 1e-9, with curvatures of 1e6 to 1e12 there. The count must
+// follow the turning, not the curvature. With a per-edge turning a (the
+// angular tolerance, or 2 acos(1 - s), the angle of a chord of relative
+// sag s on a circle) and T the total turning by the sweep above: at most
+// 2 T / a + 2 per input point without a gradation (an edge per a / 2 of
+// turning, and an edge more at each point, which may be kept); under a
+// gradation the least sizes spread along the curve, and the bound is
+// 400 (T + pi P) / a for P points (the first sizes may cost 8 times what
+// the turning needs at 0.8 a, a corner's jump counted at up to a half
+// turn, and verification's resizing may multiply that by up to 40), where
+// sizes from the curvature alone asked for millions of nodes, or failed
+// for storage. Every edge keeps the tolerances by the test's own measure.
+TEST(MeshCurve, NearCuspsCostNodesInProportionToTheirTurning) {
+  struct Row {
+    double angular, chordal_share, relative_sag, gradation;
+  };
+  Row const rows[] = {{0.3, 0, 0, DBL_MAX}, {0.1, 0, 0, DBL_MAX}, {0.3, 0.002, 0, DBL_MAX},
+                      {0.3, 0, 0, 0.3},     {0.3, 0, 0, 0},       {0, 0, 0.01, DBL_MAX},
+                      {0, 0, 0.01, 0}};
+  for (unsigned seed = 1; seed <= 6; ++seed)
+    for (int dim : {2, 3})
+      for (Row const& row : rows) {
+        CurveCase const cc = near_duplicates(seed, dim);
+        SCOPED_TRACE(cc.name + " angular " + std::to_string(row.angular) + " chordal share " +
+                     std::to_string(row.chordal_share) + " relative sag " +
+                     std::to_string(row.relative_sag) + " gradation " +
+                     std::to_string(row.gradation));
+        curve_options o;
+        o.angular_error = row.angular;
+        o.chordal_error = row.chordal_share * extent(cc);
+        o.relative_sag = row.relative_sag;
+        o.gradation = row.gradation;
+        Meshed const r = run(cc, curve_kind::spline_c1, o);
+        ASSERT_EQ(r.status, 0);
+        Truth const truth(cc, curve_kind::spline_c1);
+        double const T = total_turning(truth), P = static_cast<double>(cc.points.size());
+        double const a = row.angular > 0 ? row.angular : 2 * std::acos(1 - row.relative_sag);
+        double const bound = row.gradation < DBL_MAX ? 400 * (T + kPi * P) / a : 2 * T / a + 2 * P;
+        EXPECT_LE(static_cast<double>(r.count() - 1), bound) << "total turning " << T;
+        double worst_turn = 0, worst_dev = 0;
+        for (std::size_t e = 0; e + 1 < r.count(); ++e) {
+          if (o.angular_error > 0)
+            worst_turn = std::max(worst_turn, edge_turning(truth, r, e, curve_kind::spline_c1));
+          if (o.chordal_error > 0)
+            worst_dev = std::max(worst_dev, edge_deviation(truth, r, e, curve_kind::spline_c1));
+        }
+        EXPECT_LE(worst_turn, o.angular_error * (1 + 1e-9));
+        EXPECT_LE(worst_dev, o.chordal_error);
+      }
+}
+
+// From a fuzzed input: a spline through duplicate and near-duplicate points
+// 1/256 apart between segments 50 to 100 long, under g = 0 (uniform
+// sizes): its loops 0.004 across spread their sizes over the curve, 8.7
+// million elements in 21 s before the floor.
+TEST(MeshCurve, AFuzzedSplineOfDuplicatesUnderNoGradationStaysSmall) {
+  double const q = 0.00390625;
+  CurveCase cc;
+  cc.name = "fuzzed";
+  cc.closed = false;
+  cc.points = {{0, 0},   {0, 0},      {0, -q},  {-q, -q},         {-q, -q},
+               {-q, -q}, {0, 0},      {-q, -q}, {-q, -q},         {0, 0},
+               {-q, -q}, {-q, 1 - q}, {0, 0},   {-q, -q},         {0, 46.83984375},
+               {0, 0},   {0, 0},      {0, 0},   {0, 46.83984375}, {42.61328125, -97.30859375},
+               {0, 0},   {0, 0},      {0, -q},  {-q, -q},         {-q, -0.25390625},
+               {-q, -q}, {-q, -q},    {-q, -q}, {-q, -q},         {-q, -q},
+               {-q, -q}, {-q, 1 - q}, {0, 0},   {0, 0},           {0, 0},
+               {0, 0},   {0, 0},      {0, 0},   {0, 46.83984375}, {42.61328125, -97.30859375},
+               {0, 0}};
+  curve_options o;
+  o.size = 37.6;
+  o.max_size = 21.68;
+  o.chordal_error = 62.92;
+  o.angular_error = 0.334474;
+  o.gradation = 0;
+  o.nefs_min = 20;
+  o.even = true;
+  Meshed const r = run(cc, curve_kind::spline_c1, o);
+  ASSERT_EQ(r.status, 0);
+  Truth const truth(cc, curve_kind::spline_c1);
+  double const T = total_turning(truth), P = static_cast<double>(cc.points.size());
+  EXPECT_LE(static_cast<double>(r.count() - 1), 400 * (T + kPi * P) / o.angular_error);
+  double worst_turn = 0;
+  // A corner among exact duplicates is not kept as a node: the splits close
+  // in on it until two nodes straddle it one rounding apart, and such an
+  // edge, with no length, holds the tangent's jump (a known gap, left to
+  // the feature detection). Edges longer than rounding keep the tolerance.
+  for (std::size_t e = 0; e + 1 < r.count(); ++e)
+    if (dist(r.node(e), r.node(e + 1)) > 1e-12 * extent(cc))
+      worst_turn = std::max(worst_turn, edge_turning(truth, r, e, curve_kind::spline_c1));
+  EXPECT_LE(worst_turn, o.angular_error * (1 + 1e-9));
+}
 
 TEST(MeshCurve, BadInputIsRejectedAndNothingIsWritten) {
   struct Row {

@@ -76,8 +76,22 @@ int size_samples(curve_source const& source, sampled_curve const& samples,
 
 /// Lowers `sizes` to max_size and to the curvature limits of relative sag,
 /// chordal and angular tolerance (never below min_size), then grades them.
-void limit_sizes(sampled_curve const& samples, curve_options const& options, bool closed,
+/// For the relative sag and the angular guess the curvature is bounded by
+/// twice the turning between neighbouring samples' tangents over their
+/// distance, and under a gradation their sizes are floored so that they
+/// add to the elements of the other sizes at most kGuessBudget times what
+/// the curve's turning needs.
+/// False when storage could not be had.
+bool limit_sizes(sampled_curve const& samples, curve_options const& options, bool closed,
                  dense1D<double, 8>& sizes);
+/// Writes into `sizes` (n entries, as `own` and `limits`) min(own, max(limits,
+/// F)) graded by g, F >= 0 the least floor (to 5 %) at which the linear size
+/// law puts at most `allowed` elements on the samples: a gradation spreads
+/// a tight turn's small limits along the whole curve, the floor keeps what
+/// that costs in bounds. False when storage could not be had.
+bool floor_to_budget(sampled_curve const& samples, double g, bool closed,
+                     dense1D<double, 8> const& own, dense1D<double, 8> const& limits,
+                     double allowed, dense1D<double, 8>& sizes);
 /// Lowers `sizes` so that |h(x) - h(y)| <= g d(x, y) along the samples
 /// (around the seam of a closed curve too); g = DBL_MAX does nothing.
 void grade_sizes(sampled_curve const& samples, double g, bool closed, dense1D<double, 8>& sizes);
@@ -118,10 +132,13 @@ int keep_far_failures(sampled_curve const& samples, curve_line const& line,
                       dense1D<std::size_t, 8>& kept, bool& added);
 
 /// Lowers the sizes of the samples under each failing edge towards a share
-/// of that edge's length, then grades again. True when an edge failed.
-bool lower_sizes_at_failures(sampled_curve const& samples, curve_line const& line,
-                             edge_measures const& m, curve_options const& options, bool closed,
-                             bool exact, dense1D<double, 8>& sizes);
+/// of that edge's length, then grades again; under a gradation never below
+/// the floor at which the sizes put more than `allowed` elements on the
+/// samples (floor_to_budget). `lowered` tells whether an edge failed.
+/// 0, or -199.
+int lower_sizes_at_failures(sampled_curve const& samples, curve_line const& line,
+                            edge_measures const& m, curve_options const& options, bool closed,
+                            bool exact, double allowed, dense1D<double, 8>& sizes, bool& lowered);
 
 /// Splits every failing edge once: at its worst curve point for a curve
 /// whose samples are the curve (a polyline), else at its middle parameter,
