@@ -32,7 +32,8 @@ class curve_evaluator {
 
   /// 2 or 3.
   virtual int dim() const noexcept = 0;
-  /// The parameter interval; first() < last(), both finite.
+  /// The parameter interval; first() < last(), both finite and at most
+  /// DBL_MAX / 4 in magnitude (so that a midpoint's sum stays finite).
   virtual double first() const noexcept = 0;
   virtual double last() const noexcept = 0;
   /// True when C(last) is C(first) and the curve is meshed as a loop with
@@ -43,7 +44,12 @@ class curve_evaluator {
   /// h = 2^-17 (last - first), the central difference (C(t+h) - C(t-h)) / 2h,
   /// and within h of an end the one-sided second-order difference
   /// (-3 C(t) + 4 C(t+h) - C(t+2h)) / 2h (mirrored at the last end). The
-  /// points of one batch and of its differences are asked in one call.
+  /// points of one batch and of its differences are asked in one call. Such
+  /// a curve needs an interval wide enough for h to move both its ends, and
+  /// a difference that overflows fails the mesher as a value that is not
+  /// finite does. Differences resolve a curve that moves by many units in
+  /// the last place of its coordinates over h: one whose extent is below
+  /// some 1e-4 of its coordinates' magnitude needs its own derivatives.
   virtual bool has_derivatives() const noexcept { return true; }
 
   /// Evaluates the curve at the k parameters t[0 .. k-1], each within the
@@ -136,13 +142,22 @@ FILUM_API int nurbs_points(nurbs_curve const& curve, dense1D<double, 8> const& p
 /// curve's knots and breaks and bisected until each interval's estimated
 /// error is within 1e-11 of the length so far times its share of the
 /// interval (1e-9 when the derivatives come from differences, whose own
-/// error is near 1e-10); an interval narrower than 2^-30 of the domain is
-/// not split again, and at most 65536 intervals are refined.
+/// error is near 1e-10), or within 64 units of rounding of the largest
+/// coordinate magnitude evaluated times its share (a curve that barely moves
+/// has a speed of rounding noise); an interval narrower than 2^-30 of the
+/// domain, or than 1024 units in the last place of its parameters, is not
+/// split again, and at most 65536 intervals are refined. The derivatives at
+/// each interval's ends are read too: where the tangent turns back between
+/// neighbouring nodes (the curve stops and reverses, a kink of its speed
+/// that the nodes may straddle unseen), the interval is split until its
+/// whole length is within its allowance.
 /// @retval 0     success
 /// @retval -1    the curve is rejected: dimension not 2 or 3, an interval
-///               that is not finite or empty, knots or breaks out of
-///               order or outside the interval, or its
-///               evaluator failed or wrote a value that is not finite
+///               that is not finite or empty or has an end beyond DBL_MAX / 4
+///               in magnitude (or, without derivatives, is too narrow for the
+///               difference step), knots or breaks out of order or outside
+///               the interval, its evaluator failed or wrote a value that is
+///               not finite, or its length overflows
 /// @retval -199  storage could not be had
 /// On any negative status `length` is left as it was.
 FILUM_API int curve_length(curve_evaluator const& curve, double& length);
