@@ -7,27 +7,22 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "json_fault.h"
+#include "nurbs_reader.h"
 #include "run.h"
 #include "text_format.h"
 
 namespace filum_cli {
 namespace {
 
-using json = nlohmann::json;
-
 constexpr double kDegree = 3.14159265358979323846 / 180;
 // Points drawn along the curve in the picture, per knot span and at least.
 constexpr std::size_t kPicturePoints = 400;
 
-struct NurbsInput {
+/// The curve of a file, with the file's name for the messages.
+struct NurbsInput : filum_tool::NurbsInput {
   std::string path;
-  int degree = 0;
-  tavix::dense1D<double, 8> knots, weights;
-  tavix::dense2D<double> control_points;
 };
 
 bool read_text(std::string const& path, std::string& text, std::string& error) {
@@ -46,75 +41,10 @@ bool read_text(std::string const& path, std::string& text, std::string& error) {
   return true;
 }
 
-/// A JSON array of numbers into `out`; false with a message naming the member.
-bool numbers(json const& a, std::string const& where, tavix::dense1D<double, 8>& out,
-             std::string& error) {
-  if (!a.is_array()) {
-    error = where + ": expected an array of numbers";
-    return false;
-  }
-  out = tavix::dense1D<double, 8>(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!a[i].is_number()) {
-      error = where + "[" + std::to_string(i) + "]: expected a number";
-      return false;
-    }
-    out[i] = a[i].get<double>();
-  }
-  return true;
-}
-
-/// {"degree": p, "knots": [...], "control_points": [[x, y(, z)], ...],
-/// "weights": [...] (optional)}.
 bool load_nurbs(std::string const& path, NurbsInput& in, std::string& error) {
   in.path = path;
   std::string text;
-  if (!read_text(path, text, error)) return false;
-  json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    // Parse again for the position of the fault, without exceptions.
-    filum_tool::json_fault where;
-    json::sax_parse(text, &where, json::input_format_t::json, true, true);
-    error = path + ": not valid JSON: " + where.message;
-    return false;
-  }
-  if (!doc.is_object()) {
-    error = path + ": expected an object with degree, knots, control_points and weights";
-    return false;
-  }
-  for (char const* member : {"degree", "knots", "control_points"})
-    if (!doc.contains(member)) {
-      error = path + ": missing member \"" + member + "\"";
-      return false;
-    }
-  json const& p = doc["degree"];
-  if (!p.is_number_integer()) {
-    error = path + ": degree: expected an integer";
-    return false;
-  }
-  in.degree = p.get<int>();
-  if (!numbers(doc["knots"], path + ": knots", in.knots, error)) return false;
-  json const& cp = doc["control_points"];
-  if (!cp.is_array() || cp.empty() || !cp[0].is_array()) {
-    error = path + ": control_points: expected an array of points [x, y] or [x, y, z]";
-    return false;
-  }
-  std::size_t const dim = cp[0].size();
-  in.control_points = tavix::dense2D<double>(dim, cp.size());
-  for (std::size_t j = 0; j < cp.size(); ++j) {
-    tavix::dense1D<double, 8> point;
-    std::string const where = path + ": control_points[" + std::to_string(j) + "]";
-    if (!numbers(cp[j], where, point, error)) return false;
-    if (point.size() != dim) {
-      error = where + ": expected " + std::to_string(dim) + " coordinates, as the first point";
-      return false;
-    }
-    for (std::size_t i = 0; i < dim; ++i) in.control_points(i, j) = point[i];
-  }
-  if (doc.contains("weights") && !doc["weights"].is_null() &&
-      !numbers(doc["weights"], path + ": weights", in.weights, error))
-    return false;
-  return true;
+  return read_text(path, text, error) && filum_tool::read_nurbs(text, path, in, error);
 }
 
 std::string explain_nurbs(int status, NurbsInput const& in) {
