@@ -91,6 +91,11 @@ struct nurbs_curve {
   dense1D<double, 8> knots;
   /// (dim + 1) x n: column i is (w_i P_i, w_i).
   dense2D<double> weighted_points;
+  /// Parameters the meshers keep as nodes besides the curve's corners:
+  /// finite, ascending, strictly inside [U_p, U_n]. make_nurbs leaves it
+  /// empty; a caller sets it (a curve whose breaks break these rules is not
+  /// a valid NURBS for any call).
+  dense1D<double, 8> breaks;
 };
 
 /// Builds a NURBS curve from its degree, knots, control points and weights.
@@ -99,7 +104,7 @@ struct nurbs_curve {
 ///                             repeated more than p + 1 times, U_p < U_n.
 /// @param[in]  control_points  dim x n (dim 2 or 3, n >= p + 1), finite.
 /// @param[in]  weights         empty (every weight 1) or n finite weights > 0.
-/// @param[out] out             replaced on success.
+/// @param[out] out             replaced on success (no breaks).
 /// @retval 0     success
 /// @retval -1    `degree` below 1
 /// @retval -2    `knots`: wrong count, not finite, decreasing, a value
@@ -126,7 +131,8 @@ FILUM_API int make_nurbs(int degree, dense1D<double, 8> const& knots,
 /// @param[out] points       resized to dim x k.
 /// @param[out] derivatives  resized to dim x k unless nullptr.
 /// @retval 0     success
-/// @retval -1    `curve` is not a valid NURBS (see make_nurbs)
+/// @retval -1    `curve` is not a valid NURBS (see make_nurbs), or its
+///               breaks are not finite, ascending and inside its domain
 /// @retval -2    a parameter is not finite
 /// @retval -199  storage could not be had
 /// On any negative status the outputs are left as they were.

@@ -391,3 +391,60 @@ TEST(MeshParametric, TolerancesHoldOnGeneratedHardCurves) {
       EXPECT_LE(dev, tol * (1 + 1e-9));
     }
 }
+
+// Breaks the caller gives to a NURBS are nodes of both meshers, merged with
+// its corners (a break at a corner is one node); breaks that are not
+// ascending, finite and inside the domain make the curve invalid for every
+// call, which then writes nothing.
+TEST(MeshParametric, CallerBreaksAreNodesOnceEach) {
+  // A quadratic with a corner at 0.5 (a double knot where the tangent turns).
+  nurbs_curve c = make_nurbs_curve(2, {0, 0, 0, 0.5, 0.5, 1, 1, 1}, 2, {0, 0, 1, 1, 2, 0, 3, 1, 4, 0});
+  double const given[3] = {0.25, 0.5, 0.8};
+  c.breaks = dense1D<double, 8>(3);
+  for (int k = 0; k < 3; ++k) c.breaks[k] = given[k];
+  auto count_of = [](dense1D<double, 8> const& params, double t) {
+    return std::count(params.begin(), params.end(), t);
+  };
+  parametric_options o;
+  o.size = 0.3;
+  parametric_mesh out;
+  ASSERT_EQ(mesh_parametric(c, o, out), 0);
+  tavix::filum::curve_options co;
+  co.size = 0.3;
+  dense2D<double> pos(2, 0);
+  tavix::filum::curve_mesh m;
+  ASSERT_EQ(tavix::filum::mesh_curve(pos, c, co, m), 0);
+  for (double t : given) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(count_of(out.params, t), 1);
+    EXPECT_EQ(count_of(m.params, t), 1);
+  }
+
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    char const* name;
+    std::vector<double> breaks;
+  };
+  Row const rows[] = {
+      {"descending", {0.6, 0.3}},
+      {"repeated", {0.3, 0.3}},
+      {"at the start", {0}},
+      {"beyond the end", {1.5}},
+      {"NaN", {nan}},
+  };
+  filum_test::Snapshot<dense2D<double>> points(out.points);
+  filum_test::Snapshot<dense2D<double>> positions(pos);
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    c.breaks = dense1D<double, 8>(row.breaks.size());
+    for (std::size_t k = 0; k < row.breaks.size(); ++k) c.breaks[k] = row.breaks[k];
+    EXPECT_EQ(mesh_parametric(c, o, out), -1);
+    EXPECT_EQ(tavix::filum::mesh_curve(pos, c, co, m), -2);
+    double L = -1;
+    EXPECT_EQ(tavix::filum::curve_length(c, L), -1);
+    dense2D<double> P;
+    EXPECT_EQ(tavix::filum::nurbs_points(c, dense1D<double, 8>(1, 0.5), P, nullptr), -1);
+    EXPECT_TRUE(points.unchanged());
+    EXPECT_TRUE(positions.unchanged());
+  }
+}

@@ -9,7 +9,8 @@
 namespace tavix::filum::detail {
 
 /// True when the arrays of `curve` have the shapes and values make_nurbs
-/// gives (every check of make_nurbs except the continuity across full knots).
+/// gives (every check of make_nurbs except the continuity across full knots)
+/// and its breaks are finite, ascending and strictly inside its domain.
 bool nurbs_is_valid(nurbs_curve const& curve);
 
 /// Largest extent of the control points' bounding box over the coordinates:
@@ -42,6 +43,9 @@ class NurbsCurveAdaptor final : public curve_evaluator {
 
  private:
   NurbsView c_{};
+  // The caller's breaks (curve.breaks), merged with the corners by breaks().
+  double const* given_breaks_ = nullptr;
+  std::size_t given_break_count_ = 0;
   bool closed_ = false;
   mutable dense1D<double, 8> work_;
   dense1D<double, 8> reciprocals_;
