@@ -101,14 +101,17 @@ struct nurbs_curve {
 /// Builds a NURBS curve from its degree, knots, control points and weights.
 /// @param[in]  degree          p >= 1.
 /// @param[in]  knots           n + p + 1 finite non-decreasing knots, no value
-///                             repeated more than p + 1 times, U_p < U_n.
+///                             repeated more than p + 1 times, distinct ones
+///                             more than 1 / DBL_MAX apart, U_p < U_n.
 /// @param[in]  control_points  dim x n (dim 2 or 3, n >= p + 1), finite.
 /// @param[in]  weights         empty (every weight 1) or n finite weights > 0.
 /// @param[out] out             replaced on success (no breaks).
 /// @retval 0     success
 /// @retval -1    `degree` below 1
 /// @retval -2    `knots`: wrong count, not finite, decreasing, a value
-///               repeated more than p + 1 times, an empty domain, or a knot
+///               repeated more than p + 1 times, two distinct neighbours
+///               whose gap has no finite reciprocal (a few subnormals apart),
+///               an empty domain, or a knot
 ///               of multiplicity p + 1 inside the domain across which the
 ///               curve jumps
 /// @retval -3    `control_points`: not 2 or 3 rows, fewer than p + 1 columns,
@@ -210,7 +213,9 @@ struct parametric_options {
   /// min_size wins over the tolerances.
   double min_size = 0;
   double max_size = DBL_MAX;
-  /// Element count bounds of each piece between corners.
+  /// Element count bounds of each piece between corners. A closed curve
+  /// gets at least 3 elements: with fewer than 3 pieces, each piece at
+  /// least 3 / pieces (rounded up), above nefs_max if need be.
   unsigned nefs_min = 1;
   unsigned nefs_max = 4294967295u;
 };

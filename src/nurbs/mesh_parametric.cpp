@@ -44,6 +44,8 @@ constexpr double kMeasuredShare = 0.999;
 /// of the evaluator, so these bound the calls of a caller's curve.
 constexpr int kBalanceRounds = 3;
 constexpr int kBalanceSteps = 2;
+/// The fewest elements of a closed curve's mesh.
+constexpr std::size_t kLeastLoopElements = 3;
 
 bool options_usable(parametric_options const& o) {
   auto non_negative = [](double x) { return x >= 0; };  // false for NaN
@@ -476,6 +478,14 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
                         parametric_options const& options, bool closed, parametric_mesh& out) {
   parametric_options o = options;
   o.chordal_error *= kMeasuredShare;
+  // A loop of one or two edges has no area and doubles back on itself: a
+  // closed curve gets at least 3 elements, shared by its pieces.
+  std::size_t const pieces = ends.size() - 1;
+  if (closed && pieces < kLeastLoopElements) {
+    unsigned const least = static_cast<unsigned>((kLeastLoopElements + pieces - 1) / pieces);
+    o.nefs_min = std::max(o.nefs_min, least);
+    o.nefs_max = std::max(o.nefs_max, o.nefs_min);
+  }
   std::size_t const M = S.t.size();
   int s = status::ok;
   params_t h;

@@ -69,6 +69,7 @@ bool nurbs_is_valid(nurbs_curve const& curve) {
     if (!std::isfinite(curve.knots[i])) return false;
     if (i > 0) {
       if (curve.knots[i] < curve.knots[i - 1]) return false;
+      if (!resolvable_gap(curve.knots[i - 1], curve.knots[i])) return false;
       run = curve.knots[i] == curve.knots[i - 1] ? run + 1 : 1;
       if (run > static_cast<std::size_t>(p) + 1) return false;
     }
@@ -280,6 +281,7 @@ bool knots_usable(dense1D<double, 8> const& knots, int p, std::size_t n) {
     if (!std::isfinite(knots[i])) return false;
     if (i == 0) continue;
     if (knots[i] < knots[i - 1]) return false;
+    if (!detail::resolvable_gap(knots[i - 1], knots[i])) return false;
     run = knots[i] == knots[i - 1] ? run + 1 : 1;
     if (run > static_cast<std::size_t>(p) + 1) return false;
   }

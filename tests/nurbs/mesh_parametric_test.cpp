@@ -448,3 +448,23 @@ TEST(MeshParametric, CallerBreaksAreNodesOnceEach) {
     EXPECT_TRUE(positions.unchanged());
   }
 }
+
+// A loop of one or two edges doubles back on itself: a closed curve gets at
+// least 3 elements under any options, shared by its pieces.
+TEST(MeshParametric, AClosedCurveGetsAtLeastThreeElements) {
+  nurbs_curve c = filum_test::nurbs_circle(1);
+  parametric_options o;
+  parametric_mesh out;
+  ASSERT_EQ(mesh_parametric(c, o, out), 0);
+  EXPECT_EQ(out.elements, 3u);
+  EXPECT_EQ(out.points.cols(), 3u);
+  o.size = 1e3;
+  o.nefs_max = 1;
+  ASSERT_EQ(mesh_parametric(filum_test::circle_curve(2), o, out), 0);
+  EXPECT_EQ(out.elements, 3u);
+  // One break: two pieces of two elements each.
+  c.breaks = dense1D<double, 8>(1, 0.5);
+  ASSERT_EQ(mesh_parametric(c, parametric_options(), out), 0);
+  EXPECT_EQ(out.elements, 4u);
+  EXPECT_EQ(std::count(out.params.begin(), out.params.end(), 0.5), 1);
+}

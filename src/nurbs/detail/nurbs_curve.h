@@ -4,6 +4,8 @@
 
 #include <filum_parametric.h>
 
+#include <cmath>
+
 #include "nurbs/detail/de_boor.h"
 
 namespace tavix::filum::detail {
@@ -12,6 +14,13 @@ namespace tavix::filum::detail {
 /// gives (every check of make_nurbs except the continuity across full knots)
 /// and its breaks are finite, ascending and strictly inside its domain.
 bool nurbs_is_valid(nurbs_curve const& curve);
+
+/// True when two neighbouring knots are equal or far enough apart for de
+/// Boor's ratios: the reciprocal of their gap is finite (a gap of a few
+/// subnormals makes it infinite, and the points NaN).
+inline bool resolvable_gap(double lo, double hi) {
+  return hi == lo || std::isfinite(1 / (hi - lo));
+}
 
 /// Largest extent of the control points' bounding box over the coordinates:
 /// the scale of the closure and continuity tests.
