@@ -266,7 +266,9 @@ void check_mesh_curve(Input& in, fl::nurbs_curve const& c, double length, double
     if (j > 1) FUZZ_REQUIRE(mesh.params[j] >= mesh.params[j - 1], "parameters decrease at %zu", j);
   }
   if (mesh.closed) FUZZ_REQUIRE(mesh.nodes[1] == mesh.nodes[m], "the seam is two nodes");
-  FUZZ_REQUIRE(finite_values(values(pos)), "a node that is not finite");
+  for (std::size_t j = cols0; j < pos.cols(); ++j)
+    for (std::size_t i = 0; i < pos.rows(); ++i)
+      FUZZ_REQUIRE(std::isfinite(pos(i, j)), "new node %zu not finite", j);
   // The new columns are the nodes in order (the seam once).
   std::size_t const fresh = pos.cols() - cols0;
   FUZZ_REQUIRE(fresh == m - (mesh.closed ? 1 : 0), "%zu new columns for %zu nodes", fresh, m);

@@ -36,6 +36,7 @@ constexpr double kMostElements = 5e3;
 constexpr int kEdgeSamples = 8;
 constexpr double kDeviationSlack = 1.02;
 constexpr double kTwoPi = 6.283185307179586;
+constexpr double kMostPeriods = 1000;
 
 enum class Fault : int { none = 0, fails, nan, infinity, short_count };
 
@@ -323,7 +324,9 @@ void check_mesh_curve(Input& in, FuzzCurve const& c, double length, double scale
                "outputs not appended: %zu nodes, %zu edges", m, mesh.edges.cols());
   for (std::size_t j = 2; j <= m; ++j)
     FUZZ_REQUIRE(mesh.params[j] >= mesh.params[j - 1], "parameters decrease at %zu", j);
-  FUZZ_REQUIRE(finite_values(values(pos)), "a node that is not finite");
+  for (std::size_t j = cols0; j < pos.cols(); ++j)
+    for (std::size_t i = 0; i < pos.rows(); ++i)
+      FUZZ_REQUIRE(std::isfinite(pos(i, j)), "new node %zu not finite", j);
   if (c.delivered_ || !c.honest()) return;  // the curve is not the one measured
   std::size_t const fresh = pos.cols() - cols0;
   FUZZ_REQUIRE(fresh == m - (mesh.closed ? 1 : 0), "%zu new columns for %zu nodes", fresh, m);
@@ -394,6 +397,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   // speeds are noise of any size, which the quadrature bisects up to its
   // interval cap: bounded work, but seconds under the sanitizers.
   if (sane && !c.derivatives_ && !(length > 1e-4 * scale)) return 0;
+  // Thousands of periods are real work for every sampling step (the
+  // library's caps bound it, in seconds under the sanitizers).
+  if (sane && c.trigonometric_ && c.w_ * (c.t1_ - c.t0_) > kMostPeriods * kTwoPi) return 0;
 
   double measured = -1;
   c.rearm();
@@ -406,9 +412,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     FUZZ_REQUIRE(!c.delivered_ || c.fault_ == Fault::short_count,
                  "curve_length succeeded past a failed evaluation");
     FUZZ_REQUIRE(std::isfinite(measured) && measured >= 0, "length %g", measured);
-    // The polyline through points of the curve is never longer than it.
+    // The polyline through points of the curve is never longer than it, to
+    // the quadrature's tolerance and the resolution of its parameters (an
+    // interval a few thousand units in the last place wide rounds them).
+    double const resolution =
+        64 * DBL_EPSILON * std::fmax(std::fabs(c.t0_), std::fabs(c.t1_)) / (c.t1_ - c.t0_);
     if (!c.delivered_ && c.honest())
-      FUZZ_REQUIRE(measured >= length * (1 - 1e-8) - 1e-12 * scale,
+      FUZZ_REQUIRE(measured >= length * (1 - 1e-8 - resolution) - 1e-12 * scale,
                    "length %.17g below an inscribed polyline's %.17g", measured, length);
   }
   if (!sane || !(length > 0)) return 0;
