@@ -68,6 +68,22 @@ std::string explain_nurbs(int status, NurbsInput const& in) {
   }
 }
 
+/// The file's breaks on `curve`; false with a message naming them when they
+/// are not ascending and strictly inside the curve's domain (a curve the
+/// library then refuses to evaluate).
+bool set_breaks(NurbsInput const& in, tavix::filum::nurbs_curve& curve, std::string& error) {
+  if (in.breaks.empty()) return true;
+  curve.breaks = in.breaks;
+  tavix::dense2D<double> unused;
+  if (tavix::filum::nurbs_points(curve, tavix::dense1D<double, 8>(), unused, nullptr) == 0)
+    return true;
+  std::size_t const p = static_cast<std::size_t>(curve.degree);
+  std::size_t const n = curve.weighted_points.cols();
+  error = in.path + ": breaks: need ascending parameters strictly inside the domain (" +
+          filum_tool::exact(curve.knots[p]) + ", " + filum_tool::exact(curve.knots[n]) + ")";
+  return false;
+}
+
 std::string explain_mesh(int status, NurbsInput const& in) {
   std::string const what = tavix::filum::curve_status_name(status);
   if (status == -199) return "storage could not be had, or the element count cannot be stored";
@@ -101,6 +117,7 @@ int run_nurbs(Command const& command, Arguments const& args) {
   tavix::filum::nurbs_curve curve;
   int status = tavix::filum::make_nurbs(in.degree, in.knots, in.control_points, in.weights, curve);
   if (status != 0) return fail(name, explain_nurbs(status, in));
+  if (!set_breaks(in, curve, error)) return fail(name, error);
 
   double length = 0;
   (void)tavix::filum::curve_length(curve, length);
@@ -169,7 +186,8 @@ Command nurbs_command() {
           "     \"control_points\": [[0, 0], [1, 1], [2, 0]], \"weights\": [1, 0.7, 1]}\n"
           "(weights optional; 2D or 3D points; clamped or not). A curve whose ends meet is\n"
           "meshed closed with one seam node; the corners of knots repeated degree times\n"
-          "or more are kept as nodes. Give --size, --chordal-error (a tolerance verified\n"
+          "or more are kept as nodes, and so are the parameters of an optional\n"
+          "\"breaks\": [...] (ascending, strictly inside the curve's domain). Give --size, --chordal-error (a tolerance verified\n"
           "on every edge against the curve) or --angular-error. Every run reports what the\n"
           "mesh achieved, as 'filum spline' does.\n",
           join_options({count_options(), options, limit_options(), output_options()})};

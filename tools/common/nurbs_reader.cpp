@@ -85,9 +85,10 @@ bool walk(json const& doc, NurbsInput& in, Problem& problem) {
   if (!degree_of(doc.at("degree"), in.degree, problem)) return false;
   if (!numbers(doc.at("knots"), "knots", in.knots, problem)) return false;
   if (!points_of(doc.at("control_points"), in.control_points, problem)) return false;
-  auto const w = doc.find("weights");
-  if (w != doc.end() && !w->is_null() && !numbers(*w, "weights", in.weights, problem))
-    return false;
+  for (auto [member, out] : {std::pair{"weights", &in.weights}, std::pair{"breaks", &in.breaks}}) {
+    auto const v = doc.find(member);
+    if (v != doc.end() && !v->is_null() && !numbers(*v, member, *out, problem)) return false;
+  }
   return true;
 }
 

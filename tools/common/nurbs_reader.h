@@ -15,12 +15,14 @@ struct NurbsInput {
   tavix::dense2D<double> control_points;
   /// Empty when the file gives none (or null).
   tavix::dense1D<double, 8> weights;
+  /// Parameters to keep as nodes; empty when the file gives none (or null).
+  tavix::dense1D<double, 8> breaks;
 };
 
 /// Reads {"degree": p, "knots": [...], "control_points": [[x, y(, z)], ...],
-/// "weights": [...] (optional)} from `text`; other members are ignored.
-/// `degree` must be an integer that an int holds, `knots` and `weights`
-/// arrays of numbers, `control_points` a non-empty array of points of 2 or
+/// "weights": [...], "breaks": [...]} from `text` (weights and breaks
+/// optional); other members are ignored. `degree` must be an integer that an
+/// int holds, `knots`, `weights` and `breaks` arrays of numbers, `control_points` a non-empty array of points of 2 or
 /// 3 numbers, all of the first point's count.
 ///
 /// On failure returns false, leaves `input` as it was, and sets `error` to

@@ -421,6 +421,8 @@ TEST(NurbsReader, RejectsNamingThePlaceAndKeepsTheInput) {
        "c.json: control_points[1][1]: expected a number"},
       {"{\"degree\": 1, \"knots\": [], \"control_points\": [[0, 0]], \"weights\": 1}",
        "c.json: weights: expected an array of numbers"},
+      {"{\"degree\": 1, \"knots\": [], \"control_points\": [[0, 0]], \"breaks\": [\"a\"]}",
+       "c.json: breaks[0]: expected a number"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
@@ -440,7 +442,7 @@ TEST(NurbsReader, RejectsNamingThePlaceAndKeepsTheInput) {
   std::string error;
   ASSERT_TRUE(filum_tool::read_nurbs(
       R"({"degree": 2, "knots": [0, 0, 0, 1, 1, 1], "control_points": [[0, 0, 1], [1, 1, 1],
-          [2, 0, 1]], "weights": null, "name": "arc"})",
+          [2, 0, 1]], "weights": null, "breaks": [0.5], "name": "arc"})",
       "c.json", in, error))
       << error;
   EXPECT_EQ(in.degree, 2);
@@ -449,4 +451,6 @@ TEST(NurbsReader, RejectsNamingThePlaceAndKeepsTheInput) {
   EXPECT_EQ(in.control_points.cols(), 3u);
   EXPECT_EQ(in.control_points(0, 2), 2);
   EXPECT_TRUE(in.weights.empty());
+  ASSERT_EQ(in.breaks.size(), 1u);
+  EXPECT_EQ(in.breaks[0], 0.5);
 }
