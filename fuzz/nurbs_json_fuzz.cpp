@@ -38,7 +38,7 @@ bool names_line_and_column(std::string const& e) {
 bool names_member(std::string const& e) {
   std::string const head = std::string(kName) + ": ";
   if (e.compare(0, head.size(), head) != 0) return false;
-  for (char const* member : {"degree", "knots", "control_points", "weights", "expected an object",
+  for (char const* member : {"degree", "knots", "control_points", "weights", "breaks", "expected an object",
                              "missing member"})
     if (e.compare(head.size(), std::strlen(member), member) == 0) return true;
   return false;
@@ -51,12 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   filum_tool::NurbsInput in;
   in.degree = 77;
   in.knots = tavix::dense1D<double, 8>(2, 0.25);
-  Snapshot const knots0(in.knots), points0(in.control_points), weights0(in.weights);
+  Snapshot const knots0(in.knots), points0(in.control_points), weights0(in.weights),
+      breaks0(in.breaks);
   std::string error;
   bool const ok = filum_tool::read_nurbs(text, kName, in, error);
   if (!ok) {
     FUZZ_REQUIRE(in.degree == 77 && knots0.unchanged() && points0.unchanged() &&
-                     weights0.unchanged(),
+                     weights0.unchanged() && breaks0.unchanged(),
                  "the input changed on a refusal");
     bool const json = nlohmann::json::accept(text);
     FUZZ_REQUIRE(json ? names_member(error) : names_line_and_column(error),

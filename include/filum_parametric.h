@@ -249,7 +249,9 @@ struct parametric_mesh {
 /// nodes placed along the arc length by the linear size law, then evaluated
 /// on the curve. Every edge is then measured against the curve and split at
 /// its worst point while it exceeds the chordal error (unless min_size stops
-/// it). Corners are kept as nodes.
+/// it). Corners are kept as nodes. A piece between corners over which the
+/// curve stands still gets nefs_min elements of no length, their nodes
+/// spread evenly over its parameters.
 /// @param[in]  curve    the curve.
 /// @param[in]  options  the limits.
 /// @param[out] out      replaced on success.

@@ -76,7 +76,9 @@ double sample_size(double k, parametric_options const& o, double cap) {
     h = std::min(h, (x > -1 ? 2 * std::acos(x) : 2 * M_PI) / k);
   }
   if (k > 0 && o.angular_error > 0) h = std::min(h, o.angular_error / k);
-  return std::max(h, o.min_size);
+  // An infinite min_size asks for no more than the largest size: the size
+  // law places nothing by infinite sizes.
+  return std::min(std::max(h, o.min_size), DBL_MAX);
 }
 
 /// Places the nodes of the piece between samples i0 and i1 along the arc
@@ -84,6 +86,16 @@ double sample_size(double k, parametric_options const& o, double cap) {
 /// when `with_end`).
 int place_piece(CurveSamples const& S, params_t const& s, params_t& h, std::size_t i0,
                 std::size_t i1, parametric_options const& o, bool with_end, params_t& node_t) {
+  if (!(s[i1] > s[i0])) {
+    // The curve stands still over the piece (a stretch between corners
+    // where it does not move): its nefs_min elements have no length, and
+    // their nodes are spread over its parameters, which must increase.
+    double const ta = S.t[i0], tb = S.t[i1];
+    if (!node_t.reserve(node_t.size() + o.nefs_min)) return status::out_of_memory;
+    for (unsigned k = 1; k < o.nefs_min; ++k) (void)node_t.push_back(ta + (tb - ta) * k / o.nefs_min);
+    if (with_end) (void)node_t.push_back(tb);
+    return status::ok;
+  }
   std::size_t const n = i1 - i0 + 1;
   dense2D<double> line(2, n, 0.0);
   dense1D<unsigned, 8> idx(n);

@@ -468,3 +468,30 @@ TEST(MeshParametric, AClosedCurveGetsAtLeastThreeElements) {
   EXPECT_EQ(out.elements, 4u);
   EXPECT_EQ(std::count(out.params.begin(), out.params.end(), 0.5), 1);
 }
+
+// Parameters increase on every mesh: across a stretch where the curve stands
+// still between corners (its elements have no length), and under an
+// infinite least size (no more than the largest size).
+TEST(MeshParametric, ParametersIncreaseWhereTheCurveStandsStill) {
+  nurbs_curve const still = make_nurbs_curve(1, {0, 0, 1, 2, 3, 4, 4}, 2, {0, 0, 1, 0, 1, 0, 1, 0, 2, 1});
+  struct Row {
+    char const* name;
+    parametric_options o;
+  };
+  parametric_options counted;
+  counted.nefs_min = 4;
+  parametric_options unbounded;
+  unbounded.chordal_error = 0.1;
+  unbounded.min_size = HUGE_VAL;
+  unbounded.nefs_min = 5;
+  Row const rows[] = {{"a count", counted}, {"an infinite least size", unbounded}};
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    parametric_mesh out;
+    ASSERT_EQ(mesh_parametric(still, row.o, out), 0);
+    ASSERT_GE(out.params.size(), 2u);
+    for (std::size_t j = 1; j < out.params.size(); ++j) EXPECT_LT(out.params[j - 1], out.params[j]);
+    EXPECT_EQ(out.params[0], 0);
+    EXPECT_EQ(out.params[out.params.size() - 1], 4);
+  }
+}
