@@ -85,8 +85,7 @@ Coords points_of(Input& in, std::size_t dim, std::size_t n, int p, bool periodic
   Coords P = in.matrix(dim, n);
   bool const hostile = in.byte() < 32;
   for (std::size_t j = 0; j < n; ++j)
-    for (std::size_t i = 0; i < dim; ++i)
-      P(i, j) = hostile ? in.real() : in.between(-100, 100);
+    for (std::size_t i = 0; i < dim; ++i) P(i, j) = hostile ? in.real() : in.between(-100, 100);
   std::size_t const pp = static_cast<std::size_t>(std::max(p, 0));
   if (periodic && n > 2 * pp)
     for (std::size_t j = 0; j < pp; ++j)
@@ -135,10 +134,11 @@ void require_on_curve(fl::nurbs_curve const& c, Coords const& nodes, std::size_t
   Reals t(m);
   for (std::size_t j = 0; j < m; ++j) t[j] = params[from + j];
   Coords exact;
-  FUZZ_REQUIRE(fl::nurbs_points(c, t, exact, nullptr) == 0, "the mesh's parameters do not evaluate");
+  FUZZ_REQUIRE(fl::nurbs_points(c, t, exact, nullptr) == 0,
+               "the mesh's parameters do not evaluate");
   for (std::size_t j = 0; j < m; ++j)
-    FUZZ_REQUIRE(distance(nodes, first + j, exact, j) <= 1e-9 * scale, "node %zu is %g off the curve",
-                 j, distance(nodes, first + j, exact, j));
+    FUZZ_REQUIRE(distance(nodes, first + j, exact, j) <= 1e-9 * scale,
+                 "node %zu is %g off the curve", j, distance(nodes, first + j, exact, j));
 }
 
 double tolerance(Input& in, double length) {
@@ -158,8 +158,9 @@ void check_points(Input& in, fl::nurbs_curve const& c, bool moderate) {
   bool finite = true;
   for (std::size_t j = 0; j < k; ++j) {
     std::uint8_t const s = in.byte();
-    t[j] = s < 8 ? Input::special(in.byte()) : s < 16 ? c.knots[in.small(static_cast<unsigned>(c.knots.size() - 1))]
-                                                      : a + (b - a) * in.between(-0.1, 1.1);
+    t[j] = s < 8    ? Input::special(in.byte())
+           : s < 16 ? c.knots[in.small(static_cast<unsigned>(c.knots.size() - 1))]
+                    : a + (b - a) * in.between(-0.1, 1.1);
     finite = finite && std::isfinite(t[j]);
   }
   Coords pts, ders;
@@ -170,7 +171,8 @@ void check_points(Input& in, fl::nurbs_curve const& c, bool moderate) {
   FUZZ_REQUIRE(documented(status, {0, -2, -199}), "nurbs_points status %d", status);
   if (status != 0) {
     FUZZ_REQUIRE(status != -2 || !finite, "finite parameters rejected");
-    FUZZ_REQUIRE(pts0.unchanged() && ders0.unchanged(), "nurbs_points changed outputs on %d", status);
+    FUZZ_REQUIRE(pts0.unchanged() && ders0.unchanged(), "nurbs_points changed outputs on %d",
+                 status);
     return;
   }
   FUZZ_REQUIRE(finite, "a parameter that is not finite accepted");
@@ -200,12 +202,13 @@ void check_length(fl::nurbs_curve const& c, Coords const& P, bool rational, doub
       64 * DBL_EPSILON * std::fmax(std::fabs(ends[0]), std::fabs(ends[1])) / (ends[1] - ends[0]);
   double const slack = 1e-8 + resolution;
   double const rounding = 1e-12 * scale + 1e-280;
-  FUZZ_REQUIRE(length >= chord * (1 - slack) - rounding, "length %.17g below the chord %.17g", length, chord);
+  FUZZ_REQUIRE(length >= chord * (1 - slack) - rounding, "length %.17g below the chord %.17g",
+               length, chord);
   if (rational) return;
   double polygon = 0;
   for (std::size_t j = 1; j < P.cols(); ++j) polygon += distance(P, j - 1, P, j);
-  FUZZ_REQUIRE(length <= polygon * (1 + slack) + rounding, "length %.17g above the polygon's %.17g", length,
-               polygon);
+  FUZZ_REQUIRE(length <= polygon * (1 + slack) + rounding, "length %.17g above the polygon's %.17g",
+               length, polygon);
 }
 
 void check_mesh_curve(Input& in, fl::nurbs_curve const& c, double length, double scale) {
@@ -322,7 +325,8 @@ void check_mesh_parametric(Input& in, fl::nurbs_curve const& c, double length, d
   FUZZ_REQUIRE(valid_sizes(out.sizes.data(), m), "a size not > 0");
   FUZZ_REQUIRE(finite_values(out.points), "a node that is not finite");
   double worst = 0;
-  for (std::size_t e = 0; e < out.deviations.size(); ++e) worst = std::fmax(worst, out.deviations[e]);
+  for (std::size_t e = 0; e < out.deviations.size(); ++e)
+    worst = std::fmax(worst, out.deviations[e]);
   FUZZ_REQUIRE(worst == out.max_deviation, "max_deviation %g, worst edge %g", out.max_deviation,
                worst);
   require_on_curve(c, out.points, 0, out.params, 0, scale);
@@ -362,9 +366,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     return 0;
   }
   FUZZ_REQUIRE(p >= 1 && out.degree == p && out.dim == static_cast<int>(dim),
-               "degree %d dim %d accepted as %d, %d", p, static_cast<int>(dim), out.degree, out.dim);
-  FUZZ_REQUIRE(finite_values(U) && finite_values(P) && U.size() == n + static_cast<std::size_t>(p) + 1,
-               "knots or points that are not finite, or a wrong knot count, accepted");
+               "degree %d dim %d accepted as %d, %d", p, static_cast<int>(dim), out.degree,
+               out.dim);
+  FUZZ_REQUIRE(
+      finite_values(U) && finite_values(P) && U.size() == n + static_cast<std::size_t>(p) + 1,
+      "knots or points that are not finite, or a wrong knot count, accepted");
 
   bool const moderate = largest_magnitude(P, w) < kModerate;
   check_points(in, out, moderate);

@@ -7,10 +7,9 @@
 // it without harm.
 #include <filum_parametric.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cctype>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "fuzz_check.h"
@@ -38,8 +37,8 @@ bool names_line_and_column(std::string const& e) {
 bool names_member(std::string const& e) {
   std::string const head = std::string(kName) + ": ";
   if (e.compare(0, head.size(), head) != 0) return false;
-  for (char const* member : {"degree", "knots", "control_points", "weights", "breaks", "expected an object",
-                             "missing member"})
+  for (char const* member : {"degree", "knots", "control_points", "weights", "breaks",
+                             "expected an object", "missing member"})
     if (e.compare(head.size(), std::strlen(member), member) == 0) return true;
   return false;
 }
@@ -69,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   FUZZ_REQUIRE((dim == 2 || dim == 3) && in.control_points.cols() >= 1, "%zu x %zu points", dim,
                in.control_points.cols());
   tavix::filum::nurbs_curve curve;
-  int const status = tavix::filum::make_nurbs(in.degree, in.knots, in.control_points, in.weights,
-                                              curve);
+  int const status =
+      tavix::filum::make_nurbs(in.degree, in.knots, in.control_points, in.weights, curve);
   FUZZ_REQUIRE(documented(status, {0, -1, -2, -3, -4, -199}), "make_nurbs status %d", status);
   return 0;
 }

@@ -157,7 +157,8 @@ Reals inner_params(Input& in, double t0, double t1) {
   if (b < 160) return Reals();
   std::size_t const n = in.small(4);
   Reals v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = b < 176 ? in.real() : t0 + (t1 - t0) * in.between(0.001, 0.999);
+  for (std::size_t i = 0; i < n; ++i)
+    v[i] = b < 176 ? in.real() : t0 + (t1 - t0) * in.between(0.001, 0.999);
   if (b >= 176) std::sort(v.begin(), v.end());
   return v;
 }
@@ -180,11 +181,12 @@ void decode(Input& in, FuzzCurve& c) {
   int const degree = static_cast<int>(in.small(4));
   for (std::size_t i = 0; i < 3; ++i)
     for (int k = 0; k < 5; ++k)
-      c.c_[i][k] = c.trigonometric_ || k <= degree ? (hostile ? in.real() : in.between(-10, 10)) : 0;
+      c.c_[i][k] =
+          c.trigonometric_ || k <= degree ? (hostile ? in.real() : in.between(-10, 10)) : 0;
   // A closed trigonometric curve runs whole periods over the interval.
   double const span = c.t1_ - c.t0_;
   c.w_ = c.closed_ && c.trigonometric_ && span > 0 ? kTwoPi * (1 + in.small(3)) / span
-                                                    : in.between(0.1, 6);
+                                                   : in.between(0.1, 6);
   if (in.byte() < 48) {
     c.hold_a_ = c.t0_ + span * in.between(-0.1, 1);
     c.hold_b_ = in.byte() < 16 ? c.t1_ : c.hold_a_ + span * in.between(0, 0.5);
@@ -387,8 +389,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   Input in(data, size);
   FuzzCurve c;
   decode(in, c);
-  bool const sane = (c.dim_ == 2 || c.dim_ == 3) && std::isfinite(c.t0_) && std::isfinite(c.t1_) &&
-                    c.t0_ < c.t1_;
+  bool const sane =
+      (c.dim_ == 2 || c.dim_ == 3) && std::isfinite(c.t0_) && std::isfinite(c.t1_) && c.t0_ < c.t1_;
   double length = 0, scale = 0;
   if (sane) measure(c, length, scale);
   if (sane && !(length < 1e100 && scale < 1e100)) return 0;

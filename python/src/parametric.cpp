@@ -267,8 +267,7 @@ void register_parametric(py::module_& m) {
         auto const a =
             arguments("Parametric", {"f", "t0", "t1", "df", "closed", "breaks"}, 3, args, kwargs);
         bool const closed = !a[4].is_none() && py::cast<bool>(a[4]);
-        return new PyParametric(a[0], as_real(a[1], "t0"), as_real(a[2], "t1"), a[3], closed,
-                                a[5]);
+        return new PyParametric(a[0], as_real(a[1], "t0"), as_real(a[2], "t1"), a[3], closed, a[5]);
       }))
       .def_property_readonly("f", &PyParametric::f)
       .def_property_readonly("df", &PyParametric::df)
@@ -294,8 +293,8 @@ void register_parametric(py::module_& m) {
 
   py::class_<PyNurbs>(m, "Nurbs", kNurbsDoc)
       .def(py::init([](py::args const& args, py::kwargs const& kwargs) {
-        auto const a = arguments("Nurbs", {"degree", "knots", "control_points", "weights", "breaks"},
-                                 3, args, kwargs);
+        auto const a = arguments(
+            "Nurbs", {"degree", "knots", "control_points", "weights", "breaks"}, 3, args, kwargs);
         py::handle const degree = a[0], knots = a[1], control_points = a[2], weights = a[3];
         int const p = static_cast<int>(as_real(degree, "degree"));
         if (as_real(degree, "degree") != p)
@@ -312,9 +311,8 @@ void register_parametric(py::module_& m) {
         }
         try {
           std::size_t const n = out->curve.weighted_points.cols();
-          out->curve.breaks =
-              checked_breaks(a[4], out->curve.knots[static_cast<std::size_t>(p)],
-                             out->curve.knots[n], "Nurbs");
+          out->curve.breaks = checked_breaks(a[4], out->curve.knots[static_cast<std::size_t>(p)],
+                                             out->curve.knots[n], "Nurbs");
         } catch (...) {
           delete out;
           throw;

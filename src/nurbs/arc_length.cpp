@@ -169,8 +169,8 @@ int piece_lengths(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts
       double const width = hi[i] - lo[i];
       double const allowed = std::max(tolerance * estimate, floor) * (width / domain);
       double const place = std::max(std::fabs(lo[i]), std::fabs(hi[i]));
-      bool const narrow = width <= kNarrowestQuadrature * domain ||
-                          width <= kResolvedPlaces * DBL_EPSILON * place;
+      bool const narrow =
+          width <= kNarrowestQuadrature * domain || width <= kResolvedPlaces * DBL_EPSILON * place;
       // Across a reversal only an interval whose whole length is within
       // the allowance is kept as it is.
       bool const turns_back =

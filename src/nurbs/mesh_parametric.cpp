@@ -92,7 +92,8 @@ int place_piece(CurveSamples const& S, params_t const& s, params_t& h, std::size
     // their nodes are spread over its parameters, which must increase.
     double const ta = S.t[i0], tb = S.t[i1];
     if (!node_t.reserve(node_t.size() + o.nefs_min)) return status::out_of_memory;
-    for (unsigned k = 1; k < o.nefs_min; ++k) (void)node_t.push_back(ta + (tb - ta) * k / o.nefs_min);
+    for (unsigned k = 1; k < o.nefs_min; ++k)
+      (void)node_t.push_back(ta + (tb - ta) * k / o.nefs_min);
     if (with_end) (void)node_t.push_back(tb);
     return status::ok;
   }

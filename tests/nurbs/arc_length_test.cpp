@@ -56,8 +56,13 @@ TEST(CurveLength, StopsAtRoundingAndNeverOverflows) {
     return ((bits * 0x9E3779B97F4A7C15ull) >> 40 & 0xff) * 1e-16;
   };
   LambdaCurve const point(
-      2, 0, 1, [](double) { return Point{-100, -100}; },
-      [&](double t) { return Point{noise(t), -noise(t)}; });
+      2, 0, 1,
+      [](double) {
+        return Point{-100, -100};
+      },
+      [&](double t) {
+        return Point{noise(t), -noise(t)};
+      });
   double L = -1;
   ASSERT_EQ(curve_length(point, L), 0);
   EXPECT_LT(L, 1e-12);
@@ -71,7 +76,9 @@ TEST(CurveLength, StopsAtRoundingAndNeverOverflows) {
         outside = outside || t < a || t > b;
         return Point{t, 0};
       },
-      [&](double t) { return Point{1e11 * (1 + noise(t) * 1e13), 0}; });
+      [&](double t) {
+        return Point{1e11 * (1 + noise(t) * 1e13), 0};
+      });
   ASSERT_EQ(curve_length(rough, L), 0);
   // The speed is 1e11 times 1 to 1.26.
   EXPECT_GT(L, 2.4 * (1 - 1e-9));
@@ -80,8 +87,13 @@ TEST(CurveLength, StopsAtRoundingAndNeverOverflows) {
   EXPECT_FALSE(outside);
 
   LambdaCurve const steep(
-      2, 0, 1, [](double t) { return Point{t, t}; },
-      [](double) { return Point{1e200, 1e200}; });
+      2, 0, 1,
+      [](double t) {
+        return Point{t, t};
+      },
+      [](double) {
+        return Point{1e200, 1e200};
+      });
   ASSERT_EQ(curve_length(steep, L), 0);
   EXPECT_NEAR(L, std::sqrt(2.0) * 1e200, 1e188);
 
@@ -93,16 +105,26 @@ TEST(CurveLength, StopsAtRoundingAndNeverOverflows) {
     LambdaCurve curve;
   };
   Row const rows[] = {
-      {"interval up to DBL_MAX",
-       LambdaCurve(
-           2, DBL_MIN, DBL_MAX, [](double t) { return Point{std::atan(t), 0}; },
-           [](double t) { return Point{1 / (1 + t * t), 0}; })},
-      {"subnormal interval without derivatives",
-       LambdaCurve(
-           2, 0, 4 * DBL_TRUE_MIN, [](double t) { return Point{t, 0}; }, nullptr)},
-      {"differences that overflow",
-       LambdaCurve(
-           2, 0, 1, [](double t) { return Point{t < 0.5 ? -DBL_MAX : DBL_MAX, 0}; }, nullptr)},
+      {"interval up to DBL_MAX", LambdaCurve(
+                                     2, DBL_MIN, DBL_MAX,
+                                     [](double t) {
+                                       return Point{std::atan(t), 0};
+                                     },
+                                     [](double t) {
+                                       return Point{1 / (1 + t * t), 0};
+                                     })},
+      {"subnormal interval without derivatives", LambdaCurve(
+                                                     2, 0, 4 * DBL_TRUE_MIN,
+                                                     [](double t) {
+                                                       return Point{t, 0};
+                                                     },
+                                                     nullptr)},
+      {"differences that overflow", LambdaCurve(
+                                        2, 0, 1,
+                                        [](double t) {
+                                          return Point{t < 0.5 ? -DBL_MAX : DBL_MAX, 0};
+                                        },
+                                        nullptr)},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);
@@ -112,8 +134,13 @@ TEST(CurveLength, StopsAtRoundingAndNeverOverflows) {
   }
 
   LambdaCurve const too_long(
-      2, 0, 10, [](double t) { return Point{t, t}; },
-      [](double) { return Point{1e308, 1e308}; });
+      2, 0, 10,
+      [](double t) {
+        return Point{t, t};
+      },
+      [](double) {
+        return Point{1e308, 1e308};
+      });
   L = -1;
   EXPECT_EQ(curve_length(too_long, L), -1);
   EXPECT_EQ(L, -1);
@@ -132,10 +159,22 @@ TEST(CurveLength, FindsStopsAndReversalsBetweenNodes) {
     double exact;
   };
   Row const rows[] = {
-      {"turns back near the start", [&](double t) { return Point{-60 * (t - c) * (t - c), 0}; },
-       [&](double t) { return Point{-120 * (t - c), 0}; }, 60 * (c * c + (2 - c) * (2 - c))},
-      {"stops", [&](double t) { return Point{1.984375 * std::min(t, stop), 48}; },
-       [&](double t) { return Point{t < stop ? 1.984375 : 0, 0}; }, 1.984375 * stop},
+      {"turns back near the start",
+       [&](double t) {
+         return Point{-60 * (t - c) * (t - c), 0};
+       },
+       [&](double t) {
+         return Point{-120 * (t - c), 0};
+       },
+       60 * (c * c + (2 - c) * (2 - c))},
+      {"stops",
+       [&](double t) {
+         return Point{1.984375 * std::min(t, stop), 48};
+       },
+       [&](double t) {
+         return Point{t < stop ? 1.984375 : 0, 0};
+       },
+       1.984375 * stop},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);

@@ -398,7 +398,8 @@ TEST(MeshParametric, TolerancesHoldOnGeneratedHardCurves) {
 // call, which then writes nothing.
 TEST(MeshParametric, CallerBreaksAreNodesOnceEach) {
   // A quadratic with a corner at 0.5 (a double knot where the tangent turns).
-  nurbs_curve c = make_nurbs_curve(2, {0, 0, 0, 0.5, 0.5, 1, 1, 1}, 2, {0, 0, 1, 1, 2, 0, 3, 1, 4, 0});
+  nurbs_curve c =
+      make_nurbs_curve(2, {0, 0, 0, 0.5, 0.5, 1, 1, 1}, 2, {0, 0, 1, 1, 2, 0, 3, 1, 4, 0});
   double const given[3] = {0.25, 0.5, 0.8};
   c.breaks = dense1D<double, 8>(3);
   for (int k = 0; k < 3; ++k) c.breaks[k] = given[k];
@@ -426,11 +427,8 @@ TEST(MeshParametric, CallerBreaksAreNodesOnceEach) {
     std::vector<double> breaks;
   };
   Row const rows[] = {
-      {"descending", {0.6, 0.3}},
-      {"repeated", {0.3, 0.3}},
-      {"at the start", {0}},
-      {"beyond the end", {1.5}},
-      {"NaN", {nan}},
+      {"descending", {0.6, 0.3}}, {"repeated", {0.3, 0.3}}, {"at the start", {0}},
+      {"beyond the end", {1.5}},  {"NaN", {nan}},
   };
   filum_test::Snapshot<dense2D<double>> points(out.points);
   filum_test::Snapshot<dense2D<double>> positions(pos);
@@ -473,7 +471,8 @@ TEST(MeshParametric, AClosedCurveGetsAtLeastThreeElements) {
 // still between corners (its elements have no length), and under an
 // infinite least size (no more than the largest size).
 TEST(MeshParametric, ParametersIncreaseWhereTheCurveStandsStill) {
-  nurbs_curve const still = make_nurbs_curve(1, {0, 0, 1, 2, 3, 4, 4}, 2, {0, 0, 1, 0, 1, 0, 1, 0, 2, 1});
+  nurbs_curve const still =
+      make_nurbs_curve(1, {0, 0, 1, 2, 3, 4, 4}, 2, {0, 0, 1, 0, 1, 0, 1, 0, 2, 1});
   struct Row {
     char const* name;
     parametric_options o;

@@ -187,9 +187,10 @@ Command nurbs_command() {
           "(weights optional; 2D or 3D points; clamped or not). A curve whose ends meet is\n"
           "meshed closed with one seam node; the corners of knots repeated degree times\n"
           "or more are kept as nodes, and so are the parameters of an optional\n"
-          "\"breaks\": [...] (ascending, strictly inside the curve's domain). Give --size, --chordal-error (a tolerance verified\n"
-          "on every edge against the curve) or --angular-error. Every run reports what the\n"
-          "mesh achieved, as 'filum spline' does.\n",
+          "\"breaks\": [...] (ascending, strictly inside the curve's domain). Give --size,\n"
+          "--chordal-error (a tolerance verified on every edge against the curve) or\n"
+          "--angular-error. Every run reports what the mesh achieved, as 'filum spline'\n"
+          "does.\n",
           join_options({count_options(), options, limit_options(), output_options()})};
 }
 

@@ -1,10 +1,9 @@
 #include "nurbs_reader.h"
 
-#include <nlohmann/json.hpp>
-
 #include <climits>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
@@ -61,8 +60,8 @@ bool points_of(json const& cp, tavix::dense2D<double>& out, Problem& problem) {
     std::string const where = "control_points[" + std::to_string(j) + "]";
     json const& point = cp[j];
     if (!point.is_array() || point.size() != dim)
-      return problem.fail(where, "expected " + std::to_string(dim) +
-                                     " coordinates, as the first point");
+      return problem.fail(where,
+                          "expected " + std::to_string(dim) + " coordinates, as the first point");
     for (std::size_t i = 0; i < dim; ++i) {
       if (!point[i].is_number())
         return problem.fail(where + "[" + std::to_string(i) + "]", "expected a number");

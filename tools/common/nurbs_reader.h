@@ -22,8 +22,8 @@ struct NurbsInput {
 /// Reads {"degree": p, "knots": [...], "control_points": [[x, y(, z)], ...],
 /// "weights": [...], "breaks": [...]} from `text` (weights and breaks
 /// optional); other members are ignored. `degree` must be an integer that an
-/// int holds, `knots`, `weights` and `breaks` arrays of numbers, `control_points` a non-empty array of points of 2 or
-/// 3 numbers, all of the first point's count.
+/// int holds, `knots`, `weights` and `breaks` arrays of numbers, `control_points` a non-empty array
+/// of points of 2 or 3 numbers, all of the first point's count.
 ///
 /// On failure returns false, leaves `input` as it was, and sets `error` to
 /// "NAME:LINE:COLUMN: problem" for text that is not JSON, or to

@@ -510,9 +510,10 @@ TEST(Cli, NurbsMeshesTheTrueCurveAndNamesWhatItRejects) {
        0,
        {"closed, report:", "deviation 0.000", "wrote"}},
       {"nurbs " + data("nurbs_circle.json") + " --size 0.1", 0, {"report: 63 elements"}},
-      {"nurbs " + data("nurbs_bad_knots.json") + " --size 0.1", 1, {"nurbs_bad_knots.json: knots:"}},
-      {"nurbs " + data("nurbs_broken.json") + " --size 0.1", 1,
-       {"nurbs_broken.json:3:"}},
+      {"nurbs " + data("nurbs_bad_knots.json") + " --size 0.1",
+       1,
+       {"nurbs_bad_knots.json: knots:"}},
+      {"nurbs " + data("nurbs_broken.json") + " --size 0.1", 1, {"nurbs_broken.json:3:"}},
       {"nurbs " + data("nurbs_circle.json") + " --size 0", 2, {"--size"}},
       {"nurbs", 2, {"no input file"}},
   });
