@@ -3,7 +3,6 @@
 #include <filum_parametric.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -50,8 +49,8 @@ constexpr std::size_t kLeastLoopElements = 3;
 bool options_usable(parametric_options const& o) {
   auto non_negative = [](double x) { return x >= 0; };  // false for NaN
   return o.size > 0 && o.max_size > 0 && non_negative(o.chordal_error) &&
-         non_negative(o.angular_error) && non_negative(o.min_size) && o.nefs_min >= 1 &&
-         o.nefs_min <= o.nefs_max;
+         non_negative(o.angular_error) && non_negative(o.min_size) &&
+         std::isfinite(o.min_size) && o.nefs_min >= 1 && o.nefs_min <= o.nefs_max;
 }
 
 SampleLimits sample_limits(parametric_options const& o) {
@@ -76,9 +75,7 @@ double sample_size(double k, parametric_options const& o, double cap) {
     h = std::min(h, (x > -1 ? 2 * std::acos(x) : 2 * M_PI) / k);
   }
   if (k > 0 && o.angular_error > 0) h = std::min(h, o.angular_error / k);
-  // An infinite min_size asks for no more than the largest size: the size
-  // law places nothing by infinite sizes.
-  return std::min(std::max(h, o.min_size), DBL_MAX);
+  return std::max(h, o.min_size);
 }
 
 /// Places the nodes of the piece between samples i0 and i1 along the arc

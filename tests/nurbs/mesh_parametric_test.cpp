@@ -297,6 +297,8 @@ TEST(MeshParametric, RejectsBadCurvesAndOptionsAndWritesNothing) {
       {"negative chordal", [](parametric_options& o) { o.chordal_error = -1e-3; }, -2},
       {"NaN angular", [](parametric_options& o) { o.angular_error = std::nan(""); }, -2},
       {"negative min size", [](parametric_options& o) { o.min_size = -1; }, -2},
+      // No size law places nodes by infinite sizes: they all fell on the start.
+      {"infinite min size", [](parametric_options& o) { o.min_size = HUGE_VAL; }, -2},
       {"max size 0", [](parametric_options& o) { o.max_size = 0; }, -2},
       {"nefs_min 0", [](parametric_options& o) { o.nefs_min = 0; }, -2},
       {"nefs_min above nefs_max", [](parametric_options& o) { o.nefs_min = 9, o.nefs_max = 8; },
@@ -467,30 +469,17 @@ TEST(MeshParametric, AClosedCurveGetsAtLeastThreeElements) {
   EXPECT_EQ(std::count(out.params.begin(), out.params.end(), 0.5), 1);
 }
 
-// Parameters increase on every mesh: across a stretch where the curve stands
-// still between corners (its elements have no length), and under an
-// infinite least size (no more than the largest size).
+// Parameters increase across a stretch where the curve stands still between
+// corners: its elements have no length, and its nodes spread over it.
 TEST(MeshParametric, ParametersIncreaseWhereTheCurveStandsStill) {
   nurbs_curve const still =
       make_nurbs_curve(1, {0, 0, 1, 2, 3, 4, 4}, 2, {0, 0, 1, 0, 1, 0, 1, 0, 2, 1});
-  struct Row {
-    char const* name;
-    parametric_options o;
-  };
-  parametric_options counted;
-  counted.nefs_min = 4;
-  parametric_options unbounded;
-  unbounded.chordal_error = 0.1;
-  unbounded.min_size = HUGE_VAL;
-  unbounded.nefs_min = 5;
-  Row const rows[] = {{"a count", counted}, {"an infinite least size", unbounded}};
-  for (Row const& row : rows) {
-    SCOPED_TRACE(row.name);
-    parametric_mesh out;
-    ASSERT_EQ(mesh_parametric(still, row.o, out), 0);
-    ASSERT_GE(out.params.size(), 2u);
-    for (std::size_t j = 1; j < out.params.size(); ++j) EXPECT_LT(out.params[j - 1], out.params[j]);
-    EXPECT_EQ(out.params[0], 0);
-    EXPECT_EQ(out.params[out.params.size() - 1], 4);
-  }
+  parametric_options o;
+  o.nefs_min = 4;
+  parametric_mesh out;
+  ASSERT_EQ(mesh_parametric(still, o, out), 0);
+  ASSERT_GE(out.params.size(), 2u);
+  for (std::size_t j = 1; j < out.params.size(); ++j) EXPECT_LT(out.params[j - 1], out.params[j]);
+  EXPECT_EQ(out.params[0], 0);
+  EXPECT_EQ(out.params[out.params.size() - 1], 4);
 }
