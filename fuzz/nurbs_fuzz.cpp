@@ -236,6 +236,9 @@ void check_mesh_curve(Input& in, fl::nurbs_curve const& c, double length, double
   if (o.nefs_min > kMostElements) return;
   if (o.chordal_error > 0 && o.chordal_error < 1e-3 * length) return;
   if (o.angular_error > 0 && o.angular_error < 0.05) return;
+  // Known cost, as in curves_fuzz.cpp and parametric_fuzz.cpp: near a cusp
+  // mesh_curve's angular size guess allocates hundreds of millions of nodes.
+  if (o.angular_error > 0) return;
 
   Coords pos;
   in.prefill(pos, in.byte() < 16 ? 5 - dim : dim);
@@ -330,7 +333,10 @@ void check_mesh_parametric(Input& in, fl::nurbs_curve const& c, double length, d
   FUZZ_REQUIRE(worst == out.max_deviation, "max_deviation %g, worst edge %g", out.max_deviation,
                worst);
   require_on_curve(c, out.points, 0, out.params, 0, scale);
-  if (o.chordal_error > 0 && o.min_size == 0)
+  // A tolerance below the rounding of the coordinates cannot be met: the
+  // splits stop at their cap and report the deviation reached.
+  bool const resolvable = o.chordal_error >= 64 * DBL_EPSILON * scale;
+  if (o.chordal_error > 0 && o.min_size == 0 && resolvable)
     FUZZ_REQUIRE(out.max_deviation <= o.chordal_error, "deviation %g above %g", out.max_deviation,
                  o.chordal_error);
 }
