@@ -49,8 +49,8 @@ constexpr std::size_t kLeastLoopElements = 3;
 bool options_usable(parametric_options const& o) {
   auto non_negative = [](double x) { return x >= 0; };  // false for NaN
   return o.size > 0 && o.max_size > 0 && non_negative(o.chordal_error) &&
-         non_negative(o.angular_error) && non_negative(o.min_size) &&
-         std::isfinite(o.min_size) && o.nefs_min >= 1 && o.nefs_min <= o.nefs_max;
+         non_negative(o.angular_error) && non_negative(o.min_size) && std::isfinite(o.min_size) &&
+         o.nefs_min >= 1 && o.nefs_min <= o.nefs_max;
 }
 
 SampleLimits sample_limits(parametric_options const& o) {
