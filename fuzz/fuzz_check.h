@@ -84,6 +84,14 @@ class Snapshot {
   void const* object_;
 };
 
+/// True when FILUM_FUZZ_OPEN is set: the checks of findings not yet mended
+/// (fuzz/README.md) then run too. CI leaves them out, so that it repeats
+/// what passes; the long runs set it to watch them.
+inline bool open_checks() {
+  static bool const on = std::getenv("FILUM_FUZZ_OPEN") != nullptr;
+  return on;
+}
+
 /// True when `status` is one of `allowed`.
 inline bool documented(int status, std::initializer_list<int> allowed) {
   for (int s : allowed)

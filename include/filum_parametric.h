@@ -32,7 +32,8 @@ class curve_evaluator {
 
   /// 2 or 3.
   virtual int dim() const noexcept = 0;
-  /// The parameter interval; first() < last(), both finite.
+  /// The parameter interval; first() < last(), both finite and at most
+  /// DBL_MAX / 4 in magnitude (so that a midpoint's sum stays finite).
   virtual double first() const noexcept = 0;
   virtual double last() const noexcept = 0;
   /// True when C(last) is C(first) and the curve is meshed as a loop with
@@ -43,7 +44,12 @@ class curve_evaluator {
   /// h = 2^-17 (last - first), the central difference (C(t+h) - C(t-h)) / 2h,
   /// and within h of an end the one-sided second-order difference
   /// (-3 C(t) + 4 C(t+h) - C(t+2h)) / 2h (mirrored at the last end). The
-  /// points of one batch and of its differences are asked in one call.
+  /// points of one batch and of its differences are asked in one call. Such
+  /// a curve needs an interval wide enough for h to move both its ends, and
+  /// a difference that overflows fails the mesher as a value that is not
+  /// finite does. Differences resolve a curve that moves by many units in
+  /// the last place of its coordinates over h: one whose extent is below
+  /// some 1e-4 of its coordinates' magnitude needs its own derivatives.
   virtual bool has_derivatives() const noexcept { return true; }
 
   /// Evaluates the curve at the k parameters t[0 .. k-1], each within the
@@ -85,19 +91,27 @@ struct nurbs_curve {
   dense1D<double, 8> knots;
   /// (dim + 1) x n: column i is (w_i P_i, w_i).
   dense2D<double> weighted_points;
+  /// Parameters the meshers keep as nodes besides the curve's corners:
+  /// finite, ascending, strictly inside [U_p, U_n]. make_nurbs leaves it
+  /// empty; a caller sets it (a curve whose breaks break these rules is not
+  /// a valid NURBS for any call).
+  dense1D<double, 8> breaks;
 };
 
 /// Builds a NURBS curve from its degree, knots, control points and weights.
 /// @param[in]  degree          p >= 1.
 /// @param[in]  knots           n + p + 1 finite non-decreasing knots, no value
-///                             repeated more than p + 1 times, U_p < U_n.
+///                             repeated more than p + 1 times, distinct ones
+///                             more than 1 / DBL_MAX apart, U_p < U_n.
 /// @param[in]  control_points  dim x n (dim 2 or 3, n >= p + 1), finite.
 /// @param[in]  weights         empty (every weight 1) or n finite weights > 0.
-/// @param[out] out             replaced on success.
+/// @param[out] out             replaced on success (no breaks).
 /// @retval 0     success
 /// @retval -1    `degree` below 1
 /// @retval -2    `knots`: wrong count, not finite, decreasing, a value
-///               repeated more than p + 1 times, an empty domain, or a knot
+///               repeated more than p + 1 times, two distinct neighbours
+///               whose gap has no finite reciprocal (a few subnormals apart),
+///               an empty domain, or a knot
 ///               of multiplicity p + 1 inside the domain across which the
 ///               curve jumps
 /// @retval -3    `control_points`: not 2 or 3 rows, fewer than p + 1 columns,
@@ -120,7 +134,8 @@ FILUM_API int make_nurbs(int degree, dense1D<double, 8> const& knots,
 /// @param[out] points       resized to dim x k.
 /// @param[out] derivatives  resized to dim x k unless nullptr.
 /// @retval 0     success
-/// @retval -1    `curve` is not a valid NURBS (see make_nurbs)
+/// @retval -1    `curve` is not a valid NURBS (see make_nurbs), or its
+///               breaks are not finite, ascending and inside its domain
 /// @retval -2    a parameter is not finite
 /// @retval -199  storage could not be had
 /// On any negative status the outputs are left as they were.
@@ -136,13 +151,22 @@ FILUM_API int nurbs_points(nurbs_curve const& curve, dense1D<double, 8> const& p
 /// curve's knots and breaks and bisected until each interval's estimated
 /// error is within 1e-11 of the length so far times its share of the
 /// interval (1e-9 when the derivatives come from differences, whose own
-/// error is near 1e-10); an interval narrower than 2^-30 of the domain is
-/// not split again, and at most 65536 intervals are refined.
+/// error is near 1e-10), or within 64 units of rounding of the largest
+/// coordinate magnitude evaluated times its share (a curve that barely moves
+/// has a speed of rounding noise); an interval narrower than 2^-30 of the
+/// domain, or than 1024 units in the last place of its parameters, is not
+/// split again, and at most 65536 intervals are refined. The derivatives at
+/// each interval's ends are read too: where the tangent turns back between
+/// neighbouring nodes (the curve stops and reverses, a kink of its speed
+/// that the nodes may straddle unseen), the interval is split until its
+/// whole length is within its allowance.
 /// @retval 0     success
 /// @retval -1    the curve is rejected: dimension not 2 or 3, an interval
-///               that is not finite or empty, knots or breaks out of
-///               order or outside the interval, or its
-///               evaluator failed or wrote a value that is not finite
+///               that is not finite or empty or has an end beyond DBL_MAX / 4
+///               in magnitude (or, without derivatives, is too narrow for the
+///               difference step), knots or breaks out of order or outside
+///               the interval, its evaluator failed or wrote a value that is
+///               not finite, or its length overflows
 /// @retval -199  storage could not be had
 /// On any negative status `length` is left as it was.
 FILUM_API int curve_length(curve_evaluator const& curve, double& length);
@@ -189,7 +213,9 @@ struct parametric_options {
   /// min_size wins over the tolerances.
   double min_size = 0;
   double max_size = DBL_MAX;
-  /// Element count bounds of each piece between corners.
+  /// Element count bounds of each piece between corners. A closed curve
+  /// gets at least 3 elements: with fewer than 3 pieces, each piece at
+  /// least 3 / pieces (rounded up), above nefs_max if need be.
   unsigned nefs_min = 1;
   unsigned nefs_max = 4294967295u;
 };
@@ -228,7 +254,9 @@ struct parametric_mesh {
 /// up again; nodes are slid between neighbours to
 /// share what still strays, and an edge is split at its worst point while
 /// it exceeds the chordal error (unless min_size stops it). Corners are
-/// kept as nodes.
+/// kept as nodes. A piece between corners over which the curve stands
+/// still gets nefs_min elements of no length, their nodes spread evenly
+/// over its parameters.
 /// @param[in]  curve    the curve.
 /// @param[in]  options  the limits.
 /// @param[out] out      replaced on success.
@@ -236,6 +264,7 @@ struct parametric_mesh {
 /// @retval -1    the curve is rejected (see curve_length), or its length is 0
 /// @retval -2    an option is not usable: size, max_size not > 0 (NaN);
 ///               chordal_error, angular_error, min_size negative or NaN;
+///               min_size infinite (no size law places nodes by it);
 ///               nefs_min 0 or above nefs_max
 /// @retval -199  storage could not be had, or the sampling would need more
 ///               than 2^22 samples, or the count more nodes than an unsigned

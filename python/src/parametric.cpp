@@ -94,6 +94,20 @@ std::vector<py::object> arguments(char const* fn, std::vector<char const*> const
   return out;
 }
 
+/// The caller's breaks as an own copy; filum.Error naming `breaks` unless
+/// they are finite, ascending and strictly inside (a, b).
+Reals checked_breaks(py::handle breaks, double a, double b, char const* fn) {
+  if (breaks.is_none()) return Reals();
+  Reals const v = owned(real_vector(breaks, "breaks").value);
+  for (std::size_t k = 0; k < v.size(); ++k)
+    if (!(v[k] > a && v[k] < b) || (k > 0 && !(v[k] > v[k - 1])))
+      raise_error(std::string(fn) +
+                      ": breaks: must be ascending and strictly inside the curve's interval "
+                      "(status -1)",
+                  -1);
+  return v;
+}
+
 py::array_t<double> parameters(double const* t, std::size_t k) {
   py::array_t<double> a(static_cast<py::ssize_t>(k));
   std::memcpy(a.mutable_data(), t, k * sizeof(double));
@@ -102,7 +116,8 @@ py::array_t<double> parameters(double const* t, std::size_t k) {
 
 }  // namespace
 
-PyParametric::PyParametric(py::object f, double t0, double t1, py::object df, bool closed)
+PyParametric::PyParametric(py::object f, double t0, double t1, py::object df, bool closed,
+                           py::handle breaks)
     : f_(std::move(f)), df_(std::move(df)), t0_(t0), t1_(t1), closed_(closed) {
   if (!PyCallable_Check(f_.ptr())) throw py::type_error("Parametric: f must be callable");
   if (!df_.is_none() && !PyCallable_Check(df_.ptr()))
@@ -121,6 +136,12 @@ PyParametric::PyParametric(py::object f, double t0, double t1, py::object df, bo
         "(status -1)",
         -1);
   dim_ = static_cast<int>(a.shape(1));
+  breaks_ = checked_breaks(breaks, t0_, t1_, "Parametric");
+}
+
+std::size_t PyParametric::breaks(double* out, std::size_t capacity) const noexcept {
+  for (std::size_t k = 0; k < breaks_.size() && k < capacity; ++k) out[k] = breaks_[k];
+  return breaks_.size();
 }
 
 bool PyParametric::call(py::object const& fn, char const* name, py::array_t<double> const& t,
@@ -173,7 +194,7 @@ void PyParametric::raise_failure() const {
 
 namespace {
 
-char const* const kParametricDoc = R"(Parametric(f, t0, t1, df=None, closed=False)
+char const* const kParametricDoc = R"(Parametric(f, t0, t1, df=None, closed=False, breaks=None)
 
 A curve C(t) over [t0, t1] given by a vectorised function: ``f(t)`` takes a
 1-D float64 array of k parameters and returns a (k, 2) or (k, 3) array of
@@ -181,7 +202,10 @@ points; ``df(t)``, when given, their first derivatives in the same shape.
 Without ``df`` the derivatives are taken by differences, with the step
 h = 2**-17 (t1 - t0): central, or one-sided of second order within h of an
 end, the points of a batch and of its differences asked in one call of
-``f``. ``closed``: C(t1) is C(t0) and the curve is meshed as a loop.
+``f``. ``closed``: C(t1) is C(t0) and the curve is meshed as a loop. ``breaks``:
+parameters strictly inside (t0, t1), ascending, that the meshers keep as
+nodes (corners, or any place a node must be); they are points of the curve,
+so sizes per point and ``keep`` count them.
 
 ``f`` is called once here (at t0) to learn the dimension, and then by the
 library with many parameters at a time, never once per point: each level of
@@ -195,7 +219,7 @@ returned; a result of the wrong shape or with a value that is not finite
 raises :class:`filum.Error` naming ``f`` or ``df``.
 )";
 
-char const* const kNurbsDoc = R"(Nurbs(degree, knots, control_points, weights=None)
+char const* const kNurbsDoc = R"(Nurbs(degree, knots, control_points, weights=None, breaks=None)
 
 A NURBS curve: degree p >= 1, n control points (an (n, 2) or (n, 3) array)
 with weights (n positive reals, or None for all 1) and n + p + 1
@@ -204,11 +228,12 @@ over [knots[p], knots[n]]; clamped or not, rational or not. It is closed when
 its ends coincide (a periodic curve, its first p control points repeating its
 last p, is closed). Evaluated by de Boor's algorithm on the weighted control
 points. Interior knots repeated p times or more where the tangent turns are
-corners, kept as nodes by the meshers.
+corners, kept as nodes by the meshers; ``breaks`` (parameters strictly inside
+the domain, ascending) are kept as nodes too, a break at a corner once.
 
 Raises filum.Error naming the argument (``degree``, ``knots``,
-``control_points``, ``weights``), checked in that order except that the
-knots are checked after the control points (their count needs n).
+``control_points``, ``weights``, ``breaks``), checked in that order except
+that the knots are checked after the control points (their count needs n).
 )";
 
 }  // namespace
@@ -239,9 +264,10 @@ EvaluatorCall evaluator_call(py::handle curve) {
 void register_parametric(py::module_& m) {
   py::class_<PyParametric>(m, "Parametric", kParametricDoc)
       .def(py::init([](py::args const& args, py::kwargs const& kwargs) {
-        auto const a = arguments("Parametric", {"f", "t0", "t1", "df", "closed"}, 3, args, kwargs);
+        auto const a =
+            arguments("Parametric", {"f", "t0", "t1", "df", "closed", "breaks"}, 3, args, kwargs);
         bool const closed = !a[4].is_none() && py::cast<bool>(a[4]);
-        return new PyParametric(a[0], as_real(a[1], "t0"), as_real(a[2], "t1"), a[3], closed);
+        return new PyParametric(a[0], as_real(a[1], "t0"), as_real(a[2], "t1"), a[3], closed, a[5]);
       }))
       .def_property_readonly("f", &PyParametric::f)
       .def_property_readonly("df", &PyParametric::df)
@@ -249,6 +275,8 @@ void register_parametric(py::module_& m) {
       .def_property_readonly("t1", &PyParametric::t1)
       .def_property_readonly("closed", &PyParametric::closed)
       .def_property_readonly("dim", &PyParametric::dim)
+      .def_property_readonly(
+          "breaks", [](PyParametric const& c) { return to_numpy(owned(c.given_breaks())); })
       .def_property_readonly("calls", &PyParametric::calls,
                              "Calls of f and df made by the library so far.")
       .def(
@@ -265,8 +293,8 @@ void register_parametric(py::module_& m) {
 
   py::class_<PyNurbs>(m, "Nurbs", kNurbsDoc)
       .def(py::init([](py::args const& args, py::kwargs const& kwargs) {
-        auto const a =
-            arguments("Nurbs", {"degree", "knots", "control_points", "weights"}, 3, args, kwargs);
+        auto const a = arguments(
+            "Nurbs", {"degree", "knots", "control_points", "weights", "breaks"}, 3, args, kwargs);
         py::handle const degree = a[0], knots = a[1], control_points = a[2], weights = a[3];
         int const p = static_cast<int>(as_real(degree, "degree"));
         if (as_real(degree, "degree") != p)
@@ -280,6 +308,14 @@ void register_parametric(py::module_& m) {
         if (s != 0) {
           delete out;
           check(s, kNurbs);
+        }
+        try {
+          std::size_t const n = out->curve.weighted_points.cols();
+          out->curve.breaks = checked_breaks(a[4], out->curve.knots[static_cast<std::size_t>(p)],
+                                             out->curve.knots[n], "Nurbs");
+        } catch (...) {
+          delete out;
+          throw;
         }
         out->knots = U.owner;
         out->control_points = P.owner;
@@ -296,6 +332,8 @@ void register_parametric(py::module_& m) {
                                return c.weights.size() == 0 ? py::object(py::none())
                                                             : py::object(c.weights);
                              })
+      .def_property_readonly("breaks",
+                             [](PyNurbs const& c) { return to_numpy(owned(c.curve.breaks)); })
       .def_property_readonly("domain",
                              [](PyNurbs const& c) {
                                std::size_t const n = c.curve.weighted_points.cols();

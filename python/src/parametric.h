@@ -18,7 +18,9 @@ namespace filum_python {
 /// filum.Parametric: C(t) from f (and df) over [t0, t1].
 class PyParametric final : public tavix::filum::curve_evaluator {
  public:
-  PyParametric(py::object f, double t0, double t1, py::object df, bool closed);
+  /// `breaks`: None or the parameters kept as nodes (filum.Error naming it
+  /// unless ascending and strictly inside (t0, t1)).
+  PyParametric(py::object f, double t0, double t1, py::object df, bool closed, py::handle breaks);
 
   int dim() const noexcept override { return dim_; }
   double first() const noexcept override { return t0_; }
@@ -27,6 +29,7 @@ class PyParametric final : public tavix::filum::curve_evaluator {
   bool has_derivatives() const noexcept override { return !df_.is_none(); }
   int evaluate(double const* t, std::size_t k, double* points,
                double* derivatives) const noexcept override;
+  std::size_t breaks(double* out, std::size_t capacity) const noexcept override;
 
   /// Forgets a failure of an earlier call; called before each library call.
   void reset() const;
@@ -39,6 +42,7 @@ class PyParametric final : public tavix::filum::curve_evaluator {
   py::object df() const { return df_; }
   double t0() const { return t0_; }
   double t1() const { return t1_; }
+  Reals const& given_breaks() const { return breaks_; }
   /// Calls of f and df made so far.
   std::size_t calls() const { return calls_; }
 
@@ -52,6 +56,7 @@ class PyParametric final : public tavix::filum::curve_evaluator {
   double t0_, t1_;
   bool closed_;
   int dim_ = 0;
+  Reals breaks_;
   mutable std::size_t calls_ = 0;
   mutable std::shared_ptr<py::error_already_set> raised_;
   mutable std::string rejected_;  // why a result was refused, naming f or df

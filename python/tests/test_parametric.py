@@ -166,3 +166,25 @@ def test_a_corner_of_a_nurbs_is_a_node_and_sizes_per_point_apply():
     assert 1.0 in m.params.tolist()
     m2 = filum.mesh(kink, [0.1, 0.5, 0.1])
     assert m2.report.elements > m.report.elements
+
+
+def test_breaks_given_by_the_caller_are_nodes():
+    kink = filum.Nurbs(1, [0, 0, 1, 2, 2], [[0, 0], [1, 0], [1, 1]], breaks=[0.25, 1.0, 1.5])
+    np.testing.assert_array_equal(kink.breaks, [0.25, 1.0, 1.5])
+    m = filum.mesh(kink, 0.3)
+    for t in (0.25, 1.0, 1.5):
+        assert m.params.tolist().count(t) == 1  # the corner at 1 once
+    c = filum.Parametric(sine, 0, 10, breaks=np.array([1.0, math.pi, 7.25]))
+    m = filum.mesh(c, 0.7)
+    for t in (1.0, math.pi, 7.25):
+        assert m.params.tolist().count(t) == 1
+    np.testing.assert_allclose(m.points[:, 1], np.sin(m.points[:, 0]), atol=1e-12)
+    assert filum.Parametric(sine, 0, 10).breaks.size == 0
+
+
+@pytest.mark.parametrize("breaks", [[0.0], [10.0], [3.0, 2.0], [2.0, 2.0], [math.nan]])
+def test_breaks_outside_the_interval_or_out_of_order_are_named(breaks):
+    with pytest.raises(filum.Error, match="breaks"):
+        filum.Parametric(sine, 0, 10, breaks=breaks)
+    with pytest.raises(filum.Error, match="breaks"):
+        filum.Nurbs(1, [0, 0, 5, 10, 10], [[0, 0], [1, 0], [1, 1]], breaks=breaks)

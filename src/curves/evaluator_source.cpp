@@ -113,7 +113,10 @@ int evaluator_source::tangents(double const* t, std::size_t k, bool from_left, d
   std::size_t const d = static_cast<std::size_t>(dim());
   dense1D<double, 8> tt(k), pts(k * d);
   if (!out.resize(d, k) || (k > 0 && (tt.empty() || pts.empty()))) return -199;
-  for (std::size_t j = 0; j < k; ++j) tt[j] = from_left ? std::nextafter(t[j], -HUGE_VAL) : t[j];
+  // The left side of the interval's start is the start itself: the
+  // evaluator is asked for parameters within the interval only.
+  for (std::size_t j = 0; j < k; ++j)
+    tt[j] = from_left ? std::max(ev_.first(), std::nextafter(t[j], -HUGE_VAL)) : t[j];
   if (speeds != nullptr && !speeds->resize(k)) return -199;
   int const s = ev_.points_and_derivatives(tt.data(), k, pts.data(), out.data());
   if (s != 0) return s;

@@ -3,6 +3,7 @@
 #include "nurbs/detail/arc_length.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -29,25 +30,61 @@ constexpr double kWg[4] = {0.129484966168869693270611432679082, 0.27970539148927
                            0.381830050505118944950369775488975,
                            0.417959183673469387755102040816327};
 constexpr std::size_t kNodes = 15;
+// Parameters evaluated per interval: its start, the rule's nodes, its end.
+constexpr std::size_t kSamples = kNodes + 2;
 
-/// Node q (0 .. 14) of the rule on [lo, hi].
+/// Node q (0 .. 14) of the rule on [lo, hi], kept inside it: on an
+/// interval a few units in the last place wide the rounded centre may sit
+/// on an end.
 double node(double lo, double hi, std::size_t q) {
   double const c = 0.5 * (lo + hi);
   double const r = 0.5 * (hi - lo);
-  if (q < 7) return c - r * kXgk[q];
+  if (q < 7) return std::max(lo, c - r * kXgk[q]);
   if (q == 7) return c;
-  return c + r * kXgk[14 - q];
+  return std::min(hi, c + r * kXgk[14 - q]);
 }
 
+/// |d| without overflow of the squares: a steep curve's finite derivative
+/// components may square past DBL_MAX.
 double speed(double const* d, int dim) {
-  double s = 0;
-  for (int i = 0; i < dim; ++i) s += d[i] * d[i];
-  return std::sqrt(s);
+  return dim == 3 ? std::hypot(d[0], d[1], d[2]) : std::hypot(d[0], d[1]);
+}
+
+/// Largest coordinate magnitude among n values.
+double largest_magnitude(double const* v, std::size_t n) {
+  double m = 0;
+  for (std::size_t i = 0; i < n; ++i) m = std::max(m, std::fabs(v[i]));
+  return m;
 }
 
 struct Rule {
   double kronrod, gauss;
 };
+
+/// True when the tangent turns back between two neighbours among the k
+/// derivatives `d` (dim values each): the curve stops and reverses there,
+/// its speed has a kink that the rules' nodes may straddle unseen (a
+/// reversal between an end and the outermost node hides a whole stretch).
+bool reverses(double const* d, std::size_t k, int dim) {
+  std::size_t const n = static_cast<std::size_t>(dim);
+  for (std::size_t j = 0; j + 1 < k; ++j) {
+    double dot = 0;
+    for (std::size_t i = 0; i < n; ++i) dot += d[n * j + i] * d[n * (j + 1) + i];
+    if (dot < 0) return true;
+  }
+  return false;
+}
+
+/// True when the speed steps between an interval's end and its outermost
+/// node (`v` the speeds at the end, that node and the next one in) by more
+/// than twice the step to the next node, which is five times as far away,
+/// and that step over the `gap` could hide more than `allowed`: a kink of
+/// the speed there (the curve stops, or starts) that no node of the rules
+/// sees.
+bool hidden_step(double const* v, double gap, double allowed) {
+  double const step = std::fabs(v[0] - v[1]);
+  return step > 2 * std::fabs(v[1] - v[2]) && step * gap > allowed;
+}
 
 /// Both rules on [lo, hi] from the speeds at its 15 nodes.
 Rule integrate(double lo, double hi, double const* v) {
@@ -97,32 +134,54 @@ int piece_lengths(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts
   double const tolerance =
       curve.curve().has_derivatives() ? kLengthTolerance : kDifferencedLengthTolerance;
   double accepted = 0;
+  // The curve's coordinates are known to their rounding only, so a length
+  // below a few units of it is noise: a point's derivatives are rounding,
+  // not zero, and no bisection meets an error relative to such a length.
+  double extent = 0;
   std::size_t refined = pieces;
   while (!lo.empty()) {
     std::size_t const k = lo.size();
-    if (!t.resize(k * kNodes) || !pts.resize(k * kNodes * dim) || !der.resize(k * kNodes * dim) ||
-        !speeds.resize(k * kNodes))
+    if (!t.resize(k * kSamples) || !pts.resize(k * kSamples * dim) ||
+        !der.resize(k * kSamples * dim) || !speeds.resize(k * kSamples))
       return status::out_of_memory;
-    for (std::size_t i = 0; i < k; ++i)
-      for (std::size_t q = 0; q < kNodes; ++q) t[i * kNodes + q] = node(lo[i], hi[i], q);
-    int const s = curve.points_and_derivatives(t.data(), k * kNodes, pts.data(), der.data());
+    for (std::size_t i = 0; i < k; ++i) {
+      double* ti = t.data() + i * kSamples;
+      ti[0] = lo[i];
+      for (std::size_t q = 0; q < kNodes; ++q) ti[1 + q] = node(lo[i], hi[i], q);
+      ti[kSamples - 1] = hi[i];
+    }
+    int const s = curve.points_and_derivatives(t.data(), k * kSamples, pts.data(), der.data());
     if (s != status::ok) return s;
-    for (std::size_t j = 0; j < k * kNodes; ++j)
+    for (std::size_t j = 0; j < k * kSamples; ++j)
       speeds[j] = speed(der.data() + static_cast<std::size_t>(dim) * j, dim);
+    extent = std::max(extent, largest_magnitude(pts.data(), pts.size()));
+    double const floor = kLengthRounding * extent;
 
     double estimate = accepted;
     for (std::size_t i = 0; i < k; ++i)
-      estimate += integrate(lo[i], hi[i], speeds.data() + i * kNodes).kronrod;
+      estimate += integrate(lo[i], hi[i], speeds.data() + i * kSamples + 1).kronrod;
     next_lo.clear();
     next_hi.clear();
     next_piece.clear();
     bool const may_split = refined < kMaxQuadratureIntervals;
     for (std::size_t i = 0; i < k; ++i) {
-      Rule const r = integrate(lo[i], hi[i], speeds.data() + i * kNodes);
+      Rule const r = integrate(lo[i], hi[i], speeds.data() + i * kSamples + 1);
       double const width = hi[i] - lo[i];
-      double const allowed = tolerance * estimate * (width / domain);
-      bool const narrow = width <= kNarrowestQuadrature * domain;
-      if (error_estimate(r) <= allowed || narrow || !may_split) {
+      double const allowed = std::max(tolerance * estimate, floor) * (width / domain);
+      double const place = std::max(std::fabs(lo[i]), std::fabs(hi[i]));
+      bool const narrow =
+          width <= kNarrowestQuadrature * domain || width <= kResolvedPlaces * DBL_EPSILON * place;
+      // Across a reversal only an interval whose whole length is within
+      // the allowance is kept as it is.
+      bool const turns_back =
+          reverses(der.data() + i * kSamples * static_cast<std::size_t>(dim), kSamples, dim) &&
+          r.kronrod > allowed;
+      double const* v = speeds.data() + i * kSamples;
+      double const gap = 0.5 * width * (1 - kXgk[0]);
+      double const back[3] = {v[kSamples - 1], v[kSamples - 2], v[kSamples - 3]};
+      bool const stepped = hidden_step(v, gap, allowed) || hidden_step(back, gap, allowed);
+      bool const trusted = error_estimate(r) <= allowed && !turns_back && !stepped;
+      if (trusted || narrow || !may_split) {
         lengths[piece[i]] += r.kronrod;
         accepted += r.kronrod;
         continue;
@@ -137,6 +196,9 @@ int piece_lengths(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts
     std::swap(hi, next_hi);
     std::swap(piece, next_piece);
   }
+  // Finite speeds over a finite interval may still sum past DBL_MAX: such a
+  // curve has no length to mesh by.
+  if (!std::isfinite(accepted)) return status::bad_argument(1);
   return status::ok;
 }
 

@@ -11,8 +11,12 @@ namespace tavix::filum::detail {
 
 CurveEvaluation::CurveEvaluation(curve_evaluator const& curve) noexcept
     : curve_(curve), dim_(curve.dim()), a_(curve.first()), b_(curve.last()) {
+  // Midpoints (a + b) / 2 and the ends' sums must not overflow, and a curve
+  // without derivatives needs a difference step that moves the ends.
+  double const h = kDifferenceStep * (b_ - a_);
   usable_ = (dim_ == 2 || dim_ == 3) && std::isfinite(a_) && std::isfinite(b_) && a_ < b_ &&
-            std::isfinite(b_ - a_);
+            std::fabs(a_) <= kLargestParameter && std::fabs(b_) <= kLargestParameter &&
+            (curve.has_derivatives() || (a_ + h > a_ && b_ - h < b_));
 }
 
 int CurveEvaluation::call(double const* t, std::size_t k, double* points,
@@ -75,6 +79,8 @@ int CurveEvaluation::points_and_derivatives(double const* t, std::size_t k, doub
       } else {
         d = (p2[i] - p1[i]) / (2 * h);
       }
+      // Differences of finite points may still overflow over a short step.
+      if (!std::isfinite(d)) return status::bad_argument(1);
       derivatives[dim * j + i] = d;
     }
   }

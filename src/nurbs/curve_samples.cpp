@@ -103,7 +103,10 @@ int sample_curve(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts,
         next_open[w++] = 0;
         continue;
       }
-      bool const narrow = t[i + 1] - t[i] <= kNarrowestSample * domain;
+      // Narrow also when its midpoint rounds onto an end: a few units in
+      // the last place wide, the interval cannot be split any further.
+      bool const narrow =
+          t[i + 1] - t[i] <= kNarrowestSample * domain || !(tm[j] > t[i] && tm[j] < t[i + 1]);
       bool const fits = narrow || interval_fits(P.col(i), pm.col(j), P.col(i + 1), dim, limits);
       next_open[w] = fits ? 0 : 1;
       ++w;

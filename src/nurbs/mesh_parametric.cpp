@@ -3,7 +3,6 @@
 #include <filum_parametric.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -62,12 +61,14 @@ constexpr int kBalanceSteps = 2;
 constexpr int kInversionSteps = 8;
 constexpr double kInversionStep = 1e-8;
 constexpr double kFinerGain = 2;
+/// The fewest elements of a closed curve's mesh.
+constexpr std::size_t kLeastLoopElements = 3;
 
 bool options_usable(parametric_options const& o) {
   auto non_negative = [](double x) { return x >= 0; };  // false for NaN
   return o.size > 0 && o.max_size > 0 && non_negative(o.chordal_error) &&
-         non_negative(o.angular_error) && non_negative(o.min_size) && o.nefs_min >= 1 &&
-         o.nefs_min <= o.nefs_max;
+         non_negative(o.angular_error) && non_negative(o.min_size) && std::isfinite(o.min_size) &&
+         o.nefs_min >= 1 && o.nefs_min <= o.nefs_max;
 }
 
 SampleLimits sample_limits(parametric_options const& o) {
@@ -100,6 +101,17 @@ double sample_size(double k, parametric_options const& o, double cap) {
 /// when `with_end`).
 int place_piece(CurveSamples const& S, params_t const& s, params_t& h, std::size_t i0,
                 std::size_t i1, parametric_options const& o, bool with_end, params_t& node_t) {
+  if (!(s[i1] > s[i0])) {
+    // The curve stands still over the piece (a stretch between corners
+    // where it does not move): its nefs_min elements have no length, and
+    // their nodes are spread over its parameters, which must increase.
+    double const ta = S.t[i0], tb = S.t[i1];
+    if (!node_t.reserve(node_t.size() + o.nefs_min)) return status::out_of_memory;
+    for (unsigned k = 1; k < o.nefs_min; ++k)
+      (void)node_t.push_back(ta + (tb - ta) * k / o.nefs_min);
+    if (with_end) (void)node_t.push_back(tb);
+    return status::ok;
+  }
   std::size_t const n = i1 - i0 + 1;
   dense2D<double> line(2, n, 0.0);
   dense1D<unsigned, 8> idx(n);
@@ -580,6 +592,14 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
                         parametric_options const& options, bool closed, parametric_mesh& out) {
   parametric_options o = options;
   o.chordal_error *= kMeasuredShare;
+  // A loop of one or two edges has no area and doubles back on itself: a
+  // closed curve gets at least 3 elements, shared by its pieces.
+  std::size_t const pieces = ends.size() - 1;
+  if (closed && pieces < kLeastLoopElements) {
+    unsigned const least = static_cast<unsigned>((kLeastLoopElements + pieces - 1) / pieces);
+    o.nefs_min = std::max(o.nefs_min, least);
+    o.nefs_max = std::max(o.nefs_max, o.nefs_min);
+  }
   std::size_t const M = S.t.size();
   int s = status::ok;
   params_t h;

@@ -69,6 +69,7 @@ bool nurbs_is_valid(nurbs_curve const& curve) {
     if (!std::isfinite(curve.knots[i])) return false;
     if (i > 0) {
       if (curve.knots[i] < curve.knots[i - 1]) return false;
+      if (!resolvable_gap(curve.knots[i - 1], curve.knots[i])) return false;
       run = curve.knots[i] == curve.knots[i - 1] ? run + 1 : 1;
       if (run > static_cast<std::size_t>(p) + 1) return false;
     }
@@ -79,6 +80,11 @@ bool nurbs_is_valid(nurbs_curve const& curve) {
     if (!(w > 0) || !std::isfinite(w)) return false;
     for (int i = 0; i < curve.dim; ++i)
       if (!std::isfinite(W(static_cast<std::size_t>(i), j))) return false;
+  }
+  double const a = curve.knots[static_cast<std::size_t>(p)], b = curve.knots[n];
+  for (std::size_t k = 0; k < curve.breaks.size(); ++k) {
+    double const t = curve.breaks[k];
+    if (!(t > a && t < b) || (k > 0 && !(t > curve.breaks[k - 1]))) return false;
   }
   return true;
 }
@@ -159,6 +165,8 @@ void for_each_inner_knot(NurbsView const& c, Visit&& visit) {
 int NurbsCurveAdaptor::init(nurbs_curve const& curve) noexcept {
   if (!nurbs_is_valid(curve)) return status::bad_argument(1);
   c_ = view_of(curve);
+  given_breaks_ = curve.breaks.data();
+  given_break_count_ = curve.breaks.size();
   std::size_t const p = static_cast<std::size_t>(c_.degree);
   if (!work_.resize(de_boor_work_size(c_.degree, c_.dim)) ||
       !reciprocals_.resize((c_.n + p + 1) * p))
@@ -236,14 +244,22 @@ std::size_t NurbsCurveAdaptor::knots(double* out, std::size_t capacity) const no
 }
 
 std::size_t NurbsCurveAdaptor::breaks(double* out, std::size_t capacity) const noexcept {
-  std::size_t count = 0;
+  // The corners and the caller's breaks, both ascending, merged; a break
+  // the caller gives at a corner is listed once.
+  std::size_t count = 0, given = 0;
+  auto put = [&](double u) {
+    if (count < capacity) out[count] = u;
+    ++count;
+  };
   for_each_inner_knot(c_, [&](double u, std::size_t m) {
     if (m < static_cast<std::size_t>(c_.degree)) return true;  // C1 or smoother
     if (!tangents_differ(sides_at(c_, u, work_.data()), c_.dim)) return true;
-    if (count < capacity) out[count] = u;
-    ++count;
+    while (given < given_break_count_ && given_breaks_[given] < u) put(given_breaks_[given++]);
+    if (given < given_break_count_ && given_breaks_[given] == u) ++given;
+    put(u);
     return true;
   });
+  while (given < given_break_count_) put(given_breaks_[given++]);
   return count;
 }
 
@@ -265,6 +281,7 @@ bool knots_usable(dense1D<double, 8> const& knots, int p, std::size_t n) {
     if (!std::isfinite(knots[i])) return false;
     if (i == 0) continue;
     if (knots[i] < knots[i - 1]) return false;
+    if (!detail::resolvable_gap(knots[i - 1], knots[i])) return false;
     run = knots[i] == knots[i - 1] ? run + 1 : 1;
     if (run > static_cast<std::size_t>(p) + 1) return false;
   }

@@ -312,3 +312,43 @@ TEST(EvaluatorSource, RejectsBadCurvesAndWritesNothing) {
             tavix::filum::curve_option_status(8));
   EXPECT_TRUE(pos_kept.unchanged());
 }
+
+// The evaluator is asked for parameters within its interval only: the
+// tangent on the left of the start, the quadrature's nodes on narrow
+// intervals and the difference scheme all stay inside, whatever the
+// interval's place on the number line.
+TEST(EvaluatorSource, AsksOnlyForParametersInsideTheInterval) {
+  struct Row {
+    char const* name;
+    double t0, t1;
+    bool derivatives;
+  };
+  Row const rows[] = {
+      {"from 0", 0, 2, true},
+      {"from 1", 1, 3, true},
+      {"narrow, far from 0", 1, 1 + 1e-9, true},
+      {"without derivatives", -3, -1, false},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    double lowest = HUGE_VAL, highest = -HUGE_VAL;
+    double const w = 3 / (row.t1 - row.t0);
+    CurveFn const f = [&](double t) {
+      lowest = std::min(lowest, t);
+      highest = std::max(highest, t);
+      double const s = w * (t - row.t0);
+      return Point{std::cos(s), std::sin(s)};
+    };
+    CurveFn const df = [w, t0 = row.t0](double t) {
+      double const s = w * (t - t0);
+      return Point{-w * std::sin(s), w * std::cos(s)};
+    };
+    LambdaCurve const c(2, row.t0, row.t1, f, row.derivatives ? df : CurveFn());
+    curve_options o;
+    o.chordal_error = 1e-3;
+    Meshed const r = mesh(c, 2, o);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_GE(lowest, row.t0);
+    EXPECT_LE(highest, row.t1);
+  }
+}

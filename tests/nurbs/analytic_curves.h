@@ -16,7 +16,8 @@ namespace filum_test {
 using Point = std::vector<double>;
 using CurveFn = std::function<Point(double)>;
 
-/// A caller's curve from two lambdas (point, derivative); counts its calls.
+/// A caller's curve from two lambdas (point, derivative); counts its calls
+/// and the parameters they asked for.
 class LambdaCurve : public tavix::filum::curve_evaluator {
  public:
   LambdaCurve(int dim, double t0, double t1, CurveFn f, CurveFn df, bool closed = false)
@@ -28,6 +29,7 @@ class LambdaCurve : public tavix::filum::curve_evaluator {
   bool has_derivatives() const noexcept override { return static_cast<bool>(df_); }
   int evaluate(double const* t, std::size_t k, double* p, double* d) const noexcept override {
     ++calls;
+    parameters += k;
     for (std::size_t j = 0; j < k; ++j) {
       Point const x = f_(t[j]);
       for (int i = 0; i < dim_; ++i) p[dim_ * j + i] = x[i];
@@ -40,6 +42,8 @@ class LambdaCurve : public tavix::filum::curve_evaluator {
   }
   Point at(double t) const { return f_(t); }
   mutable std::size_t calls = 0;
+  /// Parameters evaluated over all calls.
+  mutable std::size_t parameters = 0;
 
  private:
   int dim_;

@@ -298,6 +298,8 @@ TEST(MeshParametric, RejectsBadCurvesAndOptionsAndWritesNothing) {
       {"negative chordal", [](parametric_options& o) { o.chordal_error = -1e-3; }, -2},
       {"NaN angular", [](parametric_options& o) { o.angular_error = std::nan(""); }, -2},
       {"negative min size", [](parametric_options& o) { o.min_size = -1; }, -2},
+      // No size law places nodes by infinite sizes: they all fell on the start.
+      {"infinite min size", [](parametric_options& o) { o.min_size = HUGE_VAL; }, -2},
       {"max size 0", [](parametric_options& o) { o.max_size = 0; }, -2},
       {"nefs_min 0", [](parametric_options& o) { o.nefs_min = 0; }, -2},
       {"nefs_min above nefs_max", [](parametric_options& o) { o.nefs_min = 9, o.nefs_max = 8; },
@@ -391,4 +393,94 @@ TEST(MeshParametric, TolerancesHoldOnGeneratedHardCurves) {
           check_mesh(filum_test::point_function(*curve), m, curve->first(), curve->last());
       EXPECT_LE(dev, tol * (1 + 1e-9));
     }
+}
+
+// Breaks the caller gives to a NURBS are nodes of both meshers, merged with
+// its corners (a break at a corner is one node); breaks that are not
+// ascending, finite and inside the domain make the curve invalid for every
+// call, which then writes nothing.
+TEST(MeshParametric, CallerBreaksAreNodesOnceEach) {
+  // A quadratic with a corner at 0.5 (a double knot where the tangent turns).
+  nurbs_curve c =
+      make_nurbs_curve(2, {0, 0, 0, 0.5, 0.5, 1, 1, 1}, 2, {0, 0, 1, 1, 2, 0, 3, 1, 4, 0});
+  double const given[3] = {0.25, 0.5, 0.8};
+  c.breaks = dense1D<double, 8>(3);
+  for (int k = 0; k < 3; ++k) c.breaks[k] = given[k];
+  auto count_of = [](dense1D<double, 8> const& params, double t) {
+    return std::count(params.begin(), params.end(), t);
+  };
+  parametric_options o;
+  o.size = 0.3;
+  parametric_mesh out;
+  ASSERT_EQ(mesh_parametric(c, o, out), 0);
+  tavix::filum::curve_options co;
+  co.size = 0.3;
+  dense2D<double> pos(2, 0);
+  tavix::filum::curve_mesh m;
+  ASSERT_EQ(tavix::filum::mesh_curve(pos, c, co, m), 0);
+  for (double t : given) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(count_of(out.params, t), 1);
+    EXPECT_EQ(count_of(m.params, t), 1);
+  }
+
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    char const* name;
+    std::vector<double> breaks;
+  };
+  Row const rows[] = {
+      {"descending", {0.6, 0.3}}, {"repeated", {0.3, 0.3}}, {"at the start", {0}},
+      {"beyond the end", {1.5}},  {"NaN", {nan}},
+  };
+  filum_test::Snapshot<dense2D<double>> points(out.points);
+  filum_test::Snapshot<dense2D<double>> positions(pos);
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    c.breaks = dense1D<double, 8>(row.breaks.size());
+    for (std::size_t k = 0; k < row.breaks.size(); ++k) c.breaks[k] = row.breaks[k];
+    EXPECT_EQ(mesh_parametric(c, o, out), -1);
+    EXPECT_EQ(tavix::filum::mesh_curve(pos, c, co, m), -2);
+    double L = -1;
+    EXPECT_EQ(tavix::filum::curve_length(c, L), -1);
+    dense2D<double> P;
+    EXPECT_EQ(tavix::filum::nurbs_points(c, dense1D<double, 8>(1, 0.5), P, nullptr), -1);
+    EXPECT_TRUE(points.unchanged());
+    EXPECT_TRUE(positions.unchanged());
+  }
+}
+
+// A loop of one or two edges doubles back on itself: a closed curve gets at
+// least 3 elements under any options, shared by its pieces.
+TEST(MeshParametric, AClosedCurveGetsAtLeastThreeElements) {
+  nurbs_curve c = filum_test::nurbs_circle(1);
+  parametric_options o;
+  parametric_mesh out;
+  ASSERT_EQ(mesh_parametric(c, o, out), 0);
+  EXPECT_EQ(out.elements, 3u);
+  EXPECT_EQ(out.points.cols(), 3u);
+  o.size = 1e3;
+  o.nefs_max = 1;
+  ASSERT_EQ(mesh_parametric(filum_test::circle_curve(2), o, out), 0);
+  EXPECT_EQ(out.elements, 3u);
+  // One break: two pieces of two elements each.
+  c.breaks = dense1D<double, 8>(1, 0.5);
+  ASSERT_EQ(mesh_parametric(c, parametric_options(), out), 0);
+  EXPECT_EQ(out.elements, 4u);
+  EXPECT_EQ(std::count(out.params.begin(), out.params.end(), 0.5), 1);
+}
+
+// Parameters increase across a stretch where the curve stands still between
+// corners: its elements have no length, and its nodes spread over it.
+TEST(MeshParametric, ParametersIncreaseWhereTheCurveStandsStill) {
+  nurbs_curve const still =
+      make_nurbs_curve(1, {0, 0, 1, 2, 3, 4, 4}, 2, {0, 0, 1, 0, 1, 0, 1, 0, 2, 1});
+  parametric_options o;
+  o.nefs_min = 4;
+  parametric_mesh out;
+  ASSERT_EQ(mesh_parametric(still, o, out), 0);
+  ASSERT_GE(out.params.size(), 2u);
+  for (std::size_t j = 1; j < out.params.size(); ++j) EXPECT_LT(out.params[j - 1], out.params[j]);
+  EXPECT_EQ(out.params[0], 0);
+  EXPECT_EQ(out.params[out.params.size() - 1], 4);
 }

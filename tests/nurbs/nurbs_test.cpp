@@ -1,6 +1,7 @@
 #include <filum_parametric.h>
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -228,6 +229,14 @@ TEST(nurbs_curve, RejectsEachBadArgumentAndLeavesTheCurveAsItWas) {
       {"multiplicity above p + 1", 2, {0, 0, 0, 0, 1, 1, 1}, pts, 2, {}, -2},
       {"empty domain", 2, {0, 0, 0, 0, 0, 1, 1}, pts, 2, {}, -2},
       {"curve jumps at a full knot", 1, {0, 0, 1, 1, 2, 2}, pts, 2, {}, -2},
+      // De Boor's ratios over such a gap are infinite and the points NaN.
+      {"knots a few subnormals apart",
+       2,
+       {0, 0, 0, 2 * DBL_TRUE_MIN, 4 * DBL_TRUE_MIN, 4 * DBL_TRUE_MIN, 4 * DBL_TRUE_MIN},
+       pts,
+       2,
+       {},
+       -2},
       {"weights count", 2, U, pts, 2, {1, 1, 1}, -4},
       {"zero weight", 2, U, pts, 2, {1, 0, 1, 1}, -4},
       {"negative weight", 2, U, pts, 2, {1, -1, 1, 1}, -4},

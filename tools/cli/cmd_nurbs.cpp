@@ -7,26 +7,21 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "json_fault.h"
+#include "nurbs_reader.h"
 #include "run.h"
 #include "text_format.h"
 
 namespace filum_cli {
 namespace {
 
-using json = nlohmann::json;
-
 // Points drawn along the curve in the picture, per knot span and at least.
 constexpr std::size_t kPicturePoints = 400;
 
-struct NurbsInput {
+/// The curve of a file, with the file's name for the messages.
+struct NurbsInput : filum_tool::NurbsInput {
   std::string path;
-  int degree = 0;
-  tavix::dense1D<double, 8> knots, weights;
-  tavix::dense2D<double> control_points;
 };
 
 bool read_text(std::string const& path, std::string& text, std::string& error) {
@@ -45,75 +40,10 @@ bool read_text(std::string const& path, std::string& text, std::string& error) {
   return true;
 }
 
-/// A JSON array of numbers into `out`; false with a message naming the member.
-bool numbers(json const& a, std::string const& where, tavix::dense1D<double, 8>& out,
-             std::string& error) {
-  if (!a.is_array()) {
-    error = where + ": expected an array of numbers";
-    return false;
-  }
-  out = tavix::dense1D<double, 8>(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!a[i].is_number()) {
-      error = where + "[" + std::to_string(i) + "]: expected a number";
-      return false;
-    }
-    out[i] = a[i].get<double>();
-  }
-  return true;
-}
-
-/// {"degree": p, "knots": [...], "control_points": [[x, y(, z)], ...],
-/// "weights": [...] (optional)}.
 bool load_nurbs(std::string const& path, NurbsInput& in, std::string& error) {
   in.path = path;
   std::string text;
-  if (!read_text(path, text, error)) return false;
-  json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    // Parse again for the position of the fault, without exceptions.
-    filum_tool::json_fault where;
-    json::sax_parse(text, &where, json::input_format_t::json, true, true);
-    error = path + ": not valid JSON: " + where.message;
-    return false;
-  }
-  if (!doc.is_object()) {
-    error = path + ": expected an object with degree, knots, control_points and weights";
-    return false;
-  }
-  for (char const* member : {"degree", "knots", "control_points"})
-    if (!doc.contains(member)) {
-      error = path + ": missing member \"" + member + "\"";
-      return false;
-    }
-  json const& p = doc["degree"];
-  if (!p.is_number_integer()) {
-    error = path + ": degree: expected an integer";
-    return false;
-  }
-  in.degree = p.get<int>();
-  if (!numbers(doc["knots"], path + ": knots", in.knots, error)) return false;
-  json const& cp = doc["control_points"];
-  if (!cp.is_array() || cp.empty() || !cp[0].is_array()) {
-    error = path + ": control_points: expected an array of points [x, y] or [x, y, z]";
-    return false;
-  }
-  std::size_t const dim = cp[0].size();
-  in.control_points = tavix::dense2D<double>(dim, cp.size());
-  for (std::size_t j = 0; j < cp.size(); ++j) {
-    tavix::dense1D<double, 8> point;
-    std::string const where = path + ": control_points[" + std::to_string(j) + "]";
-    if (!numbers(cp[j], where, point, error)) return false;
-    if (point.size() != dim) {
-      error = where + ": expected " + std::to_string(dim) + " coordinates, as the first point";
-      return false;
-    }
-    for (std::size_t i = 0; i < dim; ++i) in.control_points(i, j) = point[i];
-  }
-  if (doc.contains("weights") && !doc["weights"].is_null() &&
-      !numbers(doc["weights"], path + ": weights", in.weights, error))
-    return false;
-  return true;
+  return read_text(path, text, error) && filum_tool::read_nurbs(text, path, in, error);
 }
 
 std::string explain_nurbs(int status, NurbsInput const& in) {
@@ -135,6 +65,22 @@ std::string explain_nurbs(int status, NurbsInput const& in) {
     default:
       return "storage could not be had";
   }
+}
+
+/// The file's breaks on `curve`; false with a message naming them when they
+/// are not ascending and strictly inside the curve's domain (a curve the
+/// library then refuses to evaluate).
+bool set_breaks(NurbsInput const& in, tavix::filum::nurbs_curve& curve, std::string& error) {
+  if (in.breaks.empty()) return true;
+  curve.breaks = in.breaks;
+  tavix::dense2D<double> unused;
+  if (tavix::filum::nurbs_points(curve, tavix::dense1D<double, 8>(), unused, nullptr) == 0)
+    return true;
+  std::size_t const p = static_cast<std::size_t>(curve.degree);
+  std::size_t const n = curve.weighted_points.cols();
+  error = in.path + ": breaks: need ascending parameters strictly inside the domain (" +
+          filum_tool::exact(curve.knots[p]) + ", " + filum_tool::exact(curve.knots[n]) + ")";
+  return false;
 }
 
 std::string explain_mesh(int status, NurbsInput const& in, Arguments const& args) {
@@ -165,6 +111,7 @@ int run_nurbs(Command const& command, Arguments const& args) {
   tavix::filum::nurbs_curve curve;
   int status = tavix::filum::make_nurbs(in.degree, in.knots, in.control_points, in.weights, curve);
   if (status != 0) return fail(name, explain_nurbs(status, in));
+  if (!set_breaks(in, curve, error)) return fail(name, error);
 
   double length = 0;
   (void)tavix::filum::curve_length(curve, length);
@@ -225,9 +172,11 @@ Command nurbs_command() {
           "     \"control_points\": [[0, 0], [1, 1], [2, 0]], \"weights\": [1, 0.7, 1]}\n"
           "(weights optional; 2D or 3D points; clamped or not). A curve whose ends meet is\n"
           "meshed closed with one seam node; the corners of knots repeated degree times\n"
-          "or more are kept as nodes. Give --size, --chordal-error (a tolerance verified\n"
-          "on every edge against the curve) or --angular-error. Every run reports what the\n"
-          "mesh achieved, as 'filum spline' does.\n",
+          "or more are kept as nodes, and so are the parameters of an optional\n"
+          "\"breaks\": [...] (ascending, strictly inside the curve's domain). Give --size,\n"
+          "--chordal-error (a tolerance verified on every edge against the curve) or\n"
+          "--angular-error. Every run reports what the mesh achieved, as 'filum spline'\n"
+          "does.\n",
           join_options({count_options(), options, limit_options(), output_options()})};
 }
 

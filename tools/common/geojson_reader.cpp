@@ -19,35 +19,6 @@ namespace {
 
 using json = nlohmann::json;
 
-// "NAME:LINE:COLUMN: problem" at the character where the parser stopped (for
-// a bad number, its last character).
-// Text that is not JSON gets a second pass whose handler only keeps the
-// parser's complaint, so no exception is needed.
-std::string syntax_error(std::string const& text, std::string const& name) {
-  json_fault handler;
-  json::sax_parse(text, &handler);
-  std::size_t line = 1, column = 1;
-  std::size_t const end = std::min(handler.position > 0 ? handler.position - 1 : 0, text.size());
-  for (std::size_t i = 0; i < end; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  // The parser's words without its own code and location.
-  std::string problem = handler.message;
-  std::size_t const bracket = problem.find("] ");
-  if (bracket != std::string::npos) problem.erase(0, bracket + 2);
-  if (problem.rfind("parse error", 0) == 0) {
-    std::size_t const colon = problem.find(": ");
-    if (colon != std::string::npos) problem.erase(0, colon + 2);
-  }
-  if (problem.empty()) problem = "not valid JSON";
-  return name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + problem;
-}
-
 // Walks a parsed document into curves; the first problem stops it.
 class geojson_walk {
  public:
@@ -250,7 +221,7 @@ bool read_geojson(std::istream& in, std::string const& name, NetworkInput& input
   }
   json const doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) {
-    error = syntax_error(text, name);
+    error = json_syntax_error(text, name);
     return false;
   }
   // The file's curves are read apart and appended only when all is well, so

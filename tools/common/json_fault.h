@@ -1,8 +1,10 @@
-// Where text that is not JSON breaks, found without any exception.
+// Where text that is not JSON breaks, found without any exception, and the
+// message that names the place.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -33,5 +35,34 @@ struct json_fault : nlohmann::json_sax<nlohmann::json> {
     return false;
   }
 };
+
+/// "NAME:LINE:COLUMN: problem" for `text` that json::parse refused (without
+/// exceptions, comments not allowed), at the character where the parser
+/// stopped (for a bad number, its last character). The text gets a second
+/// pass whose handler only keeps the parser's complaint.
+inline std::string json_syntax_error(std::string const& text, std::string const& name) {
+  json_fault handler;
+  nlohmann::json::sax_parse(text, &handler);
+  std::size_t line = 1, column = 1;
+  std::size_t const end = std::min(handler.position > 0 ? handler.position - 1 : 0, text.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  // The parser's words without its own code and location.
+  std::string problem = handler.message;
+  std::size_t const bracket = problem.find("] ");
+  if (bracket != std::string::npos) problem.erase(0, bracket + 2);
+  if (problem.rfind("parse error", 0) == 0) {
+    std::size_t const colon = problem.find(": ");
+    if (colon != std::string::npos) problem.erase(0, colon + 2);
+  }
+  if (problem.empty()) problem = "not valid JSON";
+  return name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + problem;
+}
 
 }  // namespace filum_tool

@@ -514,9 +514,10 @@ TEST(Cli, NurbsMeshesTheTrueCurveAndNamesWhatItRejects) {
        0,
        {"closed, report:", "deviation 0.000", "wrote"}},
       {"nurbs " + data("nurbs_circle.json") + " --size 0.1", 0, {"report: 63 elements"}},
-      {"nurbs " + data("nurbs_bad_knots.json") + " --size 0.1", 1, {"nurbs_bad_knots.json: knots:"}},
-      {"nurbs " + data("nurbs_broken.json") + " --size 0.1", 1,
-       {"nurbs_broken.json: not valid JSON", "line 3"}},
+      {"nurbs " + data("nurbs_bad_knots.json") + " --size 0.1",
+       1,
+       {"nurbs_bad_knots.json: knots:"}},
+      {"nurbs " + data("nurbs_broken.json") + " --size 0.1", 1, {"nurbs_broken.json:3:"}},
       {"nurbs " + data("nurbs_circle.json") + " --size 0", 2, {"--size"}},
       {"nurbs", 2, {"no input file"}},
   });
@@ -524,6 +525,27 @@ TEST(Cli, NurbsMeshesTheTrueCurveAndNamesWhatItRejects) {
   std::string const text = slurp(msh);
   EXPECT_NE(text.find("$Nodes"), std::string::npos);
   std::remove(msh.c_str());
+
+  // Breaks of the file are nodes, each once; breaks outside the domain are
+  // named with it.
+  std::string const json = temp("breaks.json"), bad = temp("bad_breaks.json"),
+                    csv = temp("breaks.csv");
+  std::ofstream(json) << R"({"degree": 2, "knots": [0, 0, 0, 1, 1, 1],
+    "control_points": [[0, 0], [1, 1], [2, 0]], "breaks": [0.125, 0.6]})";
+  std::ofstream(bad) << R"({"degree": 2, "knots": [0, 0, 0, 1, 1, 1],
+    "control_points": [[0, 0], [1, 1], [2, 0]], "breaks": [0.6, 1.5]})";
+  check_cases({
+      {"nurbs " + json + " --size 0.3 -o " + csv, 0, {"wrote"}},
+      {"nurbs " + bad + " --size 0.3", 1, {"bad_breaks.json: breaks:", "(0, 1)"}},
+  });
+  std::string const rows = slurp(csv);
+  EXPECT_EQ(rows.rfind("x,y,size,t\n", 0), 0u) << rows;
+  for (char const* t : {",0.125\n", ",0.6\n"}) {
+    std::size_t const at = rows.find(t);
+    EXPECT_NE(at, std::string::npos) << t;
+    EXPECT_EQ(rows.find(t, at + 1), std::string::npos) << t;
+  }
+  for (std::string const& f : {json, bad, csv}) std::remove(f.c_str());
 }
 
 // The curve commands' rejections from the curve front end and its laws:

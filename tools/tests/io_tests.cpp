@@ -8,6 +8,7 @@
 #include "common/hard_curves.h"
 #include "decimate.h"
 #include "file_checks.h"
+#include "nurbs_reader.h"
 #include "point_file.h"
 #include "status_text.h"
 #include "writers.h"
@@ -401,3 +402,65 @@ TEST(StatusText, NamesTheCurveOptionAsTheCommandLineSpellsIt) {
 }
 
 }  // namespace
+
+// A NURBS file's reader names the line and column of text that is not JSON
+// and the member of JSON that is not a NURBS object, and leaves the input as
+// it was: a degree beyond an int does not wrap into a small one, a first
+// point of many coordinates is refused before any storage for them.
+TEST(NurbsReader, RejectsNamingThePlaceAndKeepsTheInput) {
+  struct Case {
+    char const* text;
+    char const* message;
+  };
+  Case const cases[] = {
+      {"{\"degree\": 2,\n \"knots\": [0 0]}", "c.json:2:14: "},
+      {"{\"degree\": 1, // note\n}", "c.json:1:15: "},
+      {"[1, 2]", "c.json: expected an object"},
+      {"{\"degree\": 1, \"knots\": []}", "c.json: missing member \"control_points\""},
+      {"{\"degree\": 4294967298, \"knots\": [], \"control_points\": [[0, 0]]}",
+       "c.json: degree: expected an integer"},
+      {"{\"degree\": 2.0, \"knots\": [], \"control_points\": [[0, 0]]}",
+       "c.json: degree: expected an integer"},
+      {"{\"degree\": 1, \"knots\": [0, true], \"control_points\": [[0, 0]]}",
+       "c.json: knots[1]: expected a number"},
+      {"{\"degree\": 1, \"knots\": [], \"control_points\": [[0, 0, 0, 0, 0, 0], []]}",
+       "c.json: control_points[0]: expected 2 or 3 coordinates"},
+      {"{\"degree\": 1, \"knots\": [], \"control_points\": [[0, 0], [1, 1, 1]]}",
+       "c.json: control_points[1]: expected 2 coordinates"},
+      {"{\"degree\": 1, \"knots\": [], \"control_points\": [[0, 0], [1, \"y\"]]}",
+       "c.json: control_points[1][1]: expected a number"},
+      {"{\"degree\": 1, \"knots\": [], \"control_points\": [[0, 0]], \"weights\": 1}",
+       "c.json: weights: expected an array of numbers"},
+      {"{\"degree\": 1, \"knots\": [], \"control_points\": [[0, 0]], \"breaks\": [\"a\"]}",
+       "c.json: breaks[0]: expected a number"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    filum_tool::NurbsInput in;
+    in.degree = 5;
+    in.knots = tavix::dense1D<double, 8>(3, 0.5);
+    double const* const knots = in.knots.data();
+    std::string error;
+    EXPECT_FALSE(filum_tool::read_nurbs(c.text, "c.json", in, error));
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    EXPECT_EQ(in.degree, 5);
+    EXPECT_EQ(in.knots.data(), knots);
+    EXPECT_EQ(in.knots.size(), 3u);
+    EXPECT_TRUE(in.control_points.empty());
+  }
+  filum_tool::NurbsInput in;
+  std::string error;
+  ASSERT_TRUE(filum_tool::read_nurbs(
+      R"({"degree": 2, "knots": [0, 0, 0, 1, 1, 1], "control_points": [[0, 0, 1], [1, 1, 1],
+          [2, 0, 1]], "weights": null, "breaks": [0.5], "name": "arc"})",
+      "c.json", in, error))
+      << error;
+  EXPECT_EQ(in.degree, 2);
+  EXPECT_EQ(in.knots.size(), 6u);
+  EXPECT_EQ(in.control_points.rows(), 3u);
+  EXPECT_EQ(in.control_points.cols(), 3u);
+  EXPECT_EQ(in.control_points(0, 2), 2);
+  EXPECT_TRUE(in.weights.empty());
+  ASSERT_EQ(in.breaks.size(), 1u);
+  EXPECT_EQ(in.breaks[0], 0.5);
+}

@@ -3,6 +3,7 @@
 
 #include <tavix/dense.h>
 
+#include <cfloat>
 #include <cstddef>
 
 #include "nurbs/detail/curve_eval.h"
@@ -17,10 +18,20 @@ constexpr double kLengthTolerance = 1e-11;
 /// error (the step squared, some 1e-10 of the speed) is a floor that no
 /// bisection gets below.
 constexpr double kDifferencedLengthTolerance = 1e-9;
+/// An error within this fraction of the curve's extent (the largest
+/// coordinate magnitude of its evaluated points) times the interval's share
+/// is accepted too: 64 units of rounding of the coordinates, below which the
+/// speed of a curve that barely moves is noise.
+constexpr double kLengthRounding = 64 * DBL_EPSILON;
 /// An interval narrower than this fraction of the domain is not split again:
 /// below it the parameters of its nodes no longer differ much in floating
 /// point.
 constexpr double kNarrowestQuadrature = 1.0 / 1073741824.0;  // 2^-30
+/// Nor is an interval narrower than this many units in the last place of
+/// its parameters: there its nodes are rounded by more than a thousandth of
+/// its width, and the speed they read is rough with that rounding (knots a
+/// few thousand units in the last place apart), so bisection gains nothing.
+constexpr double kResolvedPlaces = 1024;
 /// The most intervals one quadrature refines; a curve whose speed is rough
 /// everywhere (noise) would otherwise be bisected without end. Past it the
 /// estimates are kept as they are.

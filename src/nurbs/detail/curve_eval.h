@@ -4,6 +4,7 @@
 
 #include <filum_parametric.h>
 
+#include <cfloat>
 #include <cstddef>
 
 namespace tavix::filum::detail {
@@ -13,6 +14,10 @@ namespace tavix::filum::detail {
 /// error of a central difference meets its cancellation error.
 constexpr double kDifferenceStep = 1.0 / 131072;  // 2^-17
 
+/// The largest magnitude of an interval's end: the sum of two parameters
+/// (a midpoint's numerator) stays finite.
+constexpr double kLargestParameter = DBL_MAX / 4;
+
 /// A curve with its interval checked, seen by the meshing steps. Each call
 /// is one call of the caller's evaluator; a failure (the evaluator's own, or
 /// a value that is not finite) is sticky and reported as `failed()`.
@@ -20,7 +25,10 @@ class CurveEvaluation {
  public:
   explicit CurveEvaluation(curve_evaluator const& curve) noexcept;
 
-  /// True when the curve has dimension 2 or 3 and a finite non-empty interval.
+  /// True when the curve has dimension 2 or 3 and a finite non-empty
+  /// interval whose ends are within kLargestParameter in magnitude (and, for
+  /// a curve without derivatives, far enough apart for the difference step
+  /// to move them).
   bool usable() const noexcept { return usable_; }
   int dim() const noexcept { return dim_; }
   double first() const noexcept { return a_; }

@@ -4,13 +4,23 @@
 
 #include <filum_parametric.h>
 
+#include <cmath>
+
 #include "nurbs/detail/de_boor.h"
 
 namespace tavix::filum::detail {
 
 /// True when the arrays of `curve` have the shapes and values make_nurbs
-/// gives (every check of make_nurbs except the continuity across full knots).
+/// gives (every check of make_nurbs except the continuity across full knots)
+/// and its breaks are finite, ascending and strictly inside its domain.
 bool nurbs_is_valid(nurbs_curve const& curve);
+
+/// True when two neighbouring knots are equal or far enough apart for de
+/// Boor's ratios: the reciprocal of their gap is finite (a gap of a few
+/// subnormals makes it infinite, and the points NaN).
+inline bool resolvable_gap(double lo, double hi) {
+  return hi == lo || std::isfinite(1 / (hi - lo));
+}
 
 /// Largest extent of the control points' bounding box over the coordinates:
 /// the scale of the closure and continuity tests.
@@ -42,6 +52,9 @@ class NurbsCurveAdaptor final : public curve_evaluator {
 
  private:
   NurbsView c_{};
+  // The caller's breaks (curve.breaks), merged with the corners by breaks().
+  double const* given_breaks_ = nullptr;
+  std::size_t given_break_count_ = 0;
   bool closed_ = false;
   mutable dense1D<double, 8> work_;
   dense1D<double, 8> reciprocals_;
