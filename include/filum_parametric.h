@@ -265,6 +265,8 @@ struct parametric_mesh {
 /// @retval -2    an option is not usable: size, max_size not > 0 (NaN);
 ///               chordal_error, angular_error, min_size negative or NaN;
 ///               min_size infinite (no size law places nodes by it);
+///               chordal_error positive but below what the coordinates
+///               resolve (64 units in the last place of the largest);
 ///               nefs_min 0 or above nefs_max
 /// @retval -199  storage could not be had, or the sampling would need more
 ///               than 2^22 samples, or the count more nodes than an unsigned

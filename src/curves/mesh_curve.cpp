@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "curves/detail/pipeline.h"
+#include "kernel/geometry.h"
 
 namespace tavix::filum {
 namespace {
@@ -33,21 +34,17 @@ constexpr std::size_t kResizeGrowth = 8;
 // end after at most as many rounds as it has points.
 constexpr int kSmoothSplitRounds = 64;
 
-// A chordal tolerance below the rounding of the coordinates cannot be
-// verified, and chasing it would split edges until storage ran out: such a
-// tolerance is refused. 64 units in the last place of the largest
-// coordinate leave room for the rounding of every measure.
-constexpr double kResolvableShare = 64 * DBL_EPSILON;
-
 bool has_tolerance(curve_options const& o) { return o.chordal_error > 0 || o.angular_error > 0; }
 
+// A chordal tolerance below the rounding of the coordinates cannot be
+// verified, and chasing it would split edges until storage ran out: such a
+// tolerance is refused.
 bool resolvable(sampled_curve const& s, double chordal_error) {
-  if (!(chordal_error > 0)) return true;
   double largest = 0;
   for (std::size_t j = 0; j < s.chain.size(); ++j)
     for (std::size_t i = 0; i < s.pos.rows(); ++i)
       largest = std::fmax(largest, std::fabs(s.pos(i, s.chain[j])));
-  return chordal_error >= kResolvableShare * largest;
+  return detail::resolvable_tolerance(chordal_error, largest);
 }
 
 bool measure(curve_source const& source, curve_line const& line, edge_measures& m) {

@@ -9,6 +9,7 @@
 
 #include "frame/status.h"
 #include "kernel/distribution.h"
+#include "kernel/geometry.h"
 #include "line/detail/placement.h"
 #include "nurbs/detail/arc_length.h"
 #include "nurbs/detail/chord_deviation.h"
@@ -63,6 +64,16 @@ constexpr double kInversionStep = 1e-8;
 constexpr double kFinerGain = 2;
 /// The fewest elements of a closed curve's mesh.
 constexpr std::size_t kLeastLoopElements = 3;
+
+/// A chordal error below the rounding of the coordinates cannot be
+/// verified (a curve 1e-13 long at 1e-14 took half a million elements).
+bool resolvable(CurveSamples const& S, double chordal_error) {
+  double largest = 0;
+  for (std::size_t j = 0; j < S.points.cols(); ++j)
+    for (std::size_t i = 0; i < S.points.rows(); ++i)
+      largest = std::fmax(largest, std::fabs(S.points(i, j)));
+  return resolvable_tolerance(chordal_error, largest);
+}
 
 bool options_usable(parametric_options const& o) {
   auto non_negative = [](double x) { return x >= 0; };  // false for NaN
@@ -734,6 +745,7 @@ int mesh_parametric_steps(curve_evaluator const& curve, parametric_options const
   s = sample_curve(ev, cuts.data(), cuts.size(), sample_limits(o), total, S);
   if (s != status::ok) return s;
   std::size_t const M = S.t.size();
+  if (!resolvable(S, options.chordal_error)) return status::bad_argument(2);
 
   params_t arc;
   if (!arc_abscissae(S, cuts, lengths, dim, arc)) return status::out_of_memory;

@@ -320,6 +320,20 @@ TEST(MeshParametric, RejectsBadCurvesAndOptionsAndWritesNothing) {
       EXPECT_LT(tavix::numera::testing::peak_bytes() - before, std::uint64_t{1} << 20);
     }
   }
+  // A chordal error below what the coordinates resolve: a circle of radius
+  // 1e-12 centred at (1, 0), where a unit in the last place is 2.2e-16,
+  // held to 1e-14 (from a fuzzed input: half a million elements chasing
+  // rounding noise).
+  LambdaCurve const speck(
+      2, 0, 6.283185307179586, [](double t) { return Point{1 + 1e-12 * std::cos(t), 1e-12 * std::sin(t)}; },
+      [](double t) { return Point{-1e-12 * std::sin(t), 1e-12 * std::cos(t)}; });
+  parametric_options fine;
+  fine.chordal_error = 1e-14;
+  EXPECT_EQ(mesh_parametric(speck, fine, out), -2);
+  unchanged();
+  fine.chordal_error = 1e-13;
+  parametric_mesh resolved;
+  EXPECT_EQ(mesh_parametric(speck, fine, resolved), 0);
 }
 
 // Generated hard curves: random NURBS of degrees 1 to 5 (rational or not,

@@ -9,6 +9,15 @@
 
 namespace tavix::filum::detail {
 
+/// True when a chordal tolerance can be verified on coordinates of largest
+/// magnitude `largest`: none is asked (not > 0), or it is at least 64 units
+/// in the last place of that magnitude, which leaves room for the rounding
+/// of every measure. A tolerance below it could only be chased by splitting
+/// edges on rounding noise until storage ran out.
+inline bool resolvable_tolerance(double tolerance, double largest) {
+  return !(tolerance > 0) || tolerance >= 64 * std::numeric_limits<double>::epsilon() * largest;
+}
+
 /// Euclidean distance between two points of `dim` coordinates.
 template <int dim>
 double distance(double const* a, double const* b) {
