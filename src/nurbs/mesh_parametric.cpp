@@ -47,6 +47,12 @@ constexpr int kShareSteps = 1;
 /// this floor an edge grows by a third at most from one placement to the
 /// next.
 constexpr double kLeastShare = 0.75;
+/// The most elements one edge becomes in a re-placement: the square law
+/// holds for an edge a few times beyond the error, and an edge far beyond
+/// it (a curve that folds inside it, or whose evaluation misleads) is taken
+/// further by the next round and the splits, instead of one round asking
+/// for billions of nodes.
+constexpr double kMostShare = 16;
 /// Edges are held to this fraction of the chordal error as measured: the
 /// probes of an edge whose curve bulges twice (across an inflection) refine
 /// one bulge, and the other may be larger by some 1e-4.
@@ -376,7 +382,8 @@ int reshare_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& fi
       for (std::size_t r = 0; r < d; ++r) ll += (B[r] - A[r]) * (B[r] - A[r]);
       double const length = std::sqrt(ll);
       double share =
-          scale * std::max(std::sqrt(std::max(dev[e], 0.0) / o.chordal_error), kLeastShare);
+          scale * std::min(std::max(std::sqrt(std::max(dev[e], 0.0) / o.chordal_error), kLeastShare),
+                           kMostShare);
       share = std::max(share, length / size_at(S, cap, 0.5 * (x(i) + x(i + 1)), cursor));
       if (o.min_size > 0) share = std::min(share, length / o.min_size);
       F[i + 1] = F[i] + share;
