@@ -315,6 +315,7 @@ int balance_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options
 double invert_share(double x0, double x1, double y0, double y1, double d0, double d1, double y) {
   double const h = x1 - x0;
   double const dy = y1 - y0;
+  if (!(h > 0)) return x0;  // nodes on one parameter, where the curve stands still
   if (!(dy > 0)) return x0 + 0.5 * h;
   double const target = y - y0, a = h * d0, b = h * d1;
   // The first guess: the cubic Hermite of the parameter over the share,
@@ -340,7 +341,10 @@ double invert_share(double x0, double x1, double y0, double y1, double d0, doubl
     u = next;
     if (done) break;
   }
-  return x0 + u * h;
+  // A slope that is not a number (a neighbouring interval of no width)
+  // leaves the cubic without a value: the middle stands for it.
+  double const t = x0 + u * h;
+  return t >= x0 && t <= x1 ? t : x0 + 0.5 * h;
 }
 
 /// Places the nodes of every piece afresh so that its edges share the
