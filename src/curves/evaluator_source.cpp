@@ -263,7 +263,11 @@ bool evaluator_source::turnings(dense1D<double, 8> const& params,
   };
   CurveSamples const& S = samples_;
   std::size_t const M = S.t.size();
-  std::size_t c = 0;
+  // The first sample past the line's start by bisection: a piece of a line
+  // (the halves of a split edge) is measured without a sweep from the
+  // curve's start.
+  std::size_t c = static_cast<std::size_t>(
+      std::upper_bound(S.t.begin(), S.t.end(), params[0]) - S.t.begin());
   for (std::size_t e = 0; e < ne; ++e) {
     double const ta = params[e], tb = params[e + 1];
     while (c < M && S.t[c] <= ta) ++c;

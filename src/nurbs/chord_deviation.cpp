@@ -175,9 +175,14 @@ int measure_with_moves(CurveEvaluation& curve, CurveSamples const& samples, Curv
     for (std::size_t r = 0; r < d; ++r) (*moved_points)(r, (*moved)[i]) = pq(r, q * k + i);
   if (k == 0) return status::ok;
 
-  // Samples are in parameter order and so are the listed edges: one cursor.
-  std::size_t cursor = 0;
+  // Samples are in parameter order and so are the listed edges: one cursor,
+  // started by bisection at the first edge (a few edges of a long line are
+  // measured without a sweep from the curve's start).
   std::size_t const M = samples.t.size();
+  std::size_t cursor = static_cast<std::size_t>(
+      std::upper_bound(samples.t.begin(), samples.t.end(), nodes.t[edges[0]]) -
+      samples.t.begin());
+  if (cursor > 0) --cursor;
   std::size_t jobs = 0;
   for (std::size_t j = 0; j < k; ++j) {
     std::size_t const e = edges[j];
