@@ -122,9 +122,7 @@ int evaluator_source::tangents(double const* t, std::size_t k, bool from_left, d
   if (s != 0) return s;
   for (std::size_t j = 0; j < k; ++j) {
     double* u = out.col(j);
-    double n = 0;
-    for (std::size_t i = 0; i < d; ++i) n += u[i] * u[i];
-    n = std::sqrt(n);
+    double const n = vector_norm(u, d);
     for (std::size_t i = 0; i < d; ++i) u[i] = n > 0 ? u[i] / n : 0;
     if (speeds != nullptr) (*speeds)[j] = n;
   }

@@ -6,23 +6,9 @@
 #include <cstddef>
 
 #include "frame/status.h"
+#include "kernel/geometry.h"
 
 namespace tavix::filum::detail {
-
-double point_segment_distance(double const* x, double const* a, double const* b, int dim) {
-  double ab = 0, ax = 0;
-  for (int i = 0; i < dim; ++i) {
-    ab += (b[i] - a[i]) * (b[i] - a[i]);
-    ax += (x[i] - a[i]) * (b[i] - a[i]);
-  }
-  double const f = ab > 0 ? std::min(std::max(ax / ab, 0.0), 1.0) : 0.0;
-  double s = 0;
-  for (int i = 0; i < dim; ++i) {
-    double const r = x[i] - (a[i] + f * (b[i] - a[i]));
-    s += r * r;
-  }
-  return std::sqrt(s);
-}
 
 namespace {
 
@@ -113,8 +99,9 @@ void segment_offset(double const* x, double const* a, double const* b, int dim, 
 struct EdgeProbe {
   double const* a;
   double const* b;
-  double ab[3];    // b - a
-  double inv_ab2;  // 1 / |b - a|^2, or 0 for a point
+  int shift;       // the binary exponent differences are scaled by (square_shift)
+  double ab[3];    // b - a, scaled by the shift
+  double inv_ab2;  // 1 / |ab|^2, or 0 for a point
   double side[3];
   Probe saved[2][3];
   bool both_sides;
@@ -124,6 +111,25 @@ struct EdgeProbe {
 /// offset from its nearest point on the segment, with the edge's vector and
 /// squared length taken once per edge (every probe of the edge reads them).
 inline double signed_distance(EdgeProbe const& ep, double const* x, int dim) {
+  if (ep.shift != 0) {
+    // An edge of a curve near 1e-300 or 1e300 across: measured shifted, so
+    // that no square underflows to a deviation of 0 or overflows.
+    double r[3] = {0, 0, 0};
+    double ax = 0;
+    for (int i = 0; i < dim; ++i) {
+      r[i] = std::ldexp(x[i] - ep.a[i], ep.shift);
+      ax += r[i] * ep.ab[i];
+    }
+    double const f = std::min(std::max(ax * ep.inv_ab2, 0.0), 1.0);
+    double rr = 0, rs = 0;
+    for (int i = 0; i < dim; ++i) {
+      r[i] -= f * ep.ab[i];
+      rr += r[i] * r[i];
+      rs += r[i] * ep.side[i];
+    }
+    double const dist = std::ldexp(std::sqrt(rr), -ep.shift);
+    return rs < 0 ? -dist : dist;
+  }
   double ax = 0;
   for (int i = 0; i < dim; ++i) ax += (x[i] - ep.a[i]) * ep.ab[i];
   double const f = std::min(std::max(ax * ep.inv_ab2, 0.0), 1.0);
@@ -191,9 +197,15 @@ int measure_with_moves(CurveEvaluation& curve, CurveSamples const& samples, Curv
     EdgeProbe& E = ep[j];
     E.a = nodes.points.col(e);
     E.b = end_p(e);
-    double ab2 = 0;
+    double largest = 0;
     for (int i = 0; i < 3; ++i) {
       E.ab[i] = i < dim ? E.b[i] - E.a[i] : 0;
+      largest = std::max(largest, std::fabs(E.ab[i]));
+    }
+    E.shift = square_shift(largest);
+    double ab2 = 0;
+    for (int i = 0; i < 3; ++i) {
+      E.ab[i] = std::ldexp(E.ab[i], E.shift);
       ab2 += E.ab[i] * E.ab[i];
     }
     E.inv_ab2 = ab2 > 0 ? 1 / ab2 : 0;
@@ -211,6 +223,7 @@ int measure_with_moves(CurveEvaluation& curve, CurveSamples const& samples, Curv
       auto consider = [&](double const* x) {
         double r[3];
         segment_offset(x, E.a, E.b, dim, r);
+        for (int i = 0; i < 3; ++i) r[i] = std::ldexp(r[i], E.shift);
         double const rr = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
         if (rr > far) {
           far = rr;

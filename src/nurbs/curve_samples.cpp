@@ -2,6 +2,7 @@
 // evaluated in one call and each interval is then kept or halved.
 #include "nurbs/detail/curve_samples.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "frame/status.h"
+#include "kernel/geometry.h"
 
 namespace tavix::filum::detail {
 namespace {
@@ -17,11 +19,29 @@ namespace {
 bool interval_fits(double const* a, double const* m, double const* b, int dim,
                    SampleLimits const& limits) {
   double u[3], v[3], c[3];
-  double uu = 0, vv = 0, uv = 0, cc = 0, uc = 0;
+  double largest = 0;
   for (int i = 0; i < dim; ++i) {
     u[i] = m[i] - a[i];
     v[i] = b[i] - m[i];
     c[i] = b[i] - a[i];
+    largest = std::max(largest, std::max(std::fabs(u[i]), std::fabs(v[i])));
+  }
+  // The sag squares squares (uc * uc): differences beyond 1e-75 or 1e75 are
+  // shifted near 1 first, and the limits with them.
+  int const shift = shift_beyond(largest, 1e75);
+  double min_length = limits.min_length, max_length = limits.length, sag = limits.sag;
+  if (shift != 0) {
+    for (int i = 0; i < dim; ++i) {
+      u[i] = std::ldexp(u[i], shift);
+      v[i] = std::ldexp(v[i], shift);
+      c[i] = std::ldexp(c[i], shift);
+    }
+    min_length = std::ldexp(min_length, shift);
+    max_length = std::ldexp(max_length, shift);
+    sag = std::ldexp(sag, shift);
+  }
+  double uu = 0, vv = 0, uv = 0, cc = 0, uc = 0;
+  for (int i = 0; i < dim; ++i) {
     uu += u[i] * u[i];
     vv += v[i] * v[i];
     uv += u[i] * v[i];
@@ -29,10 +49,10 @@ bool interval_fits(double const* a, double const* m, double const* b, int dim,
     uc += u[i] * c[i];
   }
   double const length = std::sqrt(uu) + std::sqrt(vv);
-  if (length < limits.min_length) return true;
-  if (length > limits.length) return false;
+  if (length < min_length) return true;
+  if (length > max_length) return false;
   double const sag2 = cc > 0 ? uu - uc * uc / cc : uu;
-  if (sag2 > limits.sag * limits.sag) return false;
+  if (sag2 > sag * sag) return false;
   // The turning, twice the angle between u and v, is within the limit when
   // that angle's cosine is at least cos(turn / 2).
   if (limits.turn >= 2 * M_PI) return true;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "kernel/geometry.h"
+
 namespace tavix::filum::detail {
 
 using params_t = dense1D<double, 8>;
@@ -75,12 +77,7 @@ bool arc_abscissae(CurveSamples const& S, params_t const& cuts, params_t const& 
     while (i1 + 1 < M && S.t[i1 + 1] <= cuts[c + 1]) ++i1;
     double sum = 0;
     for (; i < i1; ++i) {
-      double d = 0;
-      for (int r = 0; r < dim; ++r) {
-        double const x = P(i + 1)[r] - P(i)[r];
-        d += x * x;
-      }
-      double const chord = std::sqrt(d);
+      double const chord = scaled_distance(P(i), P(i + 1), static_cast<std::size_t>(dim));
       // The arc of a circle of the interval's curvature over its chord,
       // 2 asin(k c / 2) / k: a chord's shortfall is a bend's, to second
       // order; the scale below corrects what remains.
@@ -100,10 +97,19 @@ bool arc_abscissae(CurveSamples const& S, params_t const& cuts, params_t const& 
 /// two coincide).
 double circle_curvature(double const* p, double const* q, double const* r, int dim) {
   double u[3], v[3];
-  double uu = 0, vv = 0, uv = 0, ww = 0;
+  double largest = 0;
   for (int i = 0; i < dim; ++i) {
     u[i] = q[i] - p[i];
     v[i] = r[i] - q[i];
+    largest = std::max(largest, std::max(std::fabs(u[i]), std::fabs(v[i])));
+  }
+  // The product of three squares underflows from differences of 1e-50 down
+  // (and overflows from 1e50 up): such points are measured shifted near 1.
+  int const shift = shift_beyond(largest, 1e50);
+  double uu = 0, vv = 0, uv = 0, ww = 0;
+  for (int i = 0; i < dim; ++i) {
+    u[i] = std::ldexp(u[i], shift);
+    v[i] = std::ldexp(v[i], shift);
     uu += u[i] * u[i];
     vv += v[i] * v[i];
     uv += u[i] * v[i];
@@ -111,7 +117,7 @@ double circle_curvature(double const* p, double const* q, double const* r, int d
   }
   double const cross2 = std::fmax(uu * vv - uv * uv, 0.0);
   double const den = std::sqrt(uu * vv * ww);
-  return den > 0 ? 2 * std::sqrt(cross2) / den : 0;
+  return den > 0 ? std::ldexp(2 * std::sqrt(cross2) / den, shift) : 0;
 }
 
 /// Curvature at every sample from its neighbours; a piece's end (an open end

@@ -104,6 +104,9 @@ SampleLimits sample_limits(parametric_options const& o) {
 /// the chordal and angular sizes and max_size, raised to min_size.
 double sample_size(double k, parametric_options const& o, double cap) {
   double h = std::min(std::min(o.size, o.max_size), cap);
+  // A curvature past the largest double (a curve of denormal extent) still
+  // gives a size above 0.
+  k = std::min(k, std::numeric_limits<double>::max());
   if (k > 0 && o.chordal_error > 0) {
     // Arc of a circle of radius 1/k whose chord lies e from it: 2 acos(1 - e k) / k.
     double const x = 1 - o.chordal_error * k;
@@ -116,7 +119,7 @@ double sample_size(double k, parametric_options const& o, double cap) {
 /// Places the nodes of the piece between samples i0 and i1 along the arc
 /// length and appends their parameters (not the piece's first; its last
 /// when `with_end`).
-int place_piece(CurveSamples const& S, params_t const& s, params_t& h, std::size_t i0,
+int place_piece(CurveSamples const& S, params_t const& s, params_t const& h, std::size_t i0,
                 std::size_t i1, parametric_options const& o, bool with_end, params_t& node_t) {
   if (!(s[i1] > s[i0])) {
     // The curve stands still over the piece (a stretch between corners
@@ -133,12 +136,20 @@ int place_piece(CurveSamples const& S, params_t const& s, params_t& h, std::size
   dense2D<double> line(2, n, 0.0);
   dense1D<unsigned, 8> idx(n);
   if (line.empty() || idx.empty()) return status::out_of_memory;
+  // The placement measures the abscissae as points, by their squares: a
+  // piece far from 1 in length is placed shifted near 1 (exactly, by a
+  // power of two), sizes with it.
+  int const shift = shift_beyond(s[i1] - s[i0], 1e100);
   for (std::size_t q = 0; q < n; ++q) {
-    line(0, q) = s[i0 + q] - s[i0];
+    line(0, q) = std::ldexp(s[i0 + q] - s[i0], shift);
     idx[q] = static_cast<unsigned>(q);
   }
   params_t const t = S.t.sub_vector(i0, n);
-  params_t sizes = h.sub_vector(i0, n);
+  // The piece's own copy: the shrinking below is this piece's, and the
+  // sample it shares with the next piece keeps its size for that one.
+  params_t sizes;
+  if (!sizes.copy(h.sub_vector(i0, n))) return status::out_of_memory;
+  for (std::size_t q = 0; q < n; ++q) sizes[q] = std::ldexp(sizes[q], shift);
   if (o.chordal_error > 0 || o.angular_error > 0) {
     // A tolerance: round the count up, so that no edge gets more than its
     // share, and shrink the sizes to make that count exact.
@@ -193,7 +204,7 @@ int evaluate_and_measure_all(CurveEvaluation& ev, CurveSamples const& S, CurveNo
 
 /// Places the nodes of every piece (their parameters: evaluate_and_measure_all
 /// evaluates them).
-int place_nodes(CurveSamples const& S, params_t const& arc, params_t& h,
+int place_nodes(CurveSamples const& S, params_t const& arc, params_t const& h,
                 dense1D<std::size_t, 8> const& ends, parametric_options const& o,
                 CurveNodes& nodes) {
   nodes.t.clear();
@@ -382,9 +393,7 @@ int reshare_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& fi
       std::size_t const e = j0 + i;
       double const* A = nodes.points.col(e);
       double const* B = nodes.points.col(e + 1 < m ? e + 1 : 0);
-      double ll = 0;
-      for (std::size_t r = 0; r < d; ++r) ll += (B[r] - A[r]) * (B[r] - A[r]);
-      double const length = std::sqrt(ll);
+      double const length = scaled_distance(A, B, d);
       double share =
           scale * std::min(std::max(std::sqrt(std::max(dev[e], 0.0) / o.chordal_error), kLeastShare),
                            kMostShare);
@@ -488,9 +497,7 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
       double const tb = e + 1 < m ? nodes.t[e + 1] : ev.last();
       double const* A = nodes.points.col(e);
       double const* B = nodes.points.col(e + 1 < m ? e + 1 : 0);
-      double len = 0;
-      for (std::size_t r = 0; r < d; ++r) len += (B[r] - A[r]) * (B[r] - A[r]);
-      if (tb - ta <= narrowest || std::sqrt(len) < 2 * o.min_size) continue;
+      if (tb - ta <= narrowest || scaled_distance(A, B, d) < 2 * o.min_size) continue;
       if (!(worst[e] > ta && worst[e] < tb)) continue;
       split[e] = 1;
       ++count;

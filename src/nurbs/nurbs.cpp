@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "frame/status.h"
+#include "kernel/geometry.h"
 #include "nurbs/detail/de_boor.h"
 #include "nurbs/detail/nurbs_curve.h"
 
@@ -108,9 +109,7 @@ double control_extent(NurbsView const& c) {
 namespace {
 
 double distance_of(double const* a, double const* b, int dim) {
-  double s = 0;
-  for (int i = 0; i < dim; ++i) s += (a[i] - b[i]) * (a[i] - b[i]);
-  return std::sqrt(s);
+  return scaled_distance(a, b, static_cast<std::size_t>(dim));
 }
 
 /// The curve's point (and tangent) on either side of knot u.
@@ -134,11 +133,20 @@ std::size_t run_length(NurbsView const& c, std::size_t i) {
 
 /// True when the tangents on the two sides of a knot point different ways.
 bool tangents_differ(KnotSides const& s, int dim) {
+  // Only directions count: each side is shifted near 1 where the product of
+  // its squares would underflow or overflow (a tiny curve's derivatives).
+  double left = 0, right = 0;
+  for (int i = 0; i < dim; ++i) {
+    left = std::max(left, std::fabs(s.left_d[i]));
+    right = std::max(right, std::fabs(s.right_d[i]));
+  }
+  int const ls = shift_beyond(left, 1e75), rs = shift_beyond(right, 1e75);
   double dot = 0, ll = 0, rr = 0;
   for (int i = 0; i < dim; ++i) {
-    dot += s.left_d[i] * s.right_d[i];
-    ll += s.left_d[i] * s.left_d[i];
-    rr += s.right_d[i] * s.right_d[i];
+    double const l = std::ldexp(s.left_d[i], ls), r = std::ldexp(s.right_d[i], rs);
+    dot += l * r;
+    ll += l * l;
+    rr += r * r;
   }
   if (!(ll > 0) || !(rr > 0)) return true;  // a stationary side: no direction to trust
   double const cos = dot / std::sqrt(ll * rr);

@@ -498,3 +498,49 @@ TEST(MeshParametric, ParametersIncreaseWhereTheCurveStandsStill) {
   EXPECT_EQ(out.params[0], 0);
   EXPECT_EQ(out.params[out.params.size() - 1], 4);
 }
+
+// Geometry does not depend on the unit: a curve scaled by a power of two
+// (exact) meshes to the same parameters at every scale a double holds,
+// its sizes and deviations scaled with it. Squares of 1e-300 underflow and
+// of 1e300 overflow, so every measure must be taken shifted there; the
+// stray scales once gave nodes of size 0, three nodes on a full circle
+// reported within the tolerance, or a refusal for want of storage.
+TEST(MeshParametric, TheSameMeshAtEveryScale) {
+  std::vector<double> const w = {1, 0.5, 2, 1, 1, 3, 1};
+  std::vector<double> const pts = {0, 0, 1, 2, 2, -1, 3, 0, 4, 1, 3.5, 2, 5, 0};
+  for (int const e : {-1000, -700, -400, 400, 700, 1000}) {
+    double const s = std::ldexp(1.0, e);
+    for (bool const rational : {false, true}) {
+      std::vector<double> scaled(pts);
+      for (double& x : scaled) x *= s;
+      nurbs_curve const unit = make_nurbs_curve(3, clamped(7, 3), 2, pts, rational ? w : std::vector<double>());
+      nurbs_curve const far = make_nurbs_curve(3, clamped(7, 3), 2, scaled, rational ? w : std::vector<double>());
+      parametric_options o;
+      o.chordal_error = 1e-3;
+      parametric_mesh a, b;
+      ASSERT_EQ(mesh_parametric(unit, o, a), 0);
+      o.chordal_error = 1e-3 * s;
+      ASSERT_EQ(mesh_parametric(far, o, b), 0) << "scale 2^" << e;
+      ASSERT_EQ(a.params.size(), b.params.size()) << "scale 2^" << e;
+      for (std::size_t j = 0; j < a.params.size(); ++j) {
+        EXPECT_NEAR(a.params[j], b.params[j], 1e-12) << "scale 2^" << e << " node " << j;
+        EXPECT_NEAR(a.sizes[j], b.sizes[j] / s, 1e-9 * a.sizes[j]);
+      }
+      EXPECT_NEAR(a.max_deviation, b.max_deviation / s, 1e-12);
+
+      tavix::filum::curve_options co;
+      co.chordal_error = 1e-3;
+      tavix::filum::curve_mesh ma, mb;
+      dense2D<double> pa(2, 0), pb(2, 0);
+      ASSERT_EQ(tavix::filum::mesh_curve(pa, unit, co, ma), 0);
+      co.chordal_error = 1e-3 * s;
+      ASSERT_EQ(tavix::filum::mesh_curve(pb, far, co, mb), 0) << "scale 2^" << e;
+      ASSERT_EQ(ma.params.size(), mb.params.size()) << "scale 2^" << e;
+      for (std::size_t j = 0; j < ma.params.size(); ++j) {
+        EXPECT_NEAR(ma.params[j], mb.params[j], 1e-12);
+        EXPECT_GT(mb.sizes[j], 0);
+      }
+      EXPECT_NEAR(ma.report.max_deviation, mb.report.max_deviation / s, 1e-12);
+    }
+  }
+}

@@ -18,6 +18,60 @@ inline bool resolvable_tolerance(double tolerance, double largest) {
   return !(tolerance > 0) || tolerance >= 64 * std::numeric_limits<double>::epsilon() * largest;
 }
 
+/// True when numbers of magnitude up to `largest` square and sum without
+/// overflow or underflow: 0, or between 1e-150 and 1e150.
+inline bool squares_are_safe(double largest) {
+  return largest == 0 || (largest >= 1e-150 && largest <= 1e150);
+}
+
+/// The binary exponent that brings `largest` into [0.5, 1) (std::ldexp by
+/// it is exact): 0 for 0, an infinity or NaN, which no shift can scale.
+inline int unit_shift(double largest) {
+  if (!(largest > 0) || !(largest <= std::numeric_limits<double>::max())) return 0;
+  int e = 0;
+  (void)std::frexp(largest, &e);
+  return -e;
+}
+
+/// The binary exponent by which entries of magnitude up to `largest` are
+/// shifted before a product is formed that stays finite and normal only for
+/// entries between 1 / bound and bound (1e150 for squares, 1e75 for their
+/// products): 0 inside (plain arithmetic, to the last bit), unit_shift out.
+inline int shift_beyond(double largest, double bound) {
+  bool const inside = largest == 0 || (largest >= 1 / bound && largest <= bound);
+  return inside ? 0 : unit_shift(largest);
+}
+
+/// shift_beyond for squares and their sums.
+inline int square_shift(double largest) { return shift_beyond(largest, 1e150); }
+
+/// Euclidean norm of the n entries of v. Entries whose squares would
+/// overflow or underflow are shifted first, so a vector of 1e-300 or 1e300
+/// keeps its true length; otherwise the plain sum of squares, to the bit.
+inline double vector_norm(double const* v, std::size_t n) {
+  double s = 0, largest = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    s += v[i] * v[i];
+    largest = std::fabs(v[i]) > largest ? std::fabs(v[i]) : largest;
+  }
+  int const shift = square_shift(largest);
+  if (shift == 0) return std::sqrt(s);
+  s = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double const x = std::ldexp(v[i], shift);
+    s += x * x;
+  }
+  return std::ldexp(std::sqrt(s), -shift);
+}
+
+/// Distance between two points of n coordinates, free of overflow and
+/// underflow as vector_norm is (n at most 3).
+inline double scaled_distance(double const* a, double const* b, std::size_t n) {
+  double d[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < n && i < 3; ++i) d[i] = b[i] - a[i];
+  return vector_norm(d, n < 3 ? n : 3);
+}
+
 /// Euclidean distance between two points of `dim` coordinates.
 template <int dim>
 double distance(double const* a, double const* b) {
@@ -89,9 +143,7 @@ class segment_gauge {
   }
 
  private:
-  static bool is_tame(double largest) {
-    return largest == 0 || (largest >= 1e-150 && largest <= 1e150);
-  }
+  static bool is_tame(double largest) { return squares_are_safe(largest); }
   static double foot_distance(double const* aq, double const* ab, double len2) {
     double dot = 0;
     for (int i = 0; i < dim; ++i) dot += aq[i] * ab[i];

@@ -34,8 +34,6 @@ constexpr int kVerifyingSteps = 2;
 /// to share the error by.
 enum class EdgeProbes { thirds, middle };
 
-/// Distance from point x to the segment from a to b.
-double point_segment_distance(double const* x, double const* a, double const* b, int dim);
 
 /// Measures the edges listed in `edges` (edge e joins node e and the next):
 /// the curve is read at the samples inside the edge and at its third
