@@ -577,11 +577,23 @@ int remove_spare_nodes(CurveEvaluation& ev, CurveSamples const& S, parametric_op
   };
   auto share = [&](std::size_t e) { return std::sqrt(dev[e] / limit); };
   dense1D<unsigned char, 8> gone(m, 0);
-  if (m > 0 && gone.empty()) return status::out_of_memory;
+  // Each piece between fixed nodes keeps nefs_min elements: a removal takes
+  // one from the piece of its node.
+  dense1D<std::size_t, 8> piece_of(m), left;
+  if (m > 0 && (gone.empty() || piece_of.empty())) return status::out_of_memory;
+  std::size_t piece = 0;
+  for (std::size_t j = 0; j < m; ++j) {
+    piece_of[j] = piece;  // a fixed node ends its piece
+    if (j > 0 && is_fixed(j)) ++piece;
+  }
+  if (!left.resize(piece + 1, 0)) return status::out_of_memory;
+  for (std::size_t e = 0; e < ne; ++e) ++left[e + 1 < m ? piece_of[e + 1] : piece];
   for (std::size_t j = 2, last = 0; j + 1 < ne && j + 1 < m; ++j) {
     if (last > 0 && j < last + 4) continue;
     if (is_fixed(j - 1) || is_fixed(j) || is_fixed(j + 1)) continue;
+    if (left[piece_of[j]] <= o.nefs_min) continue;
     if (share(j - 2) + share(j - 1) + share(j) + share(j + 1) > 3 * kRemovalRoom) continue;
+    --left[piece_of[j]];
     gone[j] = 1;
     last = j;
     ++removed;

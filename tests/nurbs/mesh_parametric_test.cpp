@@ -544,3 +544,29 @@ TEST(MeshParametric, TheSameMeshAtEveryScale) {
     }
   }
 }
+
+// A least element count holds beside the chordal tolerance, on every piece
+// between corners: the node removal that follows the splits stops at it.
+TEST(MeshParametric, LeastCountHoldsUnderAChordalTolerance) {
+  struct Case {
+    char const* name;
+    nurbs_curve curve;
+    double tolerance;
+  };
+  Case const cases[] = {{"sharp cubic", sharp_cubic(), 1e-3},
+                        {"helix", helix_cubic(), 1e-3},
+                        {"circle", filum_test::nurbs_circle(1), 1e-4}};
+  for (Case const& c : cases) {
+    parametric_options o;
+    o.chordal_error = c.tolerance;
+    parametric_mesh free_count;
+    ASSERT_EQ(mesh_parametric(c.curve, o, free_count), 0) << c.name;
+    for (unsigned const extra : {1u, 7u, 40u}) {
+      o.nefs_min = free_count.elements + extra;
+      parametric_mesh out;
+      ASSERT_EQ(mesh_parametric(c.curve, o, out), 0) << c.name;
+      EXPECT_GE(out.elements, o.nefs_min) << c.name << " asked for " << o.nefs_min;
+      EXPECT_LE(out.max_deviation, c.tolerance) << c.name;
+    }
+  }
+}
