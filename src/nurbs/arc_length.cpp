@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "frame/status.h"
+#include "kernel/geometry.h"
 
 namespace tavix::filum::detail {
 namespace {
@@ -182,8 +183,16 @@ int piece_lengths(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts
       bool const stepped = hidden_step(v, gap, allowed) || hidden_step(back, gap, allowed);
       bool const trusted = error_estimate(r) <= allowed && !turns_back && !stepped;
       if (trusted || narrow || !may_split) {
-        lengths[piece[i]] += r.kronrod;
-        accepted += r.kronrod;
+        // An interval kept unresolved (too narrow to split, or the interval
+        // budget spent: a jump of a rational curve within a few ulps of its
+        // parameter) is at least as long as its chord.
+        double const* first = pts.data() + i * kSamples * static_cast<std::size_t>(dim);
+        double const* last = first + (kSamples - 1) * static_cast<std::size_t>(dim);
+        double const length =
+            trusted ? r.kronrod
+                    : std::max(r.kronrod, scaled_distance(first, last, static_cast<std::size_t>(dim)));
+        lengths[piece[i]] += length;
+        accepted += length;
         continue;
       }
       double const mid = 0.5 * (lo[i] + hi[i]);

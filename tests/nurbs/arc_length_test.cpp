@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "nurbs/analytic_curves.h"
 
@@ -185,4 +186,43 @@ TEST(CurveLength, FindsStopsAndReversalsBetweenNodes) {
       EXPECT_NEAR(L, row.exact, (derivatives ? 1e-10 : 1e-8) * row.exact) << derivatives;
     }
   }
+}
+
+// A rational quartic whose weights run from 166 to 0.001 over its last
+// span crosses to its last control point within a few ulps of its
+// parameter, on a domain 8e-4 wide at knots near 158: the quadrature cannot
+// resolve that jump, and the length of what it keeps unresolved is at
+// least the chord across it. It once came out 2.7e-7 below the chord
+// between the curve's ends.
+TEST(CurveLength, AnUnresolvedJumpIsAtLeastItsChord) {
+  std::vector<double> const U = {0,
+                                 29.2896802768166,
+                                 58.579360553633201,
+                                 105.61082736929973,
+                                 158.43730028947257,
+                                 158.43812614184603,
+                                 158.43812614184603,
+                                 158.43812614184603,
+                                 158.43812614184603,
+                                 158.43812614184603};
+  std::vector<double> const w = {1.7697301721873222, 1.7697301721873222, 1.7697301721873222,
+                                 166.53951990521185, 0.00098757269104504902};
+  std::vector<double> const weighted = {176.97301721873222,  -158.99892089451035,
+                                        -176.97301721873222, -170.05990324787766,
+                                        -176.97301721873222, -176.97301721873222,
+                                        -16653.951990521186, 1301.3639756383459,
+                                        0.0081329515733121679, 0.0081329515733121679};
+  std::vector<double> pts(weighted.size());
+  for (std::size_t j = 0; j < w.size(); ++j)
+    for (std::size_t i = 0; i < 2; ++i) pts[2 * j + i] = weighted[2 * j + i] / w[j];
+  tavix::filum::nurbs_curve const c = filum_test::make_nurbs_curve(4, U, 2, pts, w);
+  tavix::dense1D<double, 8> ends(2);
+  ends[0] = U[4];
+  ends[1] = U[5];
+  tavix::dense2D<double> e;
+  ASSERT_EQ(tavix::filum::nurbs_points(c, ends, e, nullptr), 0);
+  double const chord = std::hypot(e(0, 1) - e(0, 0), e(1, 1) - e(1, 0));
+  double length = 0;
+  ASSERT_EQ(curve_length(c, length), 0);
+  EXPECT_GE(length, chord * (1 - 1e-12));
 }
