@@ -87,6 +87,15 @@ bool hidden_step(double const* v, double gap, double allowed) {
   return step > 2 * std::fabs(v[1] - v[2]) && step * gap > allowed;
 }
 
+/// Length of the polyline through an interval's k evaluated points (dim
+/// coordinates each, in parameter order): no curve through them is shorter.
+double inscribed_length(double const* p, std::size_t k, int dim) {
+  std::size_t const n = static_cast<std::size_t>(dim);
+  double sum = 0;
+  for (std::size_t j = 0; j + 1 < k; ++j) sum += scaled_distance(p + n * j, p + n * (j + 1), n);
+  return sum;
+}
+
 /// Both rules on [lo, hi] from the speeds at its 15 nodes.
 Rule integrate(double lo, double hi, double const* v) {
   double const r = 0.5 * (hi - lo);
@@ -132,8 +141,12 @@ int piece_lengths(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts
     (void)hi.push_back(cuts[i + 1]);
     (void)piece.push_back(static_cast<unsigned>(i));
   }
-  double const tolerance =
-      curve.curve().has_derivatives() ? kLengthTolerance : kDifferencedLengthTolerance;
+  bool const differences = !curve.curve().has_derivatives();
+  double const tolerance = differences ? kDifferencedLengthTolerance : kLengthTolerance;
+  // Differences spread a kink of the speed over their step on either side:
+  // a rule may then fall short of the polyline through its points by the
+  // speed times that spread without having missed anything.
+  double const spread = differences ? 2 * kDifferenceStep * domain : 0;
   double accepted = 0;
   // The curve's coordinates are known to their rounding only, so a length
   // below a few units of it is noise: a point's derivatives are rounding,
@@ -181,16 +194,23 @@ int piece_lengths(CurveEvaluation& curve, double const* cuts, std::size_t n_cuts
       double const gap = 0.5 * width * (1 - kXgk[0]);
       double const back[3] = {v[kSamples - 1], v[kSamples - 2], v[kSamples - 3]};
       bool const stepped = hidden_step(v, gap, allowed) || hidden_step(back, gap, allowed);
-      bool const trusted = error_estimate(r) <= allowed && !turns_back && !stepped;
+      // The polyline through the interval's points bounds its length from
+      // below: a rule that falls short of it has missed what moves between
+      // its nodes (a stretch where the curve stops, then starts again,
+      // between two nodes of equal speed; a jump within a few ulps).
+      double const inscribed =
+          inscribed_length(pts.data() + i * kSamples * static_cast<std::size_t>(dim), kSamples, dim);
+      // Each of its chords is known to the rounding of the points (`floor`):
+      // a curve standing still on one point has chords of rounding noise.
+      double const fastest = *std::max_element(v, v + kSamples);
+      double const slack = allowed + fastest * spread + static_cast<double>(kSamples - 1) * floor;
+      bool const missed = r.kronrod < inscribed - slack;
+      bool const trusted = error_estimate(r) <= allowed && !turns_back && !stepped && !missed;
       if (trusted || narrow || !may_split) {
         // An interval kept unresolved (too narrow to split, or the interval
-        // budget spent: a jump of a rational curve within a few ulps of its
-        // parameter) is at least as long as its chord.
-        double const* first = pts.data() + i * kSamples * static_cast<std::size_t>(dim);
-        double const* last = first + (kSamples - 1) * static_cast<std::size_t>(dim);
-        double const length =
-            trusted ? r.kronrod
-                    : std::max(r.kronrod, scaled_distance(first, last, static_cast<std::size_t>(dim)));
+        // budget spent) that the rule has shown to miss is as long as that
+        // polyline at least.
+        double const length = missed ? inscribed : r.kronrod;
         lengths[piece[i]] += length;
         accepted += length;
         continue;

@@ -153,7 +153,7 @@ TEST(CurveLength, StopsAtRoundingAndNeverOverflows) {
 TEST(CurveLength, FindsStopsAndReversalsBetweenNodes) {
   using filum_test::LambdaCurve;
   using filum_test::Point;
-  double const c = 0.0039, stop = 1.4844007;
+  double const c = 0.0039, stop = 1.4844007, hold = 0.8515632867933165, h0 = -0.14843671320668345;
   struct Row {
     char const* name;
     filum_test::CurveFn f, df;
@@ -176,6 +176,19 @@ TEST(CurveLength, FindsStopsAndReversalsBetweenNodes) {
          return Point{t < stop ? 1.984375 : 0, 0};
        },
        1.984375 * stop},
+      // Still until `hold`, then s^3 from s = -0.148: the rules' nodes on
+      // either side of the start see speeds of 0 and the stretch between
+      // them is missed unless the polyline through the points is checked.
+      {"stands still, then starts between two nodes",
+       [&](double t) {
+         double const s = std::max(t, hold) - (hold - h0);
+         return Point{48.1875 * s * s * s, 0};
+       },
+       [&](double t) {
+         double const s = std::max(t, hold) - (hold - h0);
+         return Point{t < hold ? 0 : 3 * 48.1875 * s * s, 0};
+       },
+       48.1875 * (std::pow(2 - hold + h0, 3) - h0 * h0 * h0)},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);
