@@ -117,7 +117,7 @@ inline double signed_distance(EdgeProbe const& ep, double const* x, int dim) {
     double r[3] = {0, 0, 0};
     double ax = 0;
     for (int i = 0; i < dim; ++i) {
-      r[i] = std::ldexp(x[i] - ep.a[i], ep.shift);
+      r[i] = shifted(x[i] - ep.a[i], ep.shift);
       ax += r[i] * ep.ab[i];
     }
     double const f = std::min(std::max(ax * ep.inv_ab2, 0.0), 1.0);
@@ -127,7 +127,7 @@ inline double signed_distance(EdgeProbe const& ep, double const* x, int dim) {
       rr += r[i] * r[i];
       rs += r[i] * ep.side[i];
     }
-    double const dist = std::ldexp(std::sqrt(rr), -ep.shift);
+    double const dist = shifted(std::sqrt(rr), -ep.shift);
     return rs < 0 ? -dist : dist;
   }
   double ax = 0;
@@ -205,7 +205,7 @@ int measure_with_moves(CurveEvaluation& curve, CurveSamples const& samples, Curv
     E.shift = square_shift(largest);
     double ab2 = 0;
     for (int i = 0; i < 3; ++i) {
-      E.ab[i] = std::ldexp(E.ab[i], E.shift);
+      E.ab[i] = shifted(E.ab[i], E.shift);
       ab2 += E.ab[i] * E.ab[i];
     }
     E.inv_ab2 = ab2 > 0 ? 1 / ab2 : 0;
@@ -223,7 +223,7 @@ int measure_with_moves(CurveEvaluation& curve, CurveSamples const& samples, Curv
       auto consider = [&](double const* x) {
         double r[3];
         segment_offset(x, E.a, E.b, dim, r);
-        for (int i = 0; i < 3; ++i) r[i] = std::ldexp(r[i], E.shift);
+        for (int i = 0; i < 3; ++i) r[i] = shifted(r[i], E.shift);
         double const rr = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
         if (rr > far) {
           far = rr;

@@ -15,39 +15,10 @@
 namespace tavix::filum::detail {
 namespace {
 
-/// Whether interval (a, b) with midpoint m meets the limits.
-bool interval_fits(double const* a, double const* m, double const* b, int dim,
-                   SampleLimits const& limits) {
-  double u[3], v[3], c[3];
-  double largest = 0;
-  for (int i = 0; i < dim; ++i) {
-    u[i] = m[i] - a[i];
-    v[i] = b[i] - m[i];
-    c[i] = b[i] - a[i];
-    largest = std::max(largest, std::max(std::fabs(u[i]), std::fabs(v[i])));
-  }
-  // The sag squares squares (uc * uc): differences beyond 1e-75 or 1e75 are
-  // shifted near 1 first, and the limits with them.
-  int const shift = shift_beyond(largest, 1e75);
-  double min_length = limits.min_length, max_length = limits.length, sag = limits.sag;
-  if (shift != 0) {
-    for (int i = 0; i < dim; ++i) {
-      u[i] = std::ldexp(u[i], shift);
-      v[i] = std::ldexp(v[i], shift);
-      c[i] = std::ldexp(c[i], shift);
-    }
-    min_length = std::ldexp(min_length, shift);
-    max_length = std::ldexp(max_length, shift);
-    sag = std::ldexp(sag, shift);
-  }
-  double uu = 0, vv = 0, uv = 0, cc = 0, uc = 0;
-  for (int i = 0; i < dim; ++i) {
-    uu += u[i] * u[i];
-    vv += v[i] * v[i];
-    uv += u[i] * v[i];
-    cc += c[i] * c[i];
-    uc += u[i] * c[i];
-  }
+/// Whether the sums of an interval's differences meet the limits (lengths
+/// and sag in the units the sums were taken in).
+inline bool sums_fit(double uu, double vv, double uv, double cc, double uc, double min_length,
+                     double max_length, double sag, SampleLimits const& limits) {
   double const length = std::sqrt(uu) + std::sqrt(vv);
   if (length < min_length) return true;
   if (length > max_length) return false;
@@ -57,6 +28,48 @@ bool interval_fits(double const* a, double const* m, double const* b, int dim,
   // that angle's cosine is at least cos(turn / 2).
   if (limits.turn >= 2 * M_PI) return true;
   return uv >= limits.cos_half_turn * std::sqrt(uu * vv);
+}
+
+/// interval_fits for differences u, v, c whose products would leave the
+/// range of doubles: measured shifted near 1, the limits with them.
+[[gnu::noinline]] bool shifted_fit(double* u, double* v, double* c, int dim, int shift,
+                                   SampleLimits const& limits) {
+  double uu = 0, vv = 0, uv = 0, cc = 0, uc = 0;
+  for (int i = 0; i < dim; ++i) {
+    u[i] = std::ldexp(u[i], shift);
+    v[i] = std::ldexp(v[i], shift);
+    c[i] = std::ldexp(c[i], shift);
+    uu += u[i] * u[i];
+    vv += v[i] * v[i];
+    uv += u[i] * v[i];
+    cc += c[i] * c[i];
+    uc += u[i] * c[i];
+  }
+  return sums_fit(uu, vv, uv, cc, uc, std::ldexp(limits.min_length, shift),
+                  std::ldexp(limits.length, shift), std::ldexp(limits.sag, shift), limits);
+}
+
+/// Whether interval (a, b) with midpoint m meets the limits.
+bool interval_fits(double const* a, double const* m, double const* b, int dim,
+                   SampleLimits const& limits) {
+  double u[3], v[3], c[3];
+  double uu = 0, vv = 0, uv = 0, cc = 0, uc = 0, largest = 0;
+  for (int i = 0; i < dim; ++i) {
+    u[i] = m[i] - a[i];
+    v[i] = b[i] - m[i];
+    c[i] = b[i] - a[i];
+    uu += u[i] * u[i];
+    vv += v[i] * v[i];
+    uv += u[i] * v[i];
+    cc += c[i] * c[i];
+    uc += u[i] * c[i];
+    largest = std::max(largest, std::max(std::fabs(u[i]), std::fabs(v[i])));
+  }
+  // The sag squares squares (uc * uc): differences beyond 1e-75 or 1e75 are
+  // measured again shifted.
+  int const shift = shift_beyond(largest, 1e75);
+  if (shift != 0) return shifted_fit(u, v, c, dim, shift, limits);
+  return sums_fit(uu, vv, uv, cc, uc, limits.min_length, limits.length, limits.sag, limits);
 }
 
 }  // namespace

@@ -97,27 +97,40 @@ bool arc_abscissae(CurveSamples const& S, params_t const& cuts, params_t const& 
 /// two coincide).
 double circle_curvature(double const* p, double const* q, double const* r, int dim) {
   double u[3], v[3];
-  double largest = 0;
+  double uu = 0, vv = 0, uv = 0, ww = 0;
   for (int i = 0; i < dim; ++i) {
     u[i] = q[i] - p[i];
     v[i] = r[i] - q[i];
-    largest = std::max(largest, std::max(std::fabs(u[i]), std::fabs(v[i])));
-  }
-  // The product of three squares underflows from differences of 1e-50 down
-  // (and overflows from 1e50 up): such points are measured shifted near 1.
-  int const shift = shift_beyond(largest, 1e50);
-  double uu = 0, vv = 0, uv = 0, ww = 0;
-  for (int i = 0; i < dim; ++i) {
-    u[i] = std::ldexp(u[i], shift);
-    v[i] = std::ldexp(v[i], shift);
     uu += u[i] * u[i];
     vv += v[i] * v[i];
     uv += u[i] * v[i];
     ww += (u[i] + v[i]) * (u[i] + v[i]);
   }
+  double den = std::sqrt(uu * vv * ww);
+  // The product of three squares underflows from differences near 1e-50
+  // down and overflows from 1e50 up: such points are measured again
+  // shifted near 1 by a power of two (exact).
+  int shift = 0;
+  if (!(den >= 1e-140 && den <= 1e140)) {
+    double largest = 0;
+    for (int i = 0; i < dim; ++i)
+      largest = std::max(largest, std::max(std::fabs(u[i]), std::fabs(v[i])));
+    shift = unit_shift(largest);
+    if (shift != 0) {
+      uu = vv = uv = ww = 0;
+      for (int i = 0; i < dim; ++i) {
+        u[i] = std::ldexp(u[i], shift);
+        v[i] = std::ldexp(v[i], shift);
+        uu += u[i] * u[i];
+        vv += v[i] * v[i];
+        uv += u[i] * v[i];
+        ww += (u[i] + v[i]) * (u[i] + v[i]);
+      }
+      den = std::sqrt(uu * vv * ww);
+    }
+  }
   double const cross2 = std::fmax(uu * vv - uv * uv, 0.0);
-  double const den = std::sqrt(uu * vv * ww);
-  return den > 0 ? std::ldexp(2 * std::sqrt(cross2) / den, shift) : 0;
+  return den > 0 ? shifted(2 * std::sqrt(cross2) / den, shift) : 0;
 }
 
 /// Curvature at every sample from its neighbours; a piece's end (an open end

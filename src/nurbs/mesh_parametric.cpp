@@ -141,7 +141,7 @@ int place_piece(CurveSamples const& S, params_t const& s, params_t const& h, std
   // power of two), sizes with it.
   int const shift = shift_beyond(s[i1] - s[i0], 1e100);
   for (std::size_t q = 0; q < n; ++q) {
-    line(0, q) = std::ldexp(s[i0 + q] - s[i0], shift);
+    line(0, q) = shifted(s[i0 + q] - s[i0], shift);
     idx[q] = static_cast<unsigned>(q);
   }
   params_t const t = S.t.sub_vector(i0, n);
@@ -149,7 +149,7 @@ int place_piece(CurveSamples const& S, params_t const& s, params_t const& h, std
   // sample it shares with the next piece keeps its size for that one.
   params_t sizes;
   if (!sizes.copy(h.sub_vector(i0, n))) return status::out_of_memory;
-  for (std::size_t q = 0; q < n; ++q) sizes[q] = std::ldexp(sizes[q], shift);
+  for (std::size_t q = 0; q < n; ++q) sizes[q] = shifted(sizes[q], shift);
   if (o.chordal_error > 0 || o.angular_error > 0) {
     // A tolerance: round the count up, so that no edge gets more than its
     // share, and shrink the sizes to make that count exact.

@@ -143,7 +143,7 @@ bool tangents_differ(KnotSides const& s, int dim) {
   int const ls = shift_beyond(left, 1e75), rs = shift_beyond(right, 1e75);
   double dot = 0, ll = 0, rr = 0;
   for (int i = 0; i < dim; ++i) {
-    double const l = std::ldexp(s.left_d[i], ls), r = std::ldexp(s.right_d[i], rs);
+    double const l = shifted(s.left_d[i], ls), r = shifted(s.right_d[i], rs);
     dot += l * r;
     ll += l * l;
     rr += r * r;

@@ -42,19 +42,24 @@ inline int shift_beyond(double largest, double bound) {
   return inside ? 0 : unit_shift(largest);
 }
 
+/// x times 2^shift, exact; x itself, without a call, for a shift of 0 (the
+/// measures of ordinary curves shift nothing).
+inline double shifted(double x, int shift) { return shift == 0 ? x : std::ldexp(x, shift); }
+
 /// shift_beyond for squares and their sums.
 inline int square_shift(double largest) { return shift_beyond(largest, 1e150); }
 
-/// Euclidean norm of the n entries of v. Entries whose squares would
-/// overflow or underflow are shifted first, so a vector of 1e-300 or 1e300
-/// keeps its true length; otherwise the plain sum of squares, to the bit.
+/// Euclidean norm of the n entries of v. A sum of squares outside 1e-290 ..
+/// 1e290 may have underflowed or overflowed: the entries are then shifted
+/// near 1 and summed again, so a vector of 1e-300 or 1e300 keeps its true
+/// length; otherwise the plain sum of squares, to the bit.
 inline double vector_norm(double const* v, std::size_t n) {
-  double s = 0, largest = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    s += v[i] * v[i];
-    largest = std::fabs(v[i]) > largest ? std::fabs(v[i]) : largest;
-  }
-  int const shift = square_shift(largest);
+  double s = 0;
+  for (std::size_t i = 0; i < n; ++i) s += v[i] * v[i];
+  if (s >= 1e-290 && s <= 1e290) return std::sqrt(s);
+  double largest = 0;
+  for (std::size_t i = 0; i < n; ++i) largest = std::fabs(v[i]) > largest ? std::fabs(v[i]) : largest;
+  int const shift = unit_shift(largest);
   if (shift == 0) return std::sqrt(s);
   s = 0;
   for (std::size_t i = 0; i < n; ++i) {
