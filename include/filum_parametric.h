@@ -104,7 +104,8 @@ struct nurbs_curve {
 ///                             repeated more than p + 1 times, distinct ones
 ///                             more than 1 / DBL_MAX apart, U_p < U_n.
 /// @param[in]  control_points  dim x n (dim 2 or 3, n >= p + 1), finite.
-/// @param[in]  weights         empty (every weight 1) or n finite weights > 0.
+/// @param[in]  weights         empty (every weight 1) or n finite weights > 0,
+///                             each with a finite reciprocal (not subnormal).
 /// @param[out] out             replaced on success (no breaks).
 /// @retval 0     success
 /// @retval -1    `degree` below 1
@@ -117,7 +118,7 @@ struct nurbs_curve {
 /// @retval -3    `control_points`: not 2 or 3 rows, fewer than p + 1 columns,
 ///               or a coordinate that is not finite
 /// @retval -4    `weights`: neither empty nor n entries, or one that is not
-///               finite and > 0
+///               finite and > 0 or has no finite reciprocal
 /// @retval -199  storage could not be had, or a weighted coordinate overflows
 /// Checks run in the order -1, -3, -2, -4 (the knot count needs n). On any
 /// negative status `out` is left as it was.

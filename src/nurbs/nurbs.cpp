@@ -299,8 +299,11 @@ bool knots_usable(dense1D<double, 8> const& knots, int p, std::size_t n) {
 bool weights_usable(dense1D<double, 8> const& weights, std::size_t n) {
   if (weights.empty()) return true;
   if (weights.size() != n) return false;
+  // A weight without a finite reciprocal (a subnormal) lets the curve's
+  // denominator round to 0 beside it: its points would be 0 / 0.
   for (std::size_t i = 0; i < n; ++i)
-    if (!(weights[i] > 0) || !std::isfinite(weights[i])) return false;
+    if (!(weights[i] > 0) || !std::isfinite(weights[i]) || !std::isfinite(1 / weights[i]))
+      return false;
   return true;
 }
 

@@ -242,6 +242,9 @@ TEST(nurbs_curve, RejectsEachBadArgumentAndLeavesTheCurveAsItWas) {
       {"negative weight", 2, U, pts, 2, {1, -1, 1, 1}, -4},
       {"infinite weight", 2, U, pts, 2, {1, inf, 1, 1}, -4},
       {"NaN weight", 2, U, pts, 2, {1, nan, 1, 1}, -4},
+      // Its reciprocal is infinite: the denominator beside it rounds to 0
+      // and the points there were 0 / 0.
+      {"subnormal weight", 2, U, pts, 2, {DBL_TRUE_MIN, 54, 113, 113}, -4},
   };
   nurbs_curve out = filum_test::nurbs_circle(1);
   filum_test::Snapshot<dense1D<double, 8>> knots(out.knots);

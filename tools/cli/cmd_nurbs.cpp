@@ -61,7 +61,9 @@ std::string explain_nurbs(int status, NurbsInput const& in) {
              ": control_points: need 2 or 3 finite coordinates each, and at least "
              "degree + 1 points";
     case -4:
-      return in.path + ": weights: need one finite weight > 0 per control point";
+      return in.path +
+             ": weights: need one finite weight > 0 per control point, with a finite "
+             "reciprocal";
     default:
       return "storage could not be had";
   }
