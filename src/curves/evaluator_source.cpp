@@ -170,7 +170,11 @@ bool evaluator_source::sample(sampled_curve& s, bool with_tangents) const {
 
   s.pos = S.points;
   s.params = S.t;
-  if (with_tangents) s.tangents = sample_tangents_;
+  // The tangents are at hand whether asked or not: with them the size
+  // limits see how far the curve turns beside a tight spot, and under a
+  // gradation keep a near cusp from costing more nodes than its turning.
+  (void)with_tangents;
+  s.tangents = sample_tangents_;
   s.chords_are_curve = false;
   if (!s.chain.resize(M) || !s.point_sample.resize(ends.size())) return false;
   for (std::size_t i = 0; i < M; ++i) s.chain[i] = static_cast<unsigned int>(i);

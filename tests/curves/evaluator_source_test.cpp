@@ -352,3 +352,32 @@ TEST(EvaluatorSource, AsksOnlyForParametersInsideTheInterval) {
     EXPECT_LE(highest, row.t1);
   }
 }
+
+// A zigzag of straight pieces (a degree-1 NURBS, corners at its knots)
+// whose shortest piece is 1e-12 long, under a relative sag with no growth
+// allowed (gradation 0): that piece's tiny size would spread over the
+// whole curve. The samples of an evaluator curve now carry their tangents,
+// so the node budget of a gradation sees how little the curve turns there;
+// before, the call ran for minutes placing hundreds of millions of nodes.
+TEST(MeshCurveEvaluator, ATinyPieceUnderNoGradationStaysCheap) {
+  std::vector<double> U(19);
+  for (std::size_t i = 0; i < U.size(); ++i) U[i] = 0.01 * static_cast<double>(i);
+  double const tiny = 2.2250738585072014e-308;
+  std::vector<double> const pts = {
+      0,          0,   0,           0,          0, 0,     0, 0, 0,    0,          0, -0.00390625,
+      0,          0,   0,           0,          0, 0,     tiny, tiny, 0, 0,       0, -77.7265625,
+      -80,        0,   -0.0,        0,          -91.359375, -91.359375, -91.359375, 0, 0,
+      0,          1e-12, 0,         0,          0, 0,     0, 0, 0,    0,          0, 0,
+      0,          0,   0,           0,          0, 0};
+  nurbs_curve const c = make_nurbs_curve(1, U, 3, pts);
+  curve_options o;
+  o.relative_sag = 0.066666666666666666;
+  o.gradation = 0;
+  o.even = true;
+  o.nefs_min = 14;
+  dense2D<double> pos(3, 0);
+  curve_mesh out;
+  ASSERT_EQ(mesh_curve(pos, c, o, out), 0);
+  EXPECT_GE(out.report.elements, 14u);
+  EXPECT_LT(out.report.elements, 100000u);
+}
