@@ -186,6 +186,18 @@ double size_at(CurveSamples const& S, params_t const& h, double u, std::size_t& 
   return interpolate_size(h[cursor], h[cursor + 1], f);
 }
 
+/// The elements that sizes `h` at the samples ask for from the curve's start
+/// to each sample, along the arc length `arc`: the count of a stretch is
+/// the difference of two entries, whatever the sizes do inside it.
+bool cumulative_counts(params_t const& arc, params_t const& h, params_t& counts) {
+  std::size_t const M = arc.size();
+  if (!counts.resize(M)) return false;
+  counts[0] = 0;
+  for (std::size_t i = 0; i + 1 < M; ++i)
+    counts[i + 1] = counts[i] + linear_size_law{}.elements(arc[i + 1] - arc[i], h[i], h[i + 1]);
+  return true;
+}
+
 /// Evaluates every node of `nodes` on the curve at its parameter and
 /// measures every edge into `dev` and `worst` (with `steps` parabolic
 /// refinements from `probes`), the nodes in the batch of the first probes.
@@ -370,8 +382,8 @@ double invert_share(double x0, double x1, double y0, double y1, double d0, doubl
 /// over the count. Piece ends (`fixed`) stay; the new parameters are left
 /// for evaluate_and_measure_all to evaluate.
 int reshare_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& fixed,
-                  params_t const& cap, parametric_options const& o, double scale, CurveNodes& nodes,
-                  params_t const& dev) {
+                  params_t const& cap_counts, parametric_options const& o, double scale,
+                  CurveNodes& nodes, params_t const& dev) {
   std::size_t const d = static_cast<std::size_t>(ev.dim());
   std::size_t const m = nodes.t.size();
   std::size_t const ne = dev.size();
@@ -397,7 +409,11 @@ int reshare_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& fi
       double share =
           scale * std::min(std::max(std::sqrt(std::max(dev[e], 0.0) / o.chordal_error), kLeastShare),
                            kMostShare);
-      share = std::max(share, length / size_at(S, cap, 0.5 * (x(i) + x(i + 1)), cursor));
+      // The other limits count the elements of the curve under the edge (a
+      // long edge across a cusp asks what the samples there ask, not its
+      // length over the size at one point).
+      double const start = size_at(S, cap_counts, x(i), cursor);
+      share = std::max(share, size_at(S, cap_counts, x(i + 1), cursor) - start);
       if (o.min_size > 0) share = std::min(share, length / o.min_size);
       F[i + 1] = F[i] + share;
     }
@@ -652,6 +668,8 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
   parametric_options no_chordal = o;
   no_chordal.chordal_error = 0;
   for (std::size_t i = 0; i < M; ++i) cap[i] = sample_size(kappa[i], no_chordal, total);
+  params_t cap_counts;
+  if (!cumulative_counts(arc, cap, cap_counts)) return status::out_of_memory;
 
   // Place by the sizes, measure roughly (the middle of each edge), then
   // place afresh from the measured shares of the chordal error, a few times:
@@ -678,7 +696,7 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
     settled = !any_beyond(dev, o.chordal_error);
   }
   for (int r = 0; chordal && !settled && r < kReshares; ++r) {
-    s = reshare_nodes(ev, S, fixed, cap, o, 1.0, nodes, dev);
+    s = reshare_nodes(ev, S, fixed, cap_counts, o, 1.0, nodes, dev);
     if (s != status::ok) return s;
     bool const last = r + 1 == kReshares;
     s = last ? evaluate_and_measure_all(ev, S, nodes, dev, worst, kVerifyingSteps,
@@ -692,7 +710,7 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
     if (finer_is_cheaper(nodes, dev, o)) {
       double const scale = 1 / finer_share(nodes, dev, o);
       for (std::size_t i = 0; i < M; ++i) h[i] = std::max(h[i] / scale, o.min_size);
-      s = reshare_nodes(ev, S, fixed, cap, o, scale, nodes, dev);
+      s = reshare_nodes(ev, S, fixed, cap_counts, o, scale, nodes, dev);
       if (s == status::ok)
         s = evaluate_and_measure_all(ev, S, nodes, dev, worst, kVerifyingSteps, EdgeProbes::thirds);
       if (s == status::ok) s = balance_edges(ev, S, o, fixed, nodes, dev, worst);

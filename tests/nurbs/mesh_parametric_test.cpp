@@ -570,3 +570,55 @@ TEST(MeshParametric, LeastCountHoldsUnderAChordalTolerance) {
     }
   }
 }
+
+// An evaluator that writes too few points at one of its calls leaves stale
+// points among the samples: kinks of huge curvature where the angular limit
+// asks for tiny sizes. The re-placement once took an edge's length over the
+// size at its middle there and asked for billions of nodes (14 GB); it now
+// counts the sizes along the curve under each edge.
+TEST(MeshParametric, StalePointsOfAShortEvaluationStayCheap) {
+  struct ShortCall final : tavix::filum::curve_evaluator {
+    double c[3][5] = {{-9.5333791103990233, -10, -2.5731288624399173, 9.7027542534523548,
+                       -2.5477988860914014},
+                      {5.1372549019607838, 5.1372549019607838, 5.1372549019607838,
+                       5.1372549019607838, 5.1372549019607838},
+                      {5.1372549019607838, 5.1372549019607838, 5.1372549019607838,
+                       5.1372549019607838, -6.1910429541466394}};
+    unsigned short_call = 0;
+    mutable unsigned calls = 0;
+    int dim() const noexcept override { return 3; }
+    double first() const noexcept override { return 1.9927367055771725; }
+    double last() const noexcept override { return 2.0427969787136644; }
+    bool closed() const noexcept override { return true; }
+    bool has_derivatives() const noexcept override { return false; }
+    int evaluate(double const* t, std::size_t k, double* p, double*) const noexcept override {
+      std::size_t const written = calls++ == short_call && k > 1 ? k / 2 : k;
+      for (std::size_t j = 0; j < written; ++j)
+        for (int i = 0; i < 3; ++i) {
+          double v = 0;
+          for (int q = 4; q >= 0; --q) v = v * t[j] + c[i][q];
+          p[3 * j + i] = v;
+        }
+      return 0;
+    }
+    std::size_t breaks(double* out, std::size_t capacity) const noexcept override {
+      if (out != nullptr && capacity >= 1) out[0] = 2.0024395537056132;
+      return 1;
+    }
+  };
+  parametric_options o;
+  o.size = HUGE_VAL;
+  o.chordal_error = 2;
+  o.angular_error = 0.055035477225909825;
+  o.nefs_min = 33;
+  for (unsigned call = 0; call < 40; ++call) {
+    ShortCall curve;
+    curve.short_call = call;
+    parametric_mesh out;
+    int const status = mesh_parametric(curve, o, out);
+    ASSERT_TRUE(status == 0 || status == -1 || status == -199) << "call " << call;
+    if (status == 0) {
+      EXPECT_LT(out.elements, 100000u) << "call " << call;
+    }
+  }
+}
