@@ -101,6 +101,22 @@ class FuzzCurve final : public fl::curve_evaluator {
     }
   }
 
+  /// The largest sum of the magnitudes of a coordinate's terms at t: the
+  /// rounding of a point is relative to it, not to the point, where terms
+  /// of 1 cancel to a coordinate of 0.04.
+  double term_magnitude(double t) const {
+    double s, ds;
+    held(t, s, ds);
+    double largest = 0;
+    for (int i = 0; i < dim_; ++i) {
+      double m = std::fabs(c_[i][0]);
+      for (int k = 1; k < 5; ++k)
+        m += std::fabs(c_[i][k]) * (trigonometric_ ? 1 : std::pow(std::fabs(s), k));
+      largest = std::fmax(largest, m);
+    }
+    return largest;
+  }
+
   int evaluate(double const* t, std::size_t k, double* points,
                double* derivatives) const noexcept override {
     unsigned const call = calls_++;
@@ -220,15 +236,17 @@ double segment_distance(double const* x, double const* a, double const* b, int d
 }
 
 /// Length of the polyline through 512 points of the curve, and the largest
-/// coordinate magnitude met: the scale of the skips and the checks.
+/// magnitude of a coordinate's terms met (term_magnitude): the scale of the
+/// skips and of the checks' rounding allowances.
 void measure(FuzzCurve const& c, double& length, double& scale) {
   constexpr int kSamples = 512;
   length = 0;
   scale = 0;
   double prev[3], x[3];
   for (int k = 0; k <= kSamples; ++k) {
-    c.point(c.t0_ + (c.t1_ - c.t0_) * k / kSamples, x, nullptr);
-    for (int i = 0; i < c.dim_; ++i) scale = std::fmax(scale, std::fabs(x[i]));
+    double const t = c.t0_ + (c.t1_ - c.t0_) * k / kSamples;
+    c.point(t, x, nullptr);
+    scale = std::fmax(scale, c.term_magnitude(t));
     if (k > 0) length += distance(prev, x, c.dim_);
     std::copy(x, x + c.dim_, prev);
   }
