@@ -252,6 +252,103 @@ TEST(MeshCurve, ChordalAndAngularTolerancesHoldOnEveryEdge) {
       }
 }
 
+// A polyline finely sampled on a curve of known radius, meshed under a
+// relative sag s alone: the new edges are about R sqrt(8 s) long, so the
+// input points under each edge stay within about s R of it (plus the inset
+// of the polyline's own chords, l^2 / (8 R)), and the count follows the
+// curve's length over that size.
+TEST(MeshCurve, RelativeSagOnAPolylineFollowsItsRadius) {
+  struct Row {
+    char const* name;
+    double a, b;  // semi-axes of an ellipse (a circle when equal)
+    double sweep;  // radians of its parameter
+    int points;
+    bool closed;
+    double sag;
+  };
+  Row const rows[] = {{"arc of the unit circle", 1, 1, 6, 100, false, 1e-3},
+                      {"large arc, coarse sag", 1e3, 1e3, 4, 400, false, 1e-2},
+                      {"ellipse", 2, 0.5, 2 * kPi, 600, true, 1e-3},
+                      {"small ellipse, fine sag", 2e-3, 1e-3, 2 * kPi, 900, true, 1e-4}};
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    CurveCase cc{row.name, {}, row.closed};
+    std::vector<double> radius;
+    int const steps = row.closed ? row.points : row.points - 1;
+    for (int k = 0; k < row.points; ++k) {
+      double const t = row.sweep * k / steps;
+      double const sx = row.a * std::sin(t), cy = row.b * std::cos(t);
+      cc.points.push_back({row.a * std::cos(t), row.b * std::sin(t)});
+      radius.push_back(std::pow(sx * sx + cy * cy, 1.5) / (row.a * row.b));
+    }
+    curve_options o;
+    o.relative_sag = row.sag;
+    Meshed const r = run(cc, curve_kind::polyline, o);
+    ASSERT_EQ(r.status, 0);
+    Truth const truth(cc, curve_kind::polyline);
+    auto const& tp = truth.point_params();
+    double need = 0, longest = 0;
+    for (std::size_t k = 0; k + 1 < tp.size(); ++k) {
+      double const rk = std::min(radius[k], radius[(k + 1) % radius.size()]);
+      need += (tp[k + 1] - tp[k]) / (rk * std::sqrt(8 * row.sag));
+      longest = std::max(longest, tp[k + 1] - tp[k]);
+    }
+    EXPECT_GE(static_cast<double>(r.count() - 1), 0.9 * need);
+    for (std::size_t e = 0; e + 1 < r.count(); ++e) {
+      // The edge is about R_max sqrt(8 s) long where the radius grows
+      // along it, and bends by up to 1 / R_min: its sag is then within
+      // s R_max^2 / R_min.
+      double least = DBL_MAX, largest = 0;
+      for (std::size_t k = 0; k < tp.size(); ++k)
+        if (tp[k] > r.mesh.params[e] - longest && tp[k] < r.mesh.params[e + 1] + longest) {
+          least = std::min(least, radius[k % radius.size()]);
+          largest = std::max(largest, radius[k % radius.size()]);
+        }
+      double const bound = 1.05 * row.sag * largest * largest / least + longest * longest / (8 * least);
+      EXPECT_LE(edge_deviation(truth, r, e, curve_kind::polyline), bound) << "edge " << e;
+    }
+  }
+}
+
+// Under an angular tolerance a polyline's edges split at inner points; no
+// new edge may be a sliver beside a long neighbour (an edge a few rounding
+// units long where the points are hundredths apart), and a size cap far
+// above the sizes the tolerance sets changes nothing.
+TEST(MeshCurve, AngularToleranceOnAPolylineLeavesNoSliver) {
+  // Each case with a cap above every size the tolerances set: ten times
+  // its extent, and for an evenly sampled arc of the unit circle (six
+  // radians, 100 points) a cap of 1.
+  std::vector<std::pair<CurveCase, double>> cases;
+  for (auto const& cc : hard_cases()) cases.push_back({cc, 10 * extent(cc)});
+  CurveCase arc{"arc", {}, false};
+  for (int k = 0; k < 100; ++k) arc.points.push_back({std::cos(6.0 * k / 99), std::sin(6.0 * k / 99)});
+  cases.push_back({arc, 1.0});
+  double const degree = kPi / 180;
+  for (auto const& [cc, above] : cases)
+    for (double angular : {10 * degree, 3 * degree}) {
+      SCOPED_TRACE(cc.name + " angular " + std::to_string(angular));
+      Truth const truth(cc, curve_kind::polyline);
+      auto const& tp = truth.point_params();
+      double shortest = DBL_MAX;
+      for (std::size_t k = 0; k + 1 < tp.size(); ++k)
+        if (tp[k + 1] > tp[k]) shortest = std::min(shortest, tp[k + 1] - tp[k]);
+      std::size_t uncapped = 0;
+      for (double cap : {DBL_MAX, above}) {
+        curve_options o;
+        o.angular_error = angular;
+        o.size = cap;
+        Meshed const r = run(cc, curve_kind::polyline, o);
+        ASSERT_EQ(r.status, 0);
+        if (cap == DBL_MAX) uncapped = r.count();
+        EXPECT_EQ(r.count(), uncapped) << "cap " << cap;
+        for (std::size_t e = 0; e + 1 < r.count(); ++e) {
+          EXPECT_LE(edge_turning(truth, r, e, curve_kind::polyline), angular * (1 + 1e-9));
+          EXPECT_GE(dist(r.node(e), r.node(e + 1)), 1e-3 * shortest) << "edge " << e;
+        }
+      }
+    }
+}
+
 // An edge whose ends nearly meet across a loop of the curve has a chord far
 // shorter than the curve under it: mending it must take sizes from the
 // curve's length under it, not from that chord, or the loop fills with
