@@ -9,6 +9,7 @@
 
 #include "curves/detail/law_nodes.h"
 #include "curves/detail/pipeline.h"
+#include "kernel/geometry.h"
 #include "line/detail/placement.h"
 
 namespace tavix::filum::detail {
@@ -24,6 +25,48 @@ struct piece_nodes {
   dense1D<double, 8> sizes;
   dense1D<double, 8> params;
 };
+
+// A size shifted by 2^shift; "no limit" (DBL_MAX) stays what it is.
+double shifted_size(double h, int shift) { return h == DBL_MAX ? h : std::ldexp(h, shift); }
+
+// The placement core on the chain `order` of columns of `pos`, measured by
+// the sizes h. The core squares the differences of the coordinates: where
+// they lie beyond 1e150 or below 1e-150 (`largest` their largest
+// magnitude), the piece is placed shifted by a power of two with its
+// sizes, and its nodes and sizes are shifted back, which is exact.
+double place_on_chain(dense2D<double> const& pos, dense1D<unsigned int, 8> const& order,
+                      dense1D<double, 8> const& params, dense1D<double, 8> const& h,
+                      double largest, bool even, unsigned lo, unsigned hi, piece_nodes& out,
+                      int& status) {
+  auto core = [&](dense2D<double> const& p, dense1D<unsigned int, 8> const& c,
+                  dense1D<double, 8> const& sizes) {
+    return p.rows() == 2 ? place_line_nodes<2>(p, c, params, sizes, even, lo, hi, out.pos,
+                                               out.sizes, out.params, status)
+                         : place_line_nodes<3>(p, c, params, sizes, even, lo, hi, out.pos,
+                                               out.sizes, out.params, status);
+  };
+  int const shift = square_shift(largest);
+  if (shift == 0) return core(pos, order, h);
+  std::size_t const n = order.size(), rows = pos.rows();
+  dense2D<double> moved(rows, n);
+  dense1D<unsigned int, 8> identity(n);
+  dense1D<double, 8> sizes(n);
+  if (moved.cols() != n || identity.size() != n || sizes.size() != n) {
+    status = placement_no_storage;
+    return 0;
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t i = 0; i < rows; ++i) moved(i, k) = std::ldexp(pos(i, order[k]), shift);
+    identity[k] = static_cast<unsigned int>(k);
+    sizes[k] = shifted_size(h[k], shift);
+  }
+  double const measure = core(moved, identity, sizes);
+  for (std::size_t j = 0; j < out.pos.cols(); ++j) {
+    for (std::size_t i = 0; i < rows; ++i) out.pos(i, j) = std::ldexp(out.pos(i, j), -shift);
+    out.sizes[j] = shifted_size(out.sizes[j], -shift);
+  }
+  return measure;
+}
 
 int place_piece(sampled_curve const& s, dense1D<double, 8> const& sizes, std::size_t a,
                 std::size_t b, bool even, unsigned lo, unsigned hi, piece_nodes& out,
@@ -45,10 +88,7 @@ int place_piece(sampled_curve const& s, dense1D<double, 8> const& sizes, std::si
       along(0, k) = s.arc[a + k] - s.arc[a];
       order[k] = static_cast<unsigned int>(k);
     }
-    measure = rows == 2 ? place_line_nodes<2>(along, order, params, h, even, lo, hi, out.pos,
-                                              out.sizes, out.params, status)
-                        : place_line_nodes<3>(along, order, params, h, even, lo, hi, out.pos,
-                                              out.sizes, out.params, status);
+    measure = place_on_chain(along, order, params, h, along(0, n - 1), even, lo, hi, out, status);
     if (status != placement_ok) return -199;
     // Each node's parameter at its arc length: the core interpolates the
     // parameter linearly between samples, where the speed varies.
@@ -60,11 +100,11 @@ int place_piece(sampled_curve const& s, dense1D<double, 8> const& sizes, std::si
     }
     return 0;
   }
-  measure = s.pos.rows() == 2
-                ? place_line_nodes<2>(s.pos, chain, params, h, even, lo, hi, out.pos, out.sizes,
-                                      out.params, status)
-                : place_line_nodes<3>(s.pos, chain, params, h, even, lo, hi, out.pos, out.sizes,
-                                      out.params, status);
+  double largest = 0;
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t i = 0; i < s.pos.rows(); ++i)
+      largest = std::fmax(largest, std::fabs(s.pos(i, chain[k])));
+  measure = place_on_chain(s.pos, chain, params, h, largest, even, lo, hi, out, status);
   return status == placement_ok ? 0 : -199;
 }
 

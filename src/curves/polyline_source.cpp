@@ -89,10 +89,10 @@ class polyline_source final : public curve_source {
     std::size_t in_segment = n;  // none yet
     for (std::size_t e = 0; e < m; ++e) {
       while (k + 1 < n && !(params_[k] > t[e])) ++k;
-      double dev2 = 0, turn = 0;
+      double dev = 0, turn = 0;
       for (std::size_t q = k; q + 1 < n && params_[q] < t[e + 1]; ++q) {
-        dev2 = std::fmax(dev2, point_segment_distance2(d, pos_.col(column(q)), points.col(e),
-                                                       points.col(e + 1)));
+        dev = std::fmax(dev, point_segment_distance(d, pos_.col(column(q)), points.col(e),
+                                                    points.col(e + 1)));
         std::size_t const p = q < point_count() ? q : 0;
         double out[3];
         if (p == 0 || !direction(p, out)) {
@@ -105,7 +105,7 @@ class polyline_source final : public curve_source {
         in[2] = out[2];
         in_segment = p;
       }
-      deviation[e] = std::sqrt(dev2);
+      deviation[e] = dev;
       turning[e] = turn;
     }
     return true;

@@ -381,9 +381,9 @@ class spline_source final : public curve_source {
                   double t) const {
     vec<D> const p = spline_segment_point(g, u);
     vec<D> const d = derivative_at(g, u);
-    double len2 = 0;
-    for (int i = 0; i < D; ++i) len2 += d[i] * d[i];
-    double const len = std::sqrt(len2);
+    double dv[D];
+    for (int i = 0; i < D; ++i) dv[i] = d[i];
+    double const len = vector_norm(dv, D);
     for (int i = 0; i < D; ++i) {
       s.pos(i, j) = p[i];
       s.tangents(i, j) = len > 0 ? d[i] / len : 0;

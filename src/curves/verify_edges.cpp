@@ -61,8 +61,8 @@ std::size_t farthest_inner_point(sampled_curve const& samples, curve_line const&
   double worst = -1;
   std::size_t at = n;
   for (std::size_t k = first; k + 1 < n && samples.params[k] < line.params[e + 1]; ++k) {
-    double const d = point_segment_distance2(dim, samples.pos.col(samples.chain[k]),
-                                             line.points.col(e), line.points.col(e + 1));
+    double const d = point_segment_distance(dim, samples.pos.col(samples.chain[k]),
+                                            line.points.col(e), line.points.col(e + 1));
     if (d > worst) {
       worst = d;
       at = k;

@@ -10,7 +10,9 @@
 namespace tavix::filum::detail {
 
 /// Squared distance from p to the segment [a, b]: to its closest point,
-/// clamped to the segment (a degenerate segment is its point).
+/// clamped to the segment (a degenerate segment is its point). Squares
+/// that leave the range of doubles make it overflow or underflow: see
+/// point_segment_distance.
 inline double point_segment_distance2(int dim, double const* p, double const* a,
                                       double const* b) {
   double ab2 = 0, ap_ab = 0;
@@ -29,15 +31,43 @@ inline double point_segment_distance2(int dim, double const* p, double const* a,
   return d2;
 }
 
-/// Distance from p to the segment [a, b].
+/// Distance from p to the segment [a, b]. Where the squares of the
+/// differences would leave the range of doubles (coordinates near 1e-200 or
+/// 1e200 apart), the differences are shifted by a power of two into it
+/// first and the distance shifted back; otherwise the plain root, to the bit.
 inline double point_segment_distance(int dim, double const* p, double const* a, double const* b) {
-  return std::sqrt(point_segment_distance2(dim, p, a, b));
+  double largest = 0;
+  for (int i = 0; i < dim; ++i)
+    largest = std::fmax(largest, std::fmax(std::fabs(b[i] - a[i]), std::fabs(p[i] - a[i])));
+  int const shift = square_shift(largest);
+  if (shift == 0) return std::sqrt(point_segment_distance2(dim, p, a, b));
+  double const origin[3] = {0, 0, 0};
+  double ab[3] = {0, 0, 0}, ap[3] = {0, 0, 0};
+  for (int i = 0; i < dim; ++i) {
+    ab[i] = std::ldexp(b[i] - a[i], shift);
+    ap[i] = std::ldexp(p[i] - a[i], shift);
+  }
+  return std::ldexp(std::sqrt(point_segment_distance2(dim, ap, origin, ab)), -shift);
 }
 
 /// Angle in [0, pi] between the directions u and v; 0 when either is zero.
 /// atan2 of the cross and dot products keeps small angles exact, where the
 /// arc cosine of a dot product loses them.
-inline double angle_between(int dim, double const* u, double const* v) {
+inline double angle_between(int dim, double const* u_in, double const* v_in) {
+  // The cross product's square is of the fourth power in the entries:
+  // directions whose entries lie beyond 1e75 or below 1e-75 are shifted
+  // by a power of two first (each on its own; the angle does not change).
+  double u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+  double largest_u = 0, largest_v = 0;
+  for (int i = 0; i < dim; ++i) {
+    largest_u = std::fmax(largest_u, std::fabs(u_in[i]));
+    largest_v = std::fmax(largest_v, std::fabs(v_in[i]));
+  }
+  int const shift_u = shift_beyond(largest_u, 1e75), shift_v = shift_beyond(largest_v, 1e75);
+  for (int i = 0; i < dim; ++i) {
+    u[i] = shift_u == 0 ? u_in[i] : std::ldexp(u_in[i], shift_u);
+    v[i] = shift_v == 0 ? v_in[i] : std::ldexp(v_in[i], shift_v);
+  }
   double dot = 0;
   for (int i = 0; i < dim; ++i) dot += u[i] * v[i];
   double cross2;
@@ -74,9 +104,13 @@ inline double sampled_peak(double a, double b, double c) {
 }
 
 /// Euclidean distance between two points of dim coordinates, by the
-/// library's one distance formula.
+/// library's one distance formula; where its sum of squares left the range
+/// of doubles (points about 1e-145 or 1e145 apart or beyond), by
+/// scaled_distance, which shifts the differences into it first.
 inline double point_distance(int dim, double const* a, double const* b) {
-  return distance(a, b, static_cast<std::size_t>(dim));
+  double const d = distance(a, b, static_cast<std::size_t>(dim));
+  if (d >= 1e-145 && d <= 1e145) return d;
+  return scaled_distance(a, b, static_cast<std::size_t>(dim));
 }
 
 }  // namespace tavix::filum::detail
