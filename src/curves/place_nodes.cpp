@@ -29,6 +29,24 @@ struct piece_nodes {
 // A size shifted by 2^shift; "no limit" (DBL_MAX) stays what it is.
 double shifted_size(double h, int shift) { return h == DBL_MAX ? h : std::ldexp(h, shift); }
 
+// Below this magnitude a piece's lengths over the "no limit" size DBL_MAX
+// are subnormal numbers that keep fewer than 30 bits: nodes placed at
+// equal steps of such measures would move with the unit of the curve.
+constexpr double kSubnormalMeasures = 0x1p-20;
+
+// The binary exponent by which a piece of coordinates up to `largest`, with
+// sizes h, is placed: 0 (in place) unless the squares of its differences
+// leave the range of doubles, or it is so small that its measures under a
+// size "no limit" lose their precision; then the exponent that brings it
+// to [0.5, 1).
+int placement_shift(double largest, dense1D<double, 8> const& h) {
+  int const shift = square_shift(largest);
+  if (shift != 0 || !(largest < kSubnormalMeasures)) return shift;
+  for (std::size_t k = 0; k < h.size(); ++k)
+    if (h[k] == DBL_MAX) return unit_shift(largest);
+  return 0;
+}
+
 // The placement core on the chain `order` of columns of `pos`, measured by
 // the sizes h. The core squares the differences of the coordinates: where
 // they lie beyond 1e150 or below 1e-150 (`largest` their largest
@@ -45,7 +63,7 @@ double place_on_chain(dense2D<double> const& pos, dense1D<unsigned int, 8> const
                          : place_line_nodes<3>(p, c, params, sizes, even, lo, hi, out.pos,
                                                out.sizes, out.params, status);
   };
-  int const shift = square_shift(largest);
+  int const shift = placement_shift(largest, h);
   if (shift == 0) return core(pos, order, h);
   std::size_t const n = order.size(), rows = pos.rows();
   dense2D<double> moved(rows, n);

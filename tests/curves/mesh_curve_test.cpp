@@ -351,9 +351,10 @@ TEST(MeshCurve, AngularToleranceOnAPolylineLeavesNoSliver) {
 
 // Geometry does not depend on the unit: a polyline scaled by 2^e (exact),
 // with its sizes and tolerances, meshes to the same count and the same
-// parameters scaled, far beyond where squares of its coordinates leave the
-// range of doubles.
-TEST(MeshCurve, APolylineMeshesAlikeAtEveryLargeScale) {
+// parameters scaled: at small scales where its lengths over a size "no
+// limit" are subnormal, and far beyond where squares of its coordinates
+// leave the range of doubles.
+TEST(MeshCurve, APolylineMeshesAlikeAtEveryScale) {
   struct Row {
     char const* name;
     double size, chordal, angular, sag, gradation;
@@ -371,7 +372,7 @@ TEST(MeshCurve, APolylineMeshesAlikeAtEveryLargeScale) {
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);
     Meshed reference;
-    for (int e : {0, -400, 400, 700, 1000}) {
+    for (int e : {0, -50, -400, -700, -1000, 400, 700, 1000}) {
       SCOPED_TRACE("scale 2^" + std::to_string(e));
       CurveCase cc = base;
       for (auto& p : cc.points)
