@@ -349,12 +349,12 @@ TEST(MeshCurve, AngularToleranceOnAPolylineLeavesNoSliver) {
     }
 }
 
-// Geometry does not depend on the unit: a polyline scaled by 2^e (exact),
+// Geometry does not depend on the unit: a curve scaled by 2^e (exact),
 // with its sizes and tolerances, meshes to the same count and the same
 // parameters scaled: at small scales where its lengths over a size "no
-// limit" are subnormal, and far beyond where squares of its coordinates
-// leave the range of doubles.
-TEST(MeshCurve, APolylineMeshesAlikeAtEveryScale) {
+// limit" are subnormal, and far beyond where squares (and a spline's
+// cubes) of its coordinates leave the range of doubles.
+TEST(MeshCurve, ACurveMeshesAlikeAtEveryScale) {
   struct Row {
     char const* name;
     double size, chordal, angular, sag, gradation;
@@ -364,39 +364,41 @@ TEST(MeshCurve, APolylineMeshesAlikeAtEveryScale) {
                       {"angular", DBL_MAX, 0, 0.17, 0, DBL_MAX},
                       {"relative sag", DBL_MAX, 0, 0, 1e-3, DBL_MAX},
                       {"chordal, graded", 0.2, 1e-3, 0, 0, 1.2}};
-  CurveCase base{"wave", {}, false};
+  CurveCase wave{"wave", {}, false};
   for (int k = 0; k < 200; ++k) {
     double const t = 6.0 * k / 199;
-    base.points.push_back({std::cos(t) * (1 + t), std::sin(3 * t)});
+    wave.points.push_back({std::cos(t) * (1 + t), std::sin(3 * t)});
   }
-  for (Row const& row : rows) {
-    SCOPED_TRACE(row.name);
-    Meshed reference;
-    for (int e : {0, -50, -400, -700, -1000, 400, 700, 1000}) {
-      SCOPED_TRACE("scale 2^" + std::to_string(e));
-      CurveCase cc = base;
-      for (auto& p : cc.points)
-        for (double& x : p) x = std::ldexp(x, e);
-      curve_options o;
-      o.size = row.size == DBL_MAX ? DBL_MAX : std::ldexp(row.size, e);
-      o.chordal_error = std::ldexp(row.chordal, e);
-      o.angular_error = row.angular;
-      o.relative_sag = row.sag;
-      o.gradation = row.gradation;
-      Meshed const r = run(cc, curve_kind::polyline, o);
-      ASSERT_EQ(r.status, 0);
-      if (e == 0) {
-        reference = r;
-        continue;
+  for (CurveCase const& base : {wave, trefoil()})
+    for (curve_kind kind : kKinds)
+      for (Row const& row : rows) {
+        SCOPED_TRACE(base.name + " " + kind_name(kind) + " " + row.name);
+        Meshed reference;
+        for (int e : {0, -50, -400, -700, -1000, 400, 700, 1000}) {
+          SCOPED_TRACE("scale 2^" + std::to_string(e));
+          CurveCase cc = base;
+          for (auto& p : cc.points)
+            for (double& x : p) x = std::ldexp(x, e);
+          curve_options o;
+          o.size = row.size == DBL_MAX ? DBL_MAX : std::ldexp(row.size, e);
+          o.chordal_error = std::ldexp(row.chordal, e);
+          o.angular_error = row.angular;
+          o.relative_sag = row.sag;
+          o.gradation = row.gradation;
+          Meshed const r = run(cc, kind, o);
+          ASSERT_EQ(r.status, 0);
+          if (e == 0) {
+            reference = r;
+            continue;
+          }
+          ASSERT_EQ(r.count(), reference.count());
+          double const length = reference.mesh.params[r.count() - 1];
+          for (std::size_t j = 0; j < r.count(); ++j)
+            EXPECT_NEAR(std::ldexp(r.mesh.params[j], -e), reference.mesh.params[j], 1e-12 * length);
+          EXPECT_NEAR(std::ldexp(r.mesh.report.max_deviation, -e),
+                      reference.mesh.report.max_deviation, 1e-12 * length);
+        }
       }
-      ASSERT_EQ(r.count(), reference.count());
-      for (std::size_t j = 0; j < r.count(); ++j)
-        EXPECT_NEAR(std::ldexp(r.mesh.params[j], -e), reference.mesh.params[j],
-                    1e-12 * reference.mesh.params[r.count() - 1]);
-      EXPECT_NEAR(std::ldexp(r.mesh.report.max_deviation, -e), reference.mesh.report.max_deviation,
-                  1e-12 * reference.mesh.params[r.count() - 1]);
-    }
-  }
 }
 
 // An edge whose ends nearly meet across a loop of the curve has a chord far
