@@ -397,6 +397,9 @@ TEST(MeshCurve, ACurveMeshesAlikeAtEveryScale) {
             EXPECT_NEAR(std::ldexp(r.mesh.params[j], -e), reference.mesh.params[j], 1e-12 * length);
           EXPECT_NEAR(std::ldexp(r.mesh.report.max_deviation, -e),
                       reference.mesh.report.max_deviation, 1e-12 * length);
+          EXPECT_NEAR(r.mesh.report.neighbour_ratio, reference.mesh.report.neighbour_ratio,
+                      1e-9 * reference.mesh.report.neighbour_ratio);
+          EXPECT_EQ(r.mesh.report.self_intersections, reference.mesh.report.self_intersections);
         }
       }
 }
