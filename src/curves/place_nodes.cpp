@@ -120,8 +120,10 @@ int place_piece(sampled_curve const& s, dense1D<double, 8> const& sizes, std::si
   }
   double largest = 0;
   for (std::size_t k = 0; k < n; ++k)
-    for (std::size_t i = 0; i < s.pos.rows(); ++i)
-      largest = std::fmax(largest, std::fabs(s.pos(i, chain[k])));
+    for (std::size_t i = 0; i < s.pos.rows(); ++i) {
+      double const x = std::fabs(s.pos(i, chain[k]));
+      largest = x > largest ? x : largest;
+    }
   measure = place_on_chain(s.pos, chain, params, h, largest, even, lo, hi, out, status);
   return status == placement_ok ? 0 : -199;
 }
@@ -271,6 +273,14 @@ int place_nodes(curve_source const& source, sampled_curve const& samples,
         return -199;
       if (i == pieces) break;
       std::size_t const b = sample_of_point(samples, kept[i + 1]);
+      // Kept points that coincide to rounding (a run of duplicates, a
+      // step below the least double) bound a piece of no length: it is
+      // one edge, since nodes inside it would have no place to go.
+      if (pieces > 1 && !(samples.params[b] > samples.params[a])) {
+        measures[i] = 0;
+        total += 1;
+        continue;
+      }
       bool even = options.even;
       unsigned lo = pieces == 1 ? nefs_min : 1;
       unsigned hi = pieces == 1 ? options.nefs_max : kAnyCount;

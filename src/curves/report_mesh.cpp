@@ -17,7 +17,7 @@ namespace {
 int orientation(double const* a, double const* b, double const* c) {
   double d[4] = {b[0] - a[0], c[1] - a[1], b[1] - a[1], c[0] - a[0]};
   double largest = 0;
-  for (double x : d) largest = std::fmax(largest, std::fabs(x));
+  for (double x : d) largest = std::fabs(x) > largest ? std::fabs(x) : largest;
   int const shift = square_shift(largest);
   if (shift != 0)
     for (double& x : d) x = std::ldexp(x, shift);

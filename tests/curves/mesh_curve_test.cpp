@@ -404,6 +404,34 @@ TEST(MeshCurve, ACurveMeshesAlikeAtEveryScale) {
       }
 }
 
+// Kept points a step of the least double apart (from a fuzzed input: a
+// corner next to a point at 5e-324 from it) bound a piece of no length:
+// it stays one edge, even under an even count, and no new node is put
+// into it (before, a node with the size NaN or a copy of its ends).
+TEST(MeshCurve, KeptPointsThatCoincideToRoundingBoundOneEdge) {
+  CurveCase const cc{"step of the least double",
+                     {{0, 0}, {1, 0}, {1, 5e-324}, {1, 1}, {0, 1.5}}, false};
+  for (bool even : {false, true}) {
+    SCOPED_TRACE(even ? "even" : "any count");
+    curve_options o;
+    o.size = 0.3;
+    o.angular_error = 0.5;
+    o.even = even;
+    o.keep.push_back(1);
+    o.keep.push_back(2);
+    Meshed const r = run(cc, curve_kind::polyline, o);
+    ASSERT_EQ(r.status, 0);
+    for (std::size_t j = 0; j < r.count(); ++j)
+      EXPECT_TRUE(r.mesh.sizes[j] > 0 && std::isfinite(r.mesh.sizes[j])) << "node " << j;
+    for (std::size_t j = 0; j + 1 < r.count(); ++j) {
+      bool const new_end = r.mesh.nodes[j] >= cc.points.size() || r.mesh.nodes[j + 1] >= cc.points.size();
+      if (new_end) {
+        EXPECT_GT(dist(r.node(j), r.node(j + 1)), 0.0) << "edge " << j;
+      }
+    }
+  }
+}
+
 // An edge whose ends nearly meet across a loop of the curve has a chord far
 // shorter than the curve under it: mending it must take sizes from the
 // curve's length under it, not from that chord, or the loop fills with
