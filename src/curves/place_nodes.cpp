@@ -47,14 +47,31 @@ int placement_shift(double largest, dense1D<double, 8> const& h) {
   return 0;
 }
 
-// The placement core on the chain `order` of columns of `pos`, measured by
-// the sizes h. The core squares the differences of the coordinates: where
-// they lie beyond 1e150 or below 1e-150 (`largest` their largest
-// magnitude), the piece is placed shifted by a power of two with its
-// sizes, and its nodes and sizes are shifted back, which is exact.
+// Largest magnitude of the coordinates of the chain `order` of pos.
+double largest_coordinate(dense2D<double> const& pos, dense1D<unsigned int, 8> const& order) {
+  double largest = 0;
+  for (std::size_t k = 0; k < order.size(); ++k)
+    for (std::size_t i = 0; i < pos.rows(); ++i) {
+      double const x = std::fabs(pos(i, order[k]));
+      largest = x > largest ? x : largest;
+    }
+  return largest;
+}
+
+// A piece whose length `span` lies in this range squares its differences
+// within the range of doubles and measures them against "no limit" to
+// full precision: its coordinates need not be looked at.
+bool ordinary_span(double span) { return span >= kSubnormalMeasures && span <= 1e150; }
+
+// The placement core on the chain `order` of columns of `pos`, of length
+// `span` along its parameters, measured by the sizes h. The core squares
+// the differences of the coordinates: where they lie beyond 1e150 or
+// below 1e-150, the piece is placed shifted by a power of two with its
+// sizes (placement_shift), and its nodes and sizes are shifted back, which
+// is exact.
 double place_on_chain(dense2D<double> const& pos, dense1D<unsigned int, 8> const& order,
                       dense1D<double, 8> const& params, dense1D<double, 8> const& h,
-                      double largest, bool even, unsigned lo, unsigned hi, piece_nodes& out,
+                      double span, bool even, unsigned lo, unsigned hi, piece_nodes& out,
                       int& status) {
   auto core = [&](dense2D<double> const& p, dense1D<unsigned int, 8> const& c,
                   dense1D<double, 8> const& sizes) {
@@ -63,7 +80,8 @@ double place_on_chain(dense2D<double> const& pos, dense1D<unsigned int, 8> const
                          : place_line_nodes<3>(p, c, params, sizes, even, lo, hi, out.pos,
                                                out.sizes, out.params, status);
   };
-  int const shift = placement_shift(largest, h);
+  if (ordinary_span(span)) return core(pos, order, h);
+  int const shift = placement_shift(largest_coordinate(pos, order), h);
   if (shift == 0) return core(pos, order, h);
   std::size_t const n = order.size(), rows = pos.rows();
   dense2D<double> moved(rows, n);
@@ -118,13 +136,8 @@ int place_piece(sampled_curve const& s, dense1D<double, 8> const& sizes, std::si
     }
     return 0;
   }
-  double largest = 0;
-  for (std::size_t k = 0; k < n; ++k)
-    for (std::size_t i = 0; i < s.pos.rows(); ++i) {
-      double const x = std::fabs(s.pos(i, chain[k]));
-      largest = x > largest ? x : largest;
-    }
-  measure = place_on_chain(s.pos, chain, params, h, largest, even, lo, hi, out, status);
+  measure = place_on_chain(s.pos, chain, params, h, params[n - 1] - params[0], even, lo, hi, out,
+                           status);
   return status == placement_ok ? 0 : -199;
 }
 

@@ -160,9 +160,9 @@ class spline_source final : public curve_source {
   void evaluate(dense1D<double, 8> const& t, dense2D<double>& points) const override {
     std::size_t k = 0;
     for (std::size_t j = 0; j < t.size(); ++j) {
-      double const u = locate(std::ldexp(t[j], shift_), k);
+      double const u = locate(own_units(t[j]), k);
       vec<D> const p = spline_segment_point(segments_[k], u);
-      for (int i = 0; i < D; ++i) points(i, j) = std::ldexp(p[i], -shift_);
+      for (int i = 0; i < D; ++i) points(i, j) = callers_units(p[i]);
     }
   }
 
@@ -174,26 +174,31 @@ class spline_source final : public curve_source {
     // measured without a sweep from the curve's start), then a cursor.
     std::size_t k = 0;
     if (m > 0) {
-      auto const after = std::upper_bound(params_.begin(), params_.end(), std::ldexp(t[0], shift_));
+      auto const after = std::upper_bound(params_.begin(), params_.end(), own_units(t[0]));
       k = after == params_.begin() ? 0 : static_cast<std::size_t>(after - params_.begin()) - 1;
     }
     for (std::size_t e = 0; e < m; ++e) {
-      double const ta = std::ldexp(t[e], shift_), tb = std::ldexp(t[e + 1], shift_);
+      double const ta = own_units(t[e]), tb = own_units(t[e + 1]);
       std::size_t k_end = k;
       (void)locate(tb, k_end);
       double a[D], b[D];
       for (int i = 0; i < D; ++i) {
-        a[i] = std::ldexp(points(i, e), shift_);
-        b[i] = std::ldexp(points(i, e + 1), shift_);
+        a[i] = own_units(points(i, e));
+        b[i] = own_units(points(i, e + 1));
       }
       measure_edge(a, b, ta, tb, k, k_end, deviation[e], turning[e]);
-      deviation[e] = std::ldexp(deviation[e], -shift_);
+      deviation[e] = callers_units(deviation[e]);
       k = k_end;
     }
     return true;
   }
 
  private:
+  // A length or coordinate of the caller's in the spline's own units, and
+  // back (the shift is exact; no call where there is none).
+  double own_units(double x) const { return shift_ == 0 ? x : std::ldexp(x, shift_); }
+  double callers_units(double x) const { return shift_ == 0 ? x : std::ldexp(x, -shift_); }
+
   // Where the curve's coordinates are not tame, reads its points (and
   // controls) shifted into [0.5, 1) into a matrix of its own, the point
   // list then naming that matrix's columns; else reads the caller's.
@@ -444,9 +449,10 @@ class spline_source final : public curve_source {
                   double t) const {
     vec<D> const p = spline_segment_point(g, u);
     vec<D> const d = derivative_at(g, u);
-    double dv[D];
-    for (int i = 0; i < D; ++i) dv[i] = d[i];
-    double const len = vector_norm(dv, D);
+    double len2 = 0;
+    for (int i = 0; i < D; ++i) len2 += d[i] * d[i];
+    double len = std::sqrt(len2);
+    if (!(len2 >= 1e-290 && len2 <= 1e290)) len = vector_norm(&d[0], D);
     for (int i = 0; i < D; ++i) {
       s.pos(i, j) = p[i];
       s.tangents(i, j) = len > 0 ? d[i] / len : 0;
