@@ -230,12 +230,12 @@ struct curve_mesh {
 /// curve_options rejects with curve_option_status(k), k counted from 1.
 constexpr int curve_option_status(int k) { return -300 - k; }
 
-/// Meshes the curve `c` under `options`. The result does not depend on the
-/// unit: the curve scaled by a power of two, with its lengths (sizes,
-/// limits, chordal tolerance), gives the same count and the nodes,
-/// parameters and sizes scaled, from coordinates near the least normal
-/// double to near the largest (work whose squares or cubes would leave the
-/// range of doubles is done shifted by a power of two).
+/// Meshes the curve `c` under `options`. Under sizes, limits and tolerances
+/// the result does not depend on the unit: the curve scaled by a power of
+/// two, with its sizes, limits and chordal tolerance, gives the same count
+/// and the nodes, parameters and sizes scaled, from coordinates near the
+/// least normal double to near the largest (work whose squares or cubes
+/// would leave the range of doubles is done shifted by a power of two).
 /// @param[in,out] pos  dim x p coordinates (dim 2 or 3); the new nodes are
 ///                     appended as columns p, p+1, ... in order along the curve.
 /// @param[in] c        the curve, its points columns of `pos`.
