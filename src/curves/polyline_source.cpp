@@ -91,8 +91,11 @@ class polyline_source final : public curve_source {
       while (k + 1 < n && !(params_[k] > t[e])) ++k;
       double dev = 0, turn = 0;
       for (std::size_t q = k; q + 1 < n && params_[q] < t[e + 1]; ++q) {
-        dev = std::fmax(dev, point_segment_distance(d, pos_.col(column(q)), points.col(e),
-                                                    points.col(e + 1)));
+        // A comparison rather than fmax: this runs once per point of a
+        // curve of millions, and a NaN distance is passed over alike.
+        double const here =
+            point_segment_distance(d, pos_.col(column(q)), points.col(e), points.col(e + 1));
+        dev = here > dev ? here : dev;
         std::size_t const p = q < point_count() ? q : 0;
         double out[3];
         if (p == 0 || !direction(p, out)) {

@@ -271,7 +271,10 @@ class spline_source final : public curve_source {
           vec<D> const p = spline_segment_point(g, u);
           here = point_segment_distance(D, &p[0], a, b);
         }
-        dev = std::fmax(dev, before < 0 ? last : sampled_peak(before, last, here));
+        // A comparison rather than fmax (once per sample; a NaN is passed
+        // over alike).
+        double const peak = before < 0 ? last : sampled_peak(before, last, here);
+        dev = peak > dev ? peak : dev;
         before = last;
         last = here;
         vec<D> const d = derivative_at(g, u);
