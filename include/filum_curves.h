@@ -135,7 +135,10 @@ struct curve_options {
   /// local radius of curvature, never below min_size. R is at least half
   /// the length over which the tangent turns by one radian beside the
   /// point, as measured between the curve's samples (near a cusp the
-  /// curvature runs far beyond the turning). Under a gradation the sizes of
+  /// curvature runs far beyond the turning); a polyline's R at a point is
+  /// its discrete radius there, the mean length of the two segments that
+  /// meet at it over 2 sin(a / 2), a their turning angle (exactly the
+  /// radius on a regular polygon). Under a gradation the sizes of
   /// a tight turn spread along the curve; then these sizes are kept at or
   /// above the least floor at which they add to the elements of the other
   /// sizes at most 8 times what the curve's turning needs (at 2 acos(1 - s)
@@ -152,7 +155,9 @@ struct curve_options {
   /// sum of the turning angles at the input points inside the edge). The
   /// first sizes aim at 0.8 of it from the curvature, bounded as for the
   /// relative sag (a near cusp costs nodes in proportion to its turning);
-  /// verification then splits every edge that still turns too much.
+  /// verification then splits every edge that still turns too much (a
+  /// polyline's at the inner point that shares its turning most evenly
+  /// between the halves).
   double angular_error = 0;
   /// Gradation g >= 0 (DBL_MAX: none): the target sizes satisfy
   /// |h(x) - h(y)| <= g d(x, y), d the length along the curve.
@@ -225,7 +230,12 @@ struct curve_mesh {
 /// curve_options rejects with curve_option_status(k), k counted from 1.
 constexpr int curve_option_status(int k) { return -300 - k; }
 
-/// Meshes the curve `c` under `options`.
+/// Meshes the curve `c` under `options`. Under sizes, limits and tolerances
+/// the result does not depend on the unit: the curve scaled by a power of
+/// two, with its sizes, limits and chordal tolerance, gives the same count
+/// and the nodes, parameters and sizes scaled, from coordinates near the
+/// least normal double to near the largest (work whose squares or cubes
+/// would leave the range of doubles is done shifted by a power of two).
 /// @param[in,out] pos  dim x p coordinates (dim 2 or 3); the new nodes are
 ///                     appended as columns p, p+1, ... in order along the curve.
 /// @param[in] c        the curve, its points columns of `pos`.

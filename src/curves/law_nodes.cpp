@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "curves/detail/curve_geometry.h"
 #include "curves/detail/law_nodes.h"
 #include "distribution/detail/distribution_law.h"
 
@@ -29,11 +30,7 @@ struct arc_table {
   dense2D<double> points;
 };
 
-double chord(double const* a, double const* b, int dim) {
-  double sum = 0;
-  for (int i = 0; i < dim; ++i) sum += (b[i] - a[i]) * (b[i] - a[i]);
-  return std::sqrt(sum);
-}
+double chord(double const* a, double const* b, int dim) { return point_distance(dim, a, b); }
 
 bool build_table(curve_source const& source, sampled_curve const& s, arc_table& t) {
   int const dim = source.dim();

@@ -36,6 +36,10 @@ constexpr int kSmoothSplitRounds = 64;
 
 bool has_tolerance(curve_options const& o) { return o.chordal_error > 0 || o.angular_error > 0; }
 
+// The turn limits read the curve's curvature and the turning between its
+// samples.
+bool asks_turning(curve_options const& o) { return o.relative_sag > 0 || o.angular_error > 0; }
+
 // A chordal tolerance below the rounding of the coordinates cannot be
 // verified, and chasing it would split edges until storage ran out: such a
 // tolerance is refused.
@@ -173,6 +177,7 @@ int mesh_curve_source(dense2D<double>& pos, curve_source const& source, std::siz
   if (!source.sample(samples, !options.metrics.empty()))
     return source.failure() != 0 ? source.failure() : -199;
   if (source.failure() != 0) return source.failure();
+  if (asks_turning(options) && !source.sample_turning(samples)) return -199;
   if (!resolvable(samples, options.chordal_error)) return curve_option_status(8);
   dense1D<double, 8> sizes;
   status = size_samples(source, samples, options, sizes);

@@ -9,6 +9,7 @@
 
 #include "curves/detail/law_nodes.h"
 #include "curves/detail/pipeline.h"
+#include "kernel/geometry.h"
 #include "line/detail/placement.h"
 
 namespace tavix::filum::detail {
@@ -24,6 +25,84 @@ struct piece_nodes {
   dense1D<double, 8> sizes;
   dense1D<double, 8> params;
 };
+
+// A size shifted by 2^shift; "no limit" (DBL_MAX) stays what it is.
+double shifted_size(double h, int shift) { return h == DBL_MAX ? h : std::ldexp(h, shift); }
+
+// Below this magnitude a piece's lengths over the "no limit" size DBL_MAX
+// are subnormal numbers that keep fewer than 30 bits: nodes placed at
+// equal steps of such measures would move with the unit of the curve.
+constexpr double kSubnormalMeasures = 0x1p-20;
+
+// The binary exponent by which a piece of coordinates up to `largest`, with
+// sizes h, is placed: 0 (in place) unless the squares of its differences
+// leave the range of doubles, or it is so small that its measures under a
+// size "no limit" lose their precision; then the exponent that brings it
+// to [0.5, 1).
+int placement_shift(double largest, dense1D<double, 8> const& h) {
+  int const shift = square_shift(largest);
+  if (shift != 0 || !(largest < kSubnormalMeasures)) return shift;
+  for (std::size_t k = 0; k < h.size(); ++k)
+    if (h[k] == DBL_MAX) return unit_shift(largest);
+  return 0;
+}
+
+// Largest magnitude of the coordinates of the chain `order` of pos.
+double largest_coordinate(dense2D<double> const& pos, dense1D<unsigned int, 8> const& order) {
+  double largest = 0;
+  for (std::size_t k = 0; k < order.size(); ++k)
+    for (std::size_t i = 0; i < pos.rows(); ++i) {
+      double const x = std::fabs(pos(i, order[k]));
+      largest = x > largest ? x : largest;
+    }
+  return largest;
+}
+
+// A piece whose length `span` lies in this range squares its differences
+// within the range of doubles and measures them against "no limit" to
+// full precision: its coordinates need not be looked at.
+bool ordinary_span(double span) { return span >= kSubnormalMeasures && span <= 1e150; }
+
+// The placement core on the chain `order` of columns of `pos`, of length
+// `span` along its parameters, measured by the sizes h. The core squares
+// the differences of the coordinates: where they lie beyond 1e150 or
+// below 1e-150, the piece is placed shifted by a power of two with its
+// sizes (placement_shift), and its nodes and sizes are shifted back, which
+// is exact.
+double place_on_chain(dense2D<double> const& pos, dense1D<unsigned int, 8> const& order,
+                      dense1D<double, 8> const& params, dense1D<double, 8> const& h,
+                      double span, bool even, unsigned lo, unsigned hi, piece_nodes& out,
+                      int& status) {
+  auto core = [&](dense2D<double> const& p, dense1D<unsigned int, 8> const& c,
+                  dense1D<double, 8> const& sizes) {
+    return p.rows() == 2 ? place_line_nodes<2>(p, c, params, sizes, even, lo, hi, out.pos,
+                                               out.sizes, out.params, status)
+                         : place_line_nodes<3>(p, c, params, sizes, even, lo, hi, out.pos,
+                                               out.sizes, out.params, status);
+  };
+  if (ordinary_span(span)) return core(pos, order, h);
+  int const shift = placement_shift(largest_coordinate(pos, order), h);
+  if (shift == 0) return core(pos, order, h);
+  std::size_t const n = order.size(), rows = pos.rows();
+  dense2D<double> moved(rows, n);
+  dense1D<unsigned int, 8> identity(n);
+  dense1D<double, 8> sizes(n);
+  if (moved.cols() != n || identity.size() != n || sizes.size() != n) {
+    status = placement_no_storage;
+    return 0;
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t i = 0; i < rows; ++i) moved(i, k) = std::ldexp(pos(i, order[k]), shift);
+    identity[k] = static_cast<unsigned int>(k);
+    sizes[k] = shifted_size(h[k], shift);
+  }
+  double const measure = core(moved, identity, sizes);
+  for (std::size_t j = 0; j < out.pos.cols(); ++j) {
+    for (std::size_t i = 0; i < rows; ++i) out.pos(i, j) = std::ldexp(out.pos(i, j), -shift);
+    out.sizes[j] = shifted_size(out.sizes[j], -shift);
+  }
+  return measure;
+}
 
 int place_piece(sampled_curve const& s, dense1D<double, 8> const& sizes, std::size_t a,
                 std::size_t b, bool even, unsigned lo, unsigned hi, piece_nodes& out,
@@ -45,10 +124,7 @@ int place_piece(sampled_curve const& s, dense1D<double, 8> const& sizes, std::si
       along(0, k) = s.arc[a + k] - s.arc[a];
       order[k] = static_cast<unsigned int>(k);
     }
-    measure = rows == 2 ? place_line_nodes<2>(along, order, params, h, even, lo, hi, out.pos,
-                                              out.sizes, out.params, status)
-                        : place_line_nodes<3>(along, order, params, h, even, lo, hi, out.pos,
-                                              out.sizes, out.params, status);
+    measure = place_on_chain(along, order, params, h, along(0, n - 1), even, lo, hi, out, status);
     if (status != placement_ok) return -199;
     // Each node's parameter at its arc length: the core interpolates the
     // parameter linearly between samples, where the speed varies.
@@ -60,11 +136,8 @@ int place_piece(sampled_curve const& s, dense1D<double, 8> const& sizes, std::si
     }
     return 0;
   }
-  measure = s.pos.rows() == 2
-                ? place_line_nodes<2>(s.pos, chain, params, h, even, lo, hi, out.pos, out.sizes,
-                                      out.params, status)
-                : place_line_nodes<3>(s.pos, chain, params, h, even, lo, hi, out.pos, out.sizes,
-                                      out.params, status);
+  measure = place_on_chain(s.pos, chain, params, h, params[n - 1] - params[0], even, lo, hi, out,
+                           status);
   return status == placement_ok ? 0 : -199;
 }
 
@@ -213,6 +286,14 @@ int place_nodes(curve_source const& source, sampled_curve const& samples,
         return -199;
       if (i == pieces) break;
       std::size_t const b = sample_of_point(samples, kept[i + 1]);
+      // Kept points that coincide to rounding (a run of duplicates, a
+      // step below the least double) bound a piece of no length: it is
+      // one edge, since nodes inside it would have no place to go.
+      if (pieces > 1 && !(samples.params[b] > samples.params[a])) {
+        measures[i] = 0;
+        total += 1;
+        continue;
+      }
       bool even = options.even;
       unsigned lo = pieces == 1 ? nefs_min : 1;
       unsigned hi = pieces == 1 ? options.nefs_max : kAnyCount;

@@ -31,7 +31,6 @@ class polyline_source final : public curve_source {
 
   bool sample(sampled_curve& s, bool with_tangents) const override {
     std::size_t const n = params_.size();
-    int const d = dim();
     s.pos.shallow_copy(pos_);
     s.chords_are_curve = true;
     s.params.shallow_copy(params_);  // only read
@@ -45,21 +44,11 @@ class polyline_source final : public curve_source {
       if (!s.chain.resize(n)) return false;
       for (std::size_t k = 0; k < n; ++k) s.chain[k] = column(k);
     }
-    if (!with_tangents) return true;
-    if (!s.tangents.resize(d, n)) return false;
-    // Each point's tangent is its leaving segment's direction (the last
-    // point's the arriving one); a zero-length segment takes the next.
-    for (std::size_t k = n; k-- > 0;) {
-      std::size_t const a = k + 1 < n ? k : k - 1;
-      double const* p = pos_.col(column(a));
-      double const* q = pos_.col(column(a + 1));
-      double const len = point_distance(d, p, q);
-      double* t = s.tangents.col(k);
-      for (int i = 0; i < d; ++i) t[i] = len > 0 ? (q[i] - p[i]) / len : 0;
-      if (!(len > 0) && k + 1 < n)
-        for (int i = 0; i < d; ++i) t[i] = s.tangents(i, k + 1);
-    }
-    return true;
+    return !with_tangents || fill_tangents(s);
+  }
+
+  bool sample_turning(sampled_curve& s) const override {
+    return (s.tangents.cols() == s.params.size() || fill_tangents(s)) && fill_curvatures(s);
   }
 
   void evaluate(dense1D<double, 8> const& t, dense2D<double>& points) const override {
@@ -100,10 +89,13 @@ class polyline_source final : public curve_source {
     std::size_t in_segment = n;  // none yet
     for (std::size_t e = 0; e < m; ++e) {
       while (k + 1 < n && !(params_[k] > t[e])) ++k;
-      double dev2 = 0, turn = 0;
+      double dev = 0, turn = 0;
       for (std::size_t q = k; q + 1 < n && params_[q] < t[e + 1]; ++q) {
-        dev2 = std::fmax(dev2, point_segment_distance2(d, pos_.col(column(q)), points.col(e),
-                                                       points.col(e + 1)));
+        // A comparison rather than fmax: this runs once per point of a
+        // curve of millions, and a NaN distance is passed over alike.
+        double const here =
+            point_segment_distance(d, pos_.col(column(q)), points.col(e), points.col(e + 1));
+        dev = here > dev ? here : dev;
         std::size_t const p = q < point_count() ? q : 0;
         double out[3];
         if (p == 0 || !direction(p, out)) {
@@ -116,7 +108,7 @@ class polyline_source final : public curve_source {
         in[2] = out[2];
         in_segment = p;
       }
-      deviation[e] = std::sqrt(dev2);
+      deviation[e] = dev;
       turning[e] = turn;
     }
     return true;
@@ -126,6 +118,63 @@ class polyline_source final : public curve_source {
   // Column of sample k: the points, then the seam again for a closed curve.
   unsigned int column(std::size_t k) const {
     return pts_.columns[k < pts_.columns.size() ? k : k - pts_.columns.size()];
+  }
+
+  // Each point's tangent is its leaving segment's direction (the last
+  // point's the arriving one); a zero-length segment takes the next.
+  bool fill_tangents(sampled_curve& s) const {
+    std::size_t const n = params_.size();
+    int const d = dim();
+    if (!s.tangents.resize(d, n)) return false;
+    for (std::size_t k = n; k-- > 0;) {
+      std::size_t const a = k + 1 < n ? k : k - 1;
+      double const* p = pos_.col(column(a));
+      double const* q = pos_.col(column(a + 1));
+      double const len = scaled_distance(p, q, static_cast<std::size_t>(d));
+      double* t = s.tangents.col(k);
+      for (int i = 0; i < d; ++i) t[i] = len > 0 ? (q[i] - p[i]) / len : 0;
+      if (!(len > 0) && k + 1 < n)
+        for (int i = 0; i < d; ++i) t[i] = s.tangents(i, k + 1);
+    }
+    return true;
+  }
+
+  // The discrete curvature of the polyline at each point, by the one
+  // formula of `curvatures`: a closed curve's chain is read with a point of
+  // the other side before and after it, so that the seam turns from its
+  // arriving to its leaving segment. Coordinates whose squares would leave
+  // the range of doubles are shifted by a power of two into it first (an
+  // exact scaling), and the curvatures shifted back.
+  bool fill_curvatures(sampled_curve& s) const {
+    std::size_t const n = params_.size();
+    std::size_t const count = pts_.closed ? n + 2 : n;
+    double largest = 0;
+    for (std::size_t k = 0; k < n; ++k)
+      for (std::size_t i = 0; i < pos_.rows(); ++i)
+        largest = std::fmax(largest, std::fabs(pos_(i, column(k))));
+    int const shift = square_shift(largest);
+    dense1D<unsigned int, 8> chain(count);
+    if (chain.size() != count) return false;
+    std::size_t const points = pts_.columns.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      std::size_t const p = pts_.closed ? (k + points - 1) % points : k;
+      chain[k] = shift == 0 ? column(p) : static_cast<unsigned int>(k);
+    }
+    dense2D<double> shifted;
+    if (shift != 0) {
+      if (!shifted.resize(pos_.rows(), count)) return false;
+      for (std::size_t k = 0; k < count; ++k) {
+        std::size_t const p = pts_.closed ? (k + points - 1) % points : k;
+        for (std::size_t i = 0; i < pos_.rows(); ++i)
+          shifted(i, k) = std::ldexp(pos_(i, column(p)), shift);
+      }
+    }
+    dense1D<double, 8> k_all;
+    if (curvatures(shift == 0 ? pos_ : shifted, chain, k_all) != 0) return false;
+    s.curvatures = pts_.closed ? k_all.sub_vector(1, n) : k_all;
+    if (shift != 0)
+      for (std::size_t k = 0; k < n; ++k) s.curvatures[k] = std::ldexp(s.curvatures[k], shift);
+    return true;
   }
 
   // Direction of segment s, from point s to the next; false when it has

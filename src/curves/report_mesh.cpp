@@ -11,9 +11,17 @@ namespace tavix::filum::detail {
 namespace {
 
 // Orientation of c relative to the directed line a -> b: the sign of the
-// cross product.
+// cross product. Differences whose products would overflow or underflow
+// (beyond 1e150 or below 1e-150) are shifted by a power of two first, which
+// keeps the sign.
 int orientation(double const* a, double const* b, double const* c) {
-  double const v = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+  double d[4] = {b[0] - a[0], c[1] - a[1], b[1] - a[1], c[0] - a[0]};
+  double largest = 0;
+  for (double x : d) largest = std::fabs(x) > largest ? std::fabs(x) : largest;
+  int const shift = square_shift(largest);
+  if (shift != 0)
+    for (double& x : d) x = std::ldexp(x, shift);
+  double const v = d[0] * d[1] - d[2] * d[3];
   return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }
 

@@ -94,9 +94,12 @@ double turning_rate(sampled_curve const& s, std::size_t i) {
 // sizes from that curvature would crowd nodes where a few, in proportion
 // to the turning, do. On a smooth curve the rate is about the curvature
 // and leaves it as it is. Without tangents (a kind that gives none
-// unasked) the curvature stays.
+// unasked) the curvature stays, and so does a polyline's: its discrete
+// curvature is the turning at the point over the length beside it
+// already, and its tangents, one per segment, see no turning beside its
+// last point, whose curvature is its neighbour's.
 double turning_curvature(sampled_curve const& s, double k, double rate) {
-  if (s.tangents.cols() != s.params.size()) return k;
+  if (s.chords_are_curve || s.tangents.cols() != s.params.size()) return k;
   return std::fmin(k, kCurvatureExcess * rate);
 }
 

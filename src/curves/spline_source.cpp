@@ -26,6 +26,11 @@ constexpr double kSampleTurn = 0.05;
 constexpr std::size_t kEdgeSamples = 16;
 // Step of the secant that stands for a vanishing end derivative.
 constexpr double kSecant = 1e-3;
+// The spline's curvature divides by the cube of a segment's length and its
+// arc length sums squares: a spline whose coordinates lie beyond 1e50 or
+// below 1e-50 is built and measured shifted by a power of two (exact), and
+// what it gives the driver shifted back.
+constexpr double kTameCoordinates = 1e50;
 
 template <int dim>
 using vec = vector_fixed<double, dim>;
@@ -64,8 +69,16 @@ class spline_source final : public curve_source {
       : pos_(pos), pts_(pts), kind_(kind) {}
 
   int prepare() {
+    if (!shift_into_range()) return -199;
     int const status = point_params_by_chords(pos_, pts_, params_);
     if (status != 0) return status;
+    if (shift_ == 0) {
+      params_out_.shallow_copy(params_);
+    } else {
+      if (!params_out_.resize(params_.size())) return -199;
+      for (std::size_t k = 0; k < params_.size(); ++k)
+        params_out_[k] = std::ldexp(params_[k], -shift_);
+    }
     std::size_t const segments = segment_count();
     if (!segments_.resize(segments) || !turning_.resize(pts_.columns.size(), 0.0)) return -199;
     if (kind_ == curve_kind::spline_c1) {
@@ -93,8 +106,8 @@ class spline_source final : public curve_source {
   bool closed() const override { return pts_.closed; }
   std::size_t point_count() const override { return pts_.columns.size(); }
   std::size_t point_position(std::size_t k) const override { return pts_.first + k; }
-  unsigned int point_column(std::size_t k) const override { return pts_.columns[k]; }
-  dense1D<double, 8> const& point_params() const override { return params_; }
+  unsigned int point_column(std::size_t k) const override { return columns_[k]; }
+  dense1D<double, 8> const& point_params() const override { return params_out_; }
   bool samples_are_curve() const override { return false; }
   double point_turning(std::size_t k) const override { return turning_[k]; }
 
@@ -134,15 +147,22 @@ class spline_source final : public curve_source {
       s.curvatures[0] = s.curvatures[j] = seam;
     }
     for (std::size_t i = 0; i < total; ++i) s.chain[i] = static_cast<unsigned int>(i);
+    if (shift_ != 0) {
+      for (std::size_t j = 0; j < total; ++j) {
+        for (int i = 0; i < D; ++i) s.pos(i, j) = std::ldexp(s.pos(i, j), -shift_);
+        s.params[j] = std::ldexp(s.params[j], -shift_);
+        s.curvatures[j] = std::ldexp(s.curvatures[j], shift_);
+      }
+    }
     return true;
   }
 
   void evaluate(dense1D<double, 8> const& t, dense2D<double>& points) const override {
     std::size_t k = 0;
     for (std::size_t j = 0; j < t.size(); ++j) {
-      double const u = locate(t[j], k);
+      double const u = locate(own_units(t[j]), k);
       vec<D> const p = spline_segment_point(segments_[k], u);
-      for (int i = 0; i < D; ++i) points(i, j) = p[i];
+      for (int i = 0; i < D; ++i) points(i, j) = callers_units(p[i]);
     }
   }
 
@@ -154,20 +174,68 @@ class spline_source final : public curve_source {
     // measured without a sweep from the curve's start), then a cursor.
     std::size_t k = 0;
     if (m > 0) {
-      auto const after = std::upper_bound(params_.begin(), params_.end(), t[0]);
+      auto const after = std::upper_bound(params_.begin(), params_.end(), own_units(t[0]));
       k = after == params_.begin() ? 0 : static_cast<std::size_t>(after - params_.begin()) - 1;
     }
     for (std::size_t e = 0; e < m; ++e) {
+      double const ta = own_units(t[e]), tb = own_units(t[e + 1]);
       std::size_t k_end = k;
-      (void)locate(t[e + 1], k_end);
-      measure_edge(points.col(e), points.col(e + 1), t[e], t[e + 1], k, k_end, deviation[e],
-                   turning[e]);
+      (void)locate(tb, k_end);
+      double a[D], b[D];
+      for (int i = 0; i < D; ++i) {
+        a[i] = own_units(points(i, e));
+        b[i] = own_units(points(i, e + 1));
+      }
+      measure_edge(a, b, ta, tb, k, k_end, deviation[e], turning[e]);
+      deviation[e] = callers_units(deviation[e]);
       k = k_end;
     }
     return true;
   }
 
  private:
+  // A length or coordinate of the caller's in the spline's own units, and
+  // back (the shift is exact; no call where there is none).
+  double own_units(double x) const { return shift_ == 0 ? x : std::ldexp(x, shift_); }
+  double callers_units(double x) const { return shift_ == 0 ? x : std::ldexp(x, -shift_); }
+
+  // Where the curve's coordinates are not tame, reads its points (and
+  // controls) shifted into [0.5, 1) into a matrix of its own, the point
+  // list then naming that matrix's columns; else reads the caller's.
+  bool shift_into_range() {
+    columns_.shallow_copy(pts_.columns);
+    std::size_t const n = pts_.columns.size();
+    double largest = 0;
+    auto widen = [&](unsigned int col) {
+      for (int i = 0; i < D; ++i) largest = std::fmax(largest, std::fabs(pos_(i, col)));
+    };
+    for (std::size_t k = 0; k < n; ++k) widen(pts_.columns[k]);
+    widen(pts_.start_control);
+    widen(pts_.end_control);
+    shift_ = shift_beyond(largest, kTameCoordinates);
+    if (shift_ == 0) return true;
+    dense2D<double> own(D, n + 2);
+    dense1D<unsigned int, 8> cols(n);
+    if (own.cols() != n + 2 || cols.size() != n) return false;
+    auto put = [&](std::size_t j, unsigned int col) {
+      for (int i = 0; i < D; ++i) own(i, j) = std::ldexp(pos_(i, col), shift_);
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      put(k, pts_.columns[k]);
+      cols[k] = static_cast<unsigned int>(k);
+    }
+    put(n, pts_.start_control);
+    put(n + 1, pts_.end_control);
+    bool const free_start = pts_.start_control == pts_.columns[0];
+    bool const free_end = pts_.end_control == pts_.columns[n - 1];
+    pts_.columns = cols;
+    pts_.columns_around.clear();
+    pts_.start_control = free_start ? 0 : static_cast<unsigned int>(n);
+    pts_.end_control = free_end ? static_cast<unsigned int>(n - 1) : static_cast<unsigned int>(n + 1);
+    pos_ = own;
+    return true;
+  }
+
   // The edge from node a at parameter ta to node b at tb, over segments k
   // to k_end: its deviation (the largest distance of the curve from it)
   // and the turning of the curve's tangent along it. Every segment under
@@ -203,7 +271,10 @@ class spline_source final : public curve_source {
           vec<D> const p = spline_segment_point(g, u);
           here = point_segment_distance(D, &p[0], a, b);
         }
-        dev = std::fmax(dev, before < 0 ? last : sampled_peak(before, last, here));
+        // A comparison rather than fmax (once per sample; a NaN is passed
+        // over alike).
+        double const peak = before < 0 ? last : sampled_peak(before, last, here);
+        dev = peak > dev ? peak : dev;
         before = last;
         last = here;
         vec<D> const d = derivative_at(g, u);
@@ -383,7 +454,8 @@ class spline_source final : public curve_source {
     vec<D> const d = derivative_at(g, u);
     double len2 = 0;
     for (int i = 0; i < D; ++i) len2 += d[i] * d[i];
-    double const len = std::sqrt(len2);
+    double len = std::sqrt(len2);
+    if (!(len2 >= 1e-290 && len2 <= 1e290)) len = vector_norm(&d[0], D);
     for (int i = 0; i < D; ++i) {
       s.pos(i, j) = p[i];
       s.tangents(i, j) = len > 0 ? d[i] / len : 0;
@@ -409,7 +481,14 @@ class spline_source final : public curve_source {
   dense2D<double> pos_;
   point_list pts_;
   curve_kind kind_;
+  // The caller's columns of the points, and the exponent of the shift by
+  // which the spline is built (0: on the caller's coordinates).
+  dense1D<unsigned int, 8> columns_;
+  int shift_ = 0;
+  // The points' parameters: params_ in the spline's own units,
+  // params_out_ in the caller's.
   dense1D<double, 8> params_;
+  dense1D<double, 8> params_out_;
   dense1D<spline_segment<D>, 8> segments_;
   dense1D<double, 8> turning_;
 };

@@ -52,6 +52,52 @@ double length_under_edge(sampled_curve const& samples, curve_line const& line, s
   return length + point_distance(dim, from, line.points.col(e + 1));
 }
 
+// The inner point of a polyline's edge e (its first sample `first`) that
+// lies farthest from it: the tip that the edge cuts off. n when it has none.
+std::size_t farthest_inner_point(sampled_curve const& samples, curve_line const& line,
+                                 std::size_t e, std::size_t first) {
+  int const dim = static_cast<int>(line.points.rows());
+  std::size_t const n = samples.params.size();
+  double worst = -1;
+  std::size_t at = n;
+  for (std::size_t k = first; k + 1 < n && samples.params[k] < line.params[e + 1]; ++k) {
+    double const d = point_segment_distance(dim, samples.pos.col(samples.chain[k]),
+                                            line.points.col(e), line.points.col(e + 1));
+    if (d > worst) {
+      worst = d;
+      at = k;
+    }
+  }
+  return at;
+}
+
+// The inner point of a polyline's edge (inner points from `first` on,
+// before parameter tb) that splits its turning most evenly: the point's
+// own turning leaves the line there, and the larger of the turnings left
+// on either side is least. The most turning point instead would often be
+// the first inner point of an evenly bending stretch, a sliver away from
+// the edge's start. n when the edge has no inner point.
+std::size_t turning_middle(curve_source const& source, sampled_curve const& samples, double tb,
+                           std::size_t first) {
+  std::size_t const n = samples.params.size();
+  std::size_t const points = source.point_count();
+  double total = 0;
+  std::size_t end = first;
+  for (; end + 1 < n && samples.params[end] < tb; ++end) total += source.point_turning(end % points);
+  double before = 0, best = DBL_MAX;
+  std::size_t at = n;
+  for (std::size_t k = first; k < end; ++k) {
+    double const own = source.point_turning(k % points);
+    double const worse_side = std::fmax(before, total - before - own);
+    if (worse_side < best) {
+      best = worse_side;
+      at = k;
+    }
+    before += own;
+  }
+  return at;
+}
+
 }  // namespace
 
 bool edge_fails(curve_options const& options, edge_measures const& m, std::size_t e,
@@ -68,22 +114,11 @@ int keep_far_failures(sampled_curve const& samples, curve_line const& line,
   if (!samples.chords_are_curve || !(options.chordal_error > 0)) return 0;
   std::size_t const edges = m.deviation.size();
   std::size_t const n = samples.params.size();
-  int const dim = static_cast<int>(line.points.rows());
   std::size_t j = 0;
   for (std::size_t e = 0; e < edges; ++e) {
     if (!(m.deviation[e] > kFarBeyond * options.chordal_error)) continue;
-    double const ta = line.params[e], tb = line.params[e + 1];
-    while (j + 1 < n && !(samples.params[j] > ta)) ++j;
-    double worst = -1;
-    std::size_t at = n;
-    for (std::size_t k = j; k + 1 < n && samples.params[k] < tb; ++k) {
-      double const d = point_segment_distance2(dim, samples.pos.col(samples.chain[k]),
-                                               line.points.col(e), line.points.col(e + 1));
-      if (d > worst) {
-        worst = d;
-        at = k;
-      }
-    }
+    while (j + 1 < n && !(samples.params[j] > line.params[e])) ++j;
+    std::size_t const at = farthest_inner_point(samples, line, e, j);
     if (at == n) continue;
     if (!kept.push_back(at)) return -199;  // a polyline's sample k is its point k
     added = true;
@@ -191,21 +226,15 @@ int split_failing_edges(curve_source const& source, sampled_curve const& samples
     double const* p = nullptr;
     if (source.samples_are_curve()) {
       // A polyline's edge breaks a tolerance only over its inner points:
-      // split at the worst of them, which then is a node of the line.
+      // split at one of them, which then is a node of the line.
       while (j + 1 < n && !(samples.params[j] > ta)) ++j;
-      double worst = -1;
-      for (std::size_t k = j; k + 1 < n && samples.params[k] < tb; ++k) {
-        double const* q = samples.pos.col(samples.chain[k]);
-        double const badness =
-            options.chordal_error > 0 && m.deviation[e] > options.chordal_error
-                ? point_segment_distance(dim, q, line.points.col(e), line.points.col(e + 1))
-                : source.point_turning(k % source.point_count());
-        if (badness > worst) {
-          worst = badness;
-          t = samples.params[k];
-          column = samples.chain[k];
-          p = q;
-        }
+      bool const too_far = options.chordal_error > 0 && m.deviation[e] > options.chordal_error;
+      std::size_t const k = too_far ? farthest_inner_point(samples, line, e, j)
+                                    : turning_middle(source, samples, tb, j);
+      if (k < n) {
+        t = samples.params[k];
+        column = samples.chain[k];
+        p = samples.pos.col(column);
       }
     }
     // An edge whose parameters no longer differ is as fine as it can be.

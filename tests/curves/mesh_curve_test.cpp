@@ -252,6 +252,186 @@ TEST(MeshCurve, ChordalAndAngularTolerancesHoldOnEveryEdge) {
       }
 }
 
+// A polyline finely sampled on a curve of known radius, meshed under a
+// relative sag s alone: the new edges are about R sqrt(8 s) long, so the
+// input points under each edge stay within about s R of it (plus the inset
+// of the polyline's own chords, l^2 / (8 R)), and the count follows the
+// curve's length over that size.
+TEST(MeshCurve, RelativeSagOnAPolylineFollowsItsRadius) {
+  struct Row {
+    char const* name;
+    double a, b;  // semi-axes of an ellipse (a circle when equal)
+    double sweep;  // radians of its parameter
+    int points;
+    bool closed;
+    double sag;
+  };
+  Row const rows[] = {{"arc of the unit circle", 1, 1, 6, 100, false, 1e-3},
+                      {"large arc, coarse sag", 1e3, 1e3, 4, 400, false, 1e-2},
+                      {"ellipse", 2, 0.5, 2 * kPi, 600, true, 1e-3},
+                      {"small ellipse, fine sag", 2e-3, 1e-3, 2 * kPi, 900, true, 1e-4}};
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    CurveCase cc{row.name, {}, row.closed};
+    std::vector<double> radius;
+    int const steps = row.closed ? row.points : row.points - 1;
+    for (int k = 0; k < row.points; ++k) {
+      double const t = row.sweep * k / steps;
+      double const sx = row.a * std::sin(t), cy = row.b * std::cos(t);
+      cc.points.push_back({row.a * std::cos(t), row.b * std::sin(t)});
+      radius.push_back(std::pow(sx * sx + cy * cy, 1.5) / (row.a * row.b));
+    }
+    curve_options o;
+    o.relative_sag = row.sag;
+    Meshed const r = run(cc, curve_kind::polyline, o);
+    ASSERT_EQ(r.status, 0);
+    Truth const truth(cc, curve_kind::polyline);
+    auto const& tp = truth.point_params();
+    double need = 0, longest = 0;
+    for (std::size_t k = 0; k + 1 < tp.size(); ++k) {
+      double const rk = std::min(radius[k], radius[(k + 1) % radius.size()]);
+      need += (tp[k + 1] - tp[k]) / (rk * std::sqrt(8 * row.sag));
+      longest = std::max(longest, tp[k + 1] - tp[k]);
+    }
+    EXPECT_GE(static_cast<double>(r.count() - 1), 0.9 * need);
+    for (std::size_t e = 0; e + 1 < r.count(); ++e) {
+      // The edge is about R_max sqrt(8 s) long where the radius grows
+      // along it, and bends by up to 1 / R_min: its sag is then within
+      // s R_max^2 / R_min.
+      double least = DBL_MAX, largest = 0;
+      for (std::size_t k = 0; k < tp.size(); ++k)
+        if (tp[k] > r.mesh.params[e] - longest && tp[k] < r.mesh.params[e + 1] + longest) {
+          least = std::min(least, radius[k % radius.size()]);
+          largest = std::max(largest, radius[k % radius.size()]);
+        }
+      double const bound = 1.05 * row.sag * largest * largest / least + longest * longest / (8 * least);
+      EXPECT_LE(edge_deviation(truth, r, e, curve_kind::polyline), bound) << "edge " << e;
+    }
+  }
+}
+
+// Under an angular tolerance a polyline's edges split at inner points; no
+// new edge may be a sliver beside a long neighbour (an edge a few rounding
+// units long where the points are hundredths apart), and a size cap far
+// above the sizes the tolerance sets changes nothing.
+TEST(MeshCurve, AngularToleranceOnAPolylineLeavesNoSliver) {
+  // Each case with a cap above every size the tolerances set: ten times
+  // its extent, and for an evenly sampled arc of the unit circle (six
+  // radians, 100 points) a cap of 1.
+  std::vector<std::pair<CurveCase, double>> cases;
+  for (auto const& cc : hard_cases()) cases.push_back({cc, 10 * extent(cc)});
+  CurveCase arc{"arc", {}, false};
+  for (int k = 0; k < 100; ++k) arc.points.push_back({std::cos(6.0 * k / 99), std::sin(6.0 * k / 99)});
+  cases.push_back({arc, 1.0});
+  double const degree = kPi / 180;
+  for (auto const& [cc, above] : cases)
+    for (double angular : {10 * degree, 3 * degree}) {
+      SCOPED_TRACE(cc.name + " angular " + std::to_string(angular));
+      Truth const truth(cc, curve_kind::polyline);
+      auto const& tp = truth.point_params();
+      double shortest = DBL_MAX;
+      for (std::size_t k = 0; k + 1 < tp.size(); ++k)
+        if (tp[k + 1] > tp[k]) shortest = std::min(shortest, tp[k + 1] - tp[k]);
+      std::size_t uncapped = 0;
+      for (double cap : {DBL_MAX, above}) {
+        curve_options o;
+        o.angular_error = angular;
+        o.size = cap;
+        Meshed const r = run(cc, curve_kind::polyline, o);
+        ASSERT_EQ(r.status, 0);
+        if (cap == DBL_MAX) uncapped = r.count();
+        EXPECT_EQ(r.count(), uncapped) << "cap " << cap;
+        for (std::size_t e = 0; e + 1 < r.count(); ++e) {
+          EXPECT_LE(edge_turning(truth, r, e, curve_kind::polyline), angular * (1 + 1e-9));
+          EXPECT_GE(dist(r.node(e), r.node(e + 1)), 1e-3 * shortest) << "edge " << e;
+        }
+      }
+    }
+}
+
+// Geometry does not depend on the unit: a curve scaled by 2^e (exact),
+// with its sizes and tolerances, meshes to the same count and the same
+// parameters scaled: at small scales where its lengths over a size "no
+// limit" are subnormal, and far beyond where squares (and a spline's
+// cubes) of its coordinates leave the range of doubles.
+TEST(MeshCurve, ACurveMeshesAlikeAtEveryScale) {
+  struct Row {
+    char const* name;
+    double size, chordal, angular, sag, gradation;
+  };
+  Row const rows[] = {{"size", 0.1, 0, 0, 0, DBL_MAX},
+                      {"chordal", DBL_MAX, 1e-3, 0, 0, DBL_MAX},
+                      {"angular", DBL_MAX, 0, 0.17, 0, DBL_MAX},
+                      {"relative sag", DBL_MAX, 0, 0, 1e-3, DBL_MAX},
+                      {"chordal, graded", 0.2, 1e-3, 0, 0, 1.2}};
+  CurveCase wave{"wave", {}, false};
+  for (int k = 0; k < 200; ++k) {
+    double const t = 6.0 * k / 199;
+    wave.points.push_back({std::cos(t) * (1 + t), std::sin(3 * t)});
+  }
+  for (CurveCase const& base : {wave, trefoil()})
+    for (curve_kind kind : kKinds)
+      for (Row const& row : rows) {
+        SCOPED_TRACE(base.name + " " + kind_name(kind) + " " + row.name);
+        Meshed reference;
+        for (int e : {0, -50, -400, -700, -1000, 400, 700, 1000}) {
+          SCOPED_TRACE("scale 2^" + std::to_string(e));
+          CurveCase cc = base;
+          for (auto& p : cc.points)
+            for (double& x : p) x = std::ldexp(x, e);
+          curve_options o;
+          o.size = row.size == DBL_MAX ? DBL_MAX : std::ldexp(row.size, e);
+          o.chordal_error = std::ldexp(row.chordal, e);
+          o.angular_error = row.angular;
+          o.relative_sag = row.sag;
+          o.gradation = row.gradation;
+          Meshed const r = run(cc, kind, o);
+          ASSERT_EQ(r.status, 0);
+          if (e == 0) {
+            reference = r;
+            continue;
+          }
+          ASSERT_EQ(r.count(), reference.count());
+          double const length = reference.mesh.params[r.count() - 1];
+          for (std::size_t j = 0; j < r.count(); ++j)
+            EXPECT_NEAR(std::ldexp(r.mesh.params[j], -e), reference.mesh.params[j], 1e-12 * length);
+          EXPECT_NEAR(std::ldexp(r.mesh.report.max_deviation, -e),
+                      reference.mesh.report.max_deviation, 1e-12 * length);
+          EXPECT_NEAR(r.mesh.report.neighbour_ratio, reference.mesh.report.neighbour_ratio,
+                      1e-9 * reference.mesh.report.neighbour_ratio);
+          EXPECT_EQ(r.mesh.report.self_intersections, reference.mesh.report.self_intersections);
+        }
+      }
+}
+
+// Kept points a step of the least double apart (from a fuzzed input: a
+// corner next to a point at 5e-324 from it) bound a piece of no length:
+// it stays one edge, even under an even count, and no new node is put
+// into it (before, a node with the size NaN or a copy of its ends).
+TEST(MeshCurve, KeptPointsThatCoincideToRoundingBoundOneEdge) {
+  CurveCase const cc{"step of the least double",
+                     {{0, 0}, {1, 0}, {1, 5e-324}, {1, 1}, {0, 1.5}}, false};
+  for (bool even : {false, true}) {
+    SCOPED_TRACE(even ? "even" : "any count");
+    curve_options o;
+    o.size = 0.3;
+    o.angular_error = 0.5;
+    o.even = even;
+    o.keep.push_back(1);
+    o.keep.push_back(2);
+    Meshed const r = run(cc, curve_kind::polyline, o);
+    ASSERT_EQ(r.status, 0);
+    for (std::size_t j = 0; j < r.count(); ++j)
+      EXPECT_TRUE(r.mesh.sizes[j] > 0 && std::isfinite(r.mesh.sizes[j])) << "node " << j;
+    for (std::size_t j = 0; j + 1 < r.count(); ++j) {
+      bool const new_end = r.mesh.nodes[j] >= cc.points.size() || r.mesh.nodes[j + 1] >= cc.points.size();
+      if (new_end) {
+        EXPECT_GT(dist(r.node(j), r.node(j + 1)), 0.0) << "edge " << j;
+      }
+    }
+  }
+}
+
 // An edge whose ends nearly meet across a loop of the curve has a chord far
 // shorter than the curve under it: mending it must take sizes from the
 // curve's length under it, not from that chord, or the loop fills with

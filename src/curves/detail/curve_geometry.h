@@ -9,15 +9,11 @@
 
 namespace tavix::filum::detail {
 
-/// Squared distance from p to the segment [a, b]: to its closest point,
-/// clamped to the segment (a degenerate segment is its point).
-inline double point_segment_distance2(int dim, double const* p, double const* a,
-                                      double const* b) {
-  double ab2 = 0, ap_ab = 0;
-  for (int i = 0; i < dim; ++i) {
-    ab2 += (b[i] - a[i]) * (b[i] - a[i]);
-    ap_ab += (p[i] - a[i]) * (b[i] - a[i]);
-  }
+/// The squared distance from p to the segment [a, b] from ab2 = |b - a|^2
+/// and ap_ab = (p - a).(b - a): to its closest point, clamped to the
+/// segment (a degenerate segment is its point).
+inline double foot_distance2(int dim, double const* p, double const* a, double const* b,
+                             double ab2, double ap_ab) {
   double t = ab2 > 0 ? ap_ab / ab2 : 0;
   if (!(t > 0)) t = 0;
   if (t > 1) t = 1;
@@ -29,18 +25,43 @@ inline double point_segment_distance2(int dim, double const* p, double const* a,
   return d2;
 }
 
-/// Distance from p to the segment [a, b].
+/// Distance from p to the segment [a, b]: to its closest point, clamped to
+/// the segment (a degenerate segment is its point). Where the squares of
+/// the differences leave the range of doubles (coordinates near 1e-145 or
+/// 1e145 apart or beyond), the differences are shifted by a power of two
+/// into it first and the distance shifted back; otherwise the plain root,
+/// to the bit.
 inline double point_segment_distance(int dim, double const* p, double const* a, double const* b) {
-  return std::sqrt(point_segment_distance2(dim, p, a, b));
+  double ab2 = 0, ap_ab = 0;
+  for (int i = 0; i < dim; ++i) {
+    ab2 += (b[i] - a[i]) * (b[i] - a[i]);
+    ap_ab += (p[i] - a[i]) * (b[i] - a[i]);
+  }
+  if (ab2 >= 1e-290 && ab2 <= 1e290) {
+    double const d2 = foot_distance2(dim, p, a, b, ab2, ap_ab);
+    if (d2 <= 1e290) return std::sqrt(d2);
+  }
+  double largest = 0;
+  for (int i = 0; i < dim; ++i)
+    largest = std::fmax(largest, std::fmax(std::fabs(b[i] - a[i]), std::fabs(p[i] - a[i])));
+  int const shift = square_shift(largest);
+  double const origin[3] = {0, 0, 0};
+  double ab[3] = {0, 0, 0}, ap[3] = {0, 0, 0};
+  ab2 = ap_ab = 0;
+  for (int i = 0; i < dim; ++i) {
+    ab[i] = std::ldexp(b[i] - a[i], shift);
+    ap[i] = std::ldexp(p[i] - a[i], shift);
+    ab2 += ab[i] * ab[i];
+    ap_ab += ap[i] * ab[i];
+  }
+  return std::ldexp(std::sqrt(foot_distance2(dim, ap, origin, ab, ab2, ap_ab)), -shift);
 }
 
-/// Angle in [0, pi] between the directions u and v; 0 when either is zero.
-/// atan2 of the cross and dot products keeps small angles exact, where the
-/// arc cosine of a dot product loses them.
-inline double angle_between(int dim, double const* u, double const* v) {
-  double dot = 0;
+/// The dot product of u and v and the square of their cross product.
+inline void dot_and_cross2(int dim, double const* u, double const* v, double& dot,
+                           double& cross2) {
+  dot = 0;
   for (int i = 0; i < dim; ++i) dot += u[i] * v[i];
-  double cross2;
   if (dim == 2) {
     double const z = u[0] * v[1] - u[1] * v[0];
     cross2 = z * z;
@@ -49,6 +70,35 @@ inline double angle_between(int dim, double const* u, double const* v) {
     double const y = u[2] * v[0] - u[0] * v[2];
     double const z = u[0] * v[1] - u[1] * v[0];
     cross2 = x * x + y * y + z * z;
+  }
+}
+
+/// Angle in [0, pi] between the directions u and v; 0 when either is zero.
+/// atan2 of the cross and dot products keeps small angles exact, where the
+/// arc cosine of a dot product loses them.
+inline double angle_between(int dim, double const* u, double const* v) {
+  double dot = 0, cross2 = 0;
+  dot_and_cross2(dim, u, v, dot, cross2);
+  // dot^2 + |cross|^2 is |u|^2 |v|^2: inside the range of doubles neither
+  // overflowed, and a cross product lost to underflow is an angle below
+  // rounding. Outside it, directions whose entries lie beyond 1e75 or below
+  // 1e-75 are shifted by a power of two first (each on its own; the angle
+  // does not change), since the cross product's square is of the fourth
+  // power in the entries.
+  double const lengths2 = dot * dot + cross2;
+  if (!(lengths2 >= 1e-290 && lengths2 <= 1e290)) {
+    double us[3] = {0, 0, 0}, vs[3] = {0, 0, 0};
+    double largest_u = 0, largest_v = 0;
+    for (int i = 0; i < dim; ++i) {
+      largest_u = std::fmax(largest_u, std::fabs(u[i]));
+      largest_v = std::fmax(largest_v, std::fabs(v[i]));
+    }
+    int const shift_u = shift_beyond(largest_u, 1e75), shift_v = shift_beyond(largest_v, 1e75);
+    for (int i = 0; i < dim; ++i) {
+      us[i] = std::ldexp(u[i], shift_u);
+      vs[i] = std::ldexp(v[i], shift_v);
+    }
+    dot_and_cross2(dim, us, vs, dot, cross2);
   }
   if (cross2 == 0 && dot == 0) return 0;
   double const cross = std::sqrt(cross2);
@@ -74,9 +124,13 @@ inline double sampled_peak(double a, double b, double c) {
 }
 
 /// Euclidean distance between two points of dim coordinates, by the
-/// library's one distance formula.
+/// library's one distance formula; where its sum of squares left the range
+/// of doubles (points about 1e-145 or 1e145 apart or beyond), by
+/// scaled_distance, which shifts the differences into it first.
 inline double point_distance(int dim, double const* a, double const* b) {
-  return distance(a, b, static_cast<std::size_t>(dim));
+  double const d = distance(a, b, static_cast<std::size_t>(dim));
+  if (d >= 1e-145 && d <= 1e145) return d;
+  return scaled_distance(a, b, static_cast<std::size_t>(dim));
 }
 
 }  // namespace tavix::filum::detail

@@ -25,7 +25,8 @@ struct sampled_curve {
   /// (arriving at the last).
   dense2D<double> tangents;
   /// Curvature (1 / radius) of the curve at each sample; empty for 0
-  /// everywhere (a polyline, whose tolerances are kept by verification).
+  /// everywhere (a polyline unless its turning is asked for: see
+  /// curve_source::sample_turning).
   dense1D<double, 8> curvatures;
   /// For curve point k (the seam of a closed curve read once, then the seam
   /// again as the last entry), the sample at that point; empty when sample
@@ -78,6 +79,10 @@ class curve_source {
   /// Fills every member of `s` (the tangents only `with_tangents`); false
   /// when storage could not be had.
   virtual bool sample(sampled_curve& s, bool with_tangents) const = 0;
+  /// Adds to `s` (filled by sample) what the turn limits (relative sag,
+  /// angular tolerance) read and the kind does not give unasked: its
+  /// curvatures and tangents. False when storage could not be had.
+  virtual bool sample_turning(sampled_curve& /*s*/) const { return true; }
   /// Overwrites column j of `points` (dim rows) with the curve's point at
   /// params[j], j < params.size(); params non-decreasing.
   virtual void evaluate(dense1D<double, 8> const& params, dense2D<double>& points) const = 0;
