@@ -175,7 +175,8 @@ struct curve_options {
   unsigned int nefs_min = 1;
   unsigned int nefs_max = 4294967295u;
   /// An even element count on every piece between kept nodes, so an even
-  /// total.
+  /// total. A piece between kept points that coincide to rounding is one
+  /// edge of no length, even or not (a node inside it has nowhere to go).
   bool even = false;
   distribution_law law;
 };
