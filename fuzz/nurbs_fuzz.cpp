@@ -269,10 +269,14 @@ void check_mesh_curve(Input& in, fl::nurbs_curve const& c, double length, double
   for (std::size_t j = 1; j <= m; ++j) {
     FUZZ_REQUIRE(mesh.nodes[j] < pos.cols(), "node %u beyond pos", mesh.nodes[j]);
     FUZZ_REQUIRE(mesh.sizes[j] > 0, "size %g", mesh.sizes[j]);
-    // Open finding (fuzz/README.md): on a rational curve of very uneven
-    // speed the front end's nodes may come out of order; checked on request.
-    if (j > 1 && open_checks())
-      FUZZ_REQUIRE(mesh.params[j] >= mesh.params[j - 1], "parameters decrease at %zu", j);
+    // Parameters increase, also where the speed is very uneven (a rational
+    // leg, legs of unequal lengths over equal knot spans); two nodes share
+    // one only on one point, where the curve stands still.
+    if (j > 1)
+      FUZZ_REQUIRE(mesh.params[j] > mesh.params[j - 1] ||
+                       (mesh.params[j] == mesh.params[j - 1] &&
+                        distance(pos, mesh.nodes[j], pos, mesh.nodes[j - 1]) == 0),
+                   "parameters do not increase at %zu", j);
   }
   if (mesh.closed) FUZZ_REQUIRE(mesh.nodes[1] == mesh.nodes[m], "the seam is two nodes");
   for (std::size_t j = cols0; j < pos.cols(); ++j)

@@ -330,10 +330,17 @@ void check_mesh_curve(Input& in, FuzzCurve const& c, double length, double scale
   FUZZ_REQUIRE(m >= 2 && mesh.params.size() == m + 1 && mesh.sizes.size() == m + 1 &&
                    mesh.edges.cols() + 1 == m,
                "outputs not appended: %zu nodes, %zu edges", m, mesh.edges.cols());
-  // Open finding (fuzz/README.md): the front end's nodes may come out of
-  // order; checked on request.
-  for (std::size_t j = 2; j <= m && open_checks(); ++j)
-    FUZZ_REQUIRE(mesh.params[j] >= mesh.params[j - 1], "parameters decrease at %zu", j);
+  // Parameters increase, whatever the curve's speed does between samples
+  // (even a caller's wrong derivatives); two nodes share one only on one
+  // point, where the curve stands still.
+  for (std::size_t j = 1; j <= m; ++j)
+    FUZZ_REQUIRE(mesh.nodes[j] < pos.cols(), "node %u beyond pos", mesh.nodes[j]);
+  int const rows = static_cast<int>(pos.rows());
+  for (std::size_t j = 2; j <= m; ++j)
+    FUZZ_REQUIRE(mesh.params[j] > mesh.params[j - 1] ||
+                     (mesh.params[j] == mesh.params[j - 1] &&
+                      distance(pos.col(mesh.nodes[j]), pos.col(mesh.nodes[j - 1]), rows) == 0),
+                 "parameters do not increase at %zu", j);
   for (std::size_t j = cols0; j < pos.cols(); ++j)
     for (std::size_t i = 0; i < pos.rows(); ++i)
       FUZZ_REQUIRE(std::isfinite(pos(i, j)), "new node %zu not finite", j);
