@@ -89,7 +89,9 @@ struct nurbs_curve {
   int dim = 0;
   bool closed = false;
   dense1D<double, 8> knots;
-  /// (dim + 1) x n: column i is (w_i P_i, w_i).
+  /// (dim + 1) x n: column i is (s w_i P_i, s w_i), where s is 1, or the
+  /// power of two that brings the largest weight into [1/2, 1) when it is
+  /// below 1/2 (the same curve, with subnormal weights kept exact).
   dense2D<double> weighted_points;
   /// Parameters the meshers keep as nodes besides the curve's corners:
   /// finite, ascending, strictly inside [U_p, U_n]. make_nurbs leaves it

@@ -270,3 +270,26 @@ TEST(nurbs_curve, RejectsEachBadArgumentAndLeavesTheCurveAsItWas) {
   broken.degree = 0;
   EXPECT_EQ(nurbs_points(broken, vec({0.5}), X, nullptr), -1);
 }
+
+// Weights down to the least subnormal, which has no finite reciprocal: the
+// points stay finite, and a clamped curve still ends on its end points.
+TEST(nurbs_curve, SubnormalWeightsGiveFinitePoints) {
+  double const tiny = DBL_TRUE_MIN;
+  std::vector<double> const weight_rows[] = {
+      {1, 1, tiny}, {tiny, 1, 1}, {tiny, tiny, tiny}, {14, 16 * tiny, tiny}};
+  for (auto const& w : weight_rows) {
+    SCOPED_TRACE(::testing::Message() << w[0] << " " << w[1] << " " << w[2]);
+    nurbs_curve const c =
+        filum_test::make_nurbs_curve(2, {0, 0, 0, 1, 1, 1}, 3, {-3, 5, 1, 2, -7, 0, 15, 4, -2}, w);
+    dense1D<double, 8> const t = linspace(0, 1, 65);
+    dense2D<double> P, D;
+    ASSERT_EQ(nurbs_points(c, t, P, &D), 0);
+    for (std::size_t j = 0; j < t.size(); ++j)
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(P(i, j))) << "t " << t[j];
+    double const first[] = {-3, 5, 1}, last[] = {15, 4, -2};
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(P(i, 0), first[i]);
+      EXPECT_EQ(P(i, t.size() - 1), last[i]);
+    }
+  }
+}

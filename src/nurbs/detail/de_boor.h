@@ -5,6 +5,7 @@
 
 #include <filum_parametric.h>
 
+#include <cmath>
 #include <cstddef>
 
 namespace tavix::filum::detail {
@@ -86,6 +87,14 @@ inline void de_boor(NurbsView const& c, std::size_t k, double t, double* work, d
   }
   double const* d = w + h * p;
   double const inv = 1 / d[dim];
+  if (!std::isfinite(inv)) {
+    // A weight below 1 / DBL_MAX (a subnormal one) has no finite
+    // reciprocal: divide by it instead, which is slower but rare.
+    for (int i = 0; i < dim; ++i) point[i] = d[i] / d[dim];
+    if (derivative != nullptr)
+      for (int i = 0; i < dim; ++i) derivative[i] = (dw[i] - dw[dim] * point[i]) / d[dim];
+    return;
+  }
   for (int i = 0; i < dim; ++i) point[i] = d[i] * inv;
   if (derivative != nullptr)
     // Quotient rule: C = A / w, C' = (A' - w' C) / w.
