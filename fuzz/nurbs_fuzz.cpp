@@ -271,11 +271,14 @@ void check_mesh_curve(Input& in, fl::nurbs_curve const& c, double length, double
     FUZZ_REQUIRE(mesh.sizes[j] > 0, "size %g", mesh.sizes[j]);
     // Parameters increase, also where the speed is very uneven (a rational
     // leg, legs of unequal lengths over equal knot spans); two nodes share
-    // one only on one point, where the curve stands still.
+    // one only on one point, where the curve stands still, or at a closed
+    // curve's seam given again (whose point is the start's, which the end
+    // meets to within the closure tolerance).
     if (j > 1)
       FUZZ_REQUIRE(mesh.params[j] > mesh.params[j - 1] ||
                        (mesh.params[j] == mesh.params[j - 1] &&
-                        distance(pos, mesh.nodes[j], pos, mesh.nodes[j - 1]) == 0),
+                        ((mesh.closed && j == m) ||
+                         distance(pos, mesh.nodes[j], pos, mesh.nodes[j - 1]) == 0)),
                    "parameters do not increase at %zu", j);
   }
   if (mesh.closed) FUZZ_REQUIRE(mesh.nodes[1] == mesh.nodes[m], "the seam is two nodes");

@@ -332,14 +332,17 @@ void check_mesh_curve(Input& in, FuzzCurve const& c, double length, double scale
                "outputs not appended: %zu nodes, %zu edges", m, mesh.edges.cols());
   // Parameters increase, whatever the curve's speed does between samples
   // (even a caller's wrong derivatives); two nodes share one only on one
-  // point, where the curve stands still.
+  // point, where the curve stands still, or at a closed curve's seam given
+  // again (whose point is the start's, where a curve that only claims to be
+  // closed is elsewhere).
   for (std::size_t j = 1; j <= m; ++j)
     FUZZ_REQUIRE(mesh.nodes[j] < pos.cols(), "node %u beyond pos", mesh.nodes[j]);
   int const rows = static_cast<int>(pos.rows());
   for (std::size_t j = 2; j <= m; ++j)
     FUZZ_REQUIRE(mesh.params[j] > mesh.params[j - 1] ||
                      (mesh.params[j] == mesh.params[j - 1] &&
-                      distance(pos.col(mesh.nodes[j]), pos.col(mesh.nodes[j - 1]), rows) == 0),
+                      ((mesh.closed && j == m) ||
+                       distance(pos.col(mesh.nodes[j]), pos.col(mesh.nodes[j - 1]), rows) == 0)),
                  "parameters do not increase at %zu", j);
   for (std::size_t j = cols0; j < pos.cols(); ++j)
     for (std::size_t i = 0; i < pos.rows(); ++i)
