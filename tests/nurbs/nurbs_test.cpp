@@ -293,17 +293,20 @@ TEST(nurbs_curve, SubnormalWeightsGiveFinitePoints) {
     }
   }
   // Normal weights, then a tail of subnormal ones on uniform knots: near
-  // the end the triangle mixes the least subnormals in halves, which round
-  // to 0.
-  std::vector<double> U(13);
-  for (int i = 0; i < 13; ++i) U[i] = i;
-  std::vector<double> pts(18);
-  for (int i = 0; i < 18; ++i) pts[i] = (i * 37) % 19 - 9;
-  nurbs_curve const tail = filum_test::make_nurbs_curve(
-      3, U, 2, pts, {108, 108, 108, 18.7, tiny, tiny, tiny, tiny, tiny});
-  dense1D<double, 8> const t = linspace(3, 9, 97);
-  dense2D<double> P, D;
-  ASSERT_EQ(nurbs_points(tail, t, P, &D), 0);
-  for (std::size_t j = 0; j < t.size(); ++j)
-    for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(std::isfinite(P(i, j))) << "t " << t[j];
+  // the end the triangle mixes the least subnormals in parts, which round
+  // to 0, also where a normal weight shares the last span.
+  std::vector<double> const tails[] = {{108, 108, 108, 18.7, tiny, tiny, tiny, tiny, tiny},
+                                       {108, 108, 108, 108, 108, 14, tiny, tiny, tiny}};
+  for (auto const& w : tails) {
+    std::vector<double> U(13);
+    for (int i = 0; i < 13; ++i) U[i] = i;
+    std::vector<double> pts(18);
+    for (int i = 0; i < 18; ++i) pts[i] = (i * 37) % 19 - 9;
+    nurbs_curve const tail = filum_test::make_nurbs_curve(3, U, 2, pts, w);
+    dense1D<double, 8> const t = linspace(3, 9, 97);
+    dense2D<double> P, D;
+    ASSERT_EQ(nurbs_points(tail, t, P, &D), 0);
+    for (std::size_t j = 0; j < t.size(); ++j)
+      for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(std::isfinite(P(i, j))) << "t " << t[j];
+  }
 }

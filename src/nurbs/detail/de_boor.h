@@ -42,6 +42,12 @@ inline double domain_last(NurbsView const& c) { return c.knots[c.n]; }
 /// parameters in order cost no search. t must lie in the domain.
 std::size_t find_span(NurbsView const& c, double t, std::size_t hint, bool from_left);
 
+/// Where a span's weights are subnormal, its values are lifted so that the
+/// largest is 2^kLiftedExponent: the least subnormal then becomes normal
+/// unless the span holds values beyond 2^848, and the knot-span reciprocal
+/// of a derivative (up to 2^120) still multiplies without overflow.
+constexpr int kLiftedExponent = 900;
+
 /// Point (dim values) and, unless `derivative` is nullptr, the first
 /// derivative of the curve at t in span k. P and D are the degree and the
 /// dimension when known at compile time (the common cubic of the plane then
@@ -96,14 +102,16 @@ inline void de_boor(NurbsView const& c, std::size_t k, double t, double* work, d
   double const* d = w + h * p;
   if (!(d[dim] >= DBL_MIN)) {
     // Subnormal weights lose their bits in the triangle's products and can
-    // sum to 0: the span's points are lifted by the power of two that brings
-    // its largest weight near 1, which changes neither the point nor its
-    // derivative, and the triangle is run again.
+    // sum to 0: the span's values are lifted by the power of two that brings
+    // the largest of them to kLiftedExponent, which changes neither the
+    // point nor its derivative, and the triangle is run again.
     double largest = 0;
-    for (int j = 0; j <= p; ++j)
-      largest = std::fmax(largest, c.weighted[c.ld * (first + static_cast<std::size_t>(j)) +
-                                              static_cast<std::size_t>(dim)]);
-    if (largest > 0 && largest < 1) triangle(-std::ilogb(largest));
+    for (int j = 0; j <= p; ++j) {
+      double const* src = c.weighted + c.ld * (first + static_cast<std::size_t>(j));
+      for (int i = 0; i < h; ++i) largest = std::fmax(largest, std::fabs(src[i]));
+    }
+    int const shift = largest > 0 ? kLiftedExponent - std::ilogb(largest) : 0;
+    if (shift > 0) triangle(shift);
   }
   double const inv = 1 / d[dim];
   if (!std::isfinite(inv)) {
