@@ -275,9 +275,11 @@ void check_mesh_curve(Input& in, fl::nurbs_curve const& c, double length, double
     FUZZ_REQUIRE(mesh.sizes[j] > 0, "size %g", mesh.sizes[j]);
     // Parameters increase, also where the speed is very uneven (a rational
     // leg, legs of unequal lengths over equal knot spans); two nodes share
-    // one only on one point, where the curve stands still, or at a closed
-    // curve's seam given again (whose point is the start's, which the end
-    // meets to within the closure tolerance).
+    // one only on one point (where the curve stands still, or where a
+    // domain a few hundred units in the last place wide has fewer
+    // parameters than nodes), or at a closed curve's seam given again
+    // (whose point is the start's, which the end meets to within the
+    // closure tolerance).
     if (j > 1)
       FUZZ_REQUIRE(mesh.params[j] > mesh.params[j - 1] ||
                        (mesh.params[j] == mesh.params[j - 1] &&

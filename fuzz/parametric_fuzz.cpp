@@ -331,17 +331,19 @@ void check_mesh_curve(Input& in, FuzzCurve const& c, double length, double scale
                    mesh.edges.cols() + 1 == m,
                "outputs not appended: %zu nodes, %zu edges", m, mesh.edges.cols());
   // Parameters increase, whatever the curve's speed does between samples
-  // (even a caller's wrong derivatives); two nodes share one only on one
-  // point, where the curve stands still, or at a closed curve's seam given
-  // again (whose point is the start's, where a curve that only claims to be
-  // closed is elsewhere).
+  // (even a caller's wrong derivatives). Two nodes share one only on one
+  // point: where the curve stands still, or where an interval a few hundred
+  // units in the last place wide has fewer parameters than nodes. Their
+  // points may differ at a closed curve's seam given again (the start's
+  // point, where a curve that only claims to be closed is elsewhere), and
+  // after a short count of points, which leaves some of them unwritten.
   for (std::size_t j = 1; j <= m; ++j)
     FUZZ_REQUIRE(mesh.nodes[j] < pos.cols(), "node %u beyond pos", mesh.nodes[j]);
   int const rows = static_cast<int>(pos.rows());
   for (std::size_t j = 2; j <= m; ++j)
     FUZZ_REQUIRE(mesh.params[j] > mesh.params[j - 1] ||
                      (mesh.params[j] == mesh.params[j - 1] &&
-                      ((mesh.closed && j == m) ||
+                      ((mesh.closed && j == m) || c.delivered_ ||
                        distance(pos.col(mesh.nodes[j]), pos.col(mesh.nodes[j - 1]), rows) == 0)),
                  "parameters do not increase at %zu", j);
   for (std::size_t j = cols0; j < pos.cols(); ++j)
