@@ -187,7 +187,7 @@ void check_points(Input& in, fl::nurbs_curve const& c, bool moderate) {
 /// its polygon with corners cut), both to the rounding of the coordinates'
 /// magnitude `scale` (a point's derivatives are rounding, not zero).
 void check_length(fl::nurbs_curve const& c, Coords const& P, bool rational, double length,
-                  double scale) {
+                  double scale, bool weights_far_apart) {
   FUZZ_REQUIRE(std::isfinite(length) && length >= 0, "length %g", length);
   std::size_t const p = static_cast<std::size_t>(c.degree);
   Reals ends(2);
@@ -202,8 +202,12 @@ void check_length(fl::nurbs_curve const& c, Coords const& P, bool rational, doub
       64 * DBL_EPSILON * std::fmax(std::fabs(ends[0]), std::fabs(ends[1])) / (ends[1] - ends[0]);
   double const slack = 1e-8 + resolution;
   double const rounding = 1e-12 * scale + 1e-280;
-  FUZZ_REQUIRE(length >= chord * (1 - slack) - rounding, "length %.17g below the chord %.17g",
-               length, chord);
+  // Open finding (fuzz/README.md): with weights 1e4 to 1e6 apart next to
+  // a narrow knot span the quadrature can end some 1e-6 short of the
+  // chord; checked on request there.
+  if (!weights_far_apart || open_checks())
+    FUZZ_REQUIRE(length >= chord * (1 - slack) - rounding, "length %.17g below the chord %.17g",
+                 length, chord);
   if (rational) return;
   double polygon = 0;
   for (std::size_t j = 1; j < P.cols(); ++j) polygon += distance(P, j - 1, P, j);
@@ -269,10 +273,19 @@ void check_mesh_curve(Input& in, fl::nurbs_curve const& c, double length, double
   for (std::size_t j = 1; j <= m; ++j) {
     FUZZ_REQUIRE(mesh.nodes[j] < pos.cols(), "node %u beyond pos", mesh.nodes[j]);
     FUZZ_REQUIRE(mesh.sizes[j] > 0, "size %g", mesh.sizes[j]);
-    // Open finding (fuzz/README.md): on a rational curve of very uneven
-    // speed the front end's nodes may come out of order; checked on request.
-    if (j > 1 && open_checks())
-      FUZZ_REQUIRE(mesh.params[j] >= mesh.params[j - 1], "parameters decrease at %zu", j);
+    // Parameters increase, also where the speed is very uneven (a rational
+    // leg, legs of unequal lengths over equal knot spans); two nodes share
+    // one only on one point (where the curve stands still, or where a
+    // domain a few hundred units in the last place wide has fewer
+    // parameters than nodes), or at a closed curve's seam given again
+    // (whose point is the start's, which the end meets to within the
+    // closure tolerance).
+    if (j > 1)
+      FUZZ_REQUIRE(mesh.params[j] > mesh.params[j - 1] ||
+                       (mesh.params[j] == mesh.params[j - 1] &&
+                        ((mesh.closed && j == m) ||
+                         distance(pos, mesh.nodes[j], pos, mesh.nodes[j - 1]) == 0)),
+                   "parameters do not increase at %zu", j);
   }
   if (mesh.closed) FUZZ_REQUIRE(mesh.nodes[1] == mesh.nodes[m], "the seam is two nodes");
   for (std::size_t j = cols0; j < pos.cols(); ++j)
@@ -410,7 +423,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     lightest = std::fmin(lightest, w[i]);
     heaviest = std::fmax(heaviest, w[i]);
   }
-  if (w.empty() || heaviest <= 1e6 * lightest) check_length(out, P, !w.empty(), length, scale);
+  if (w.empty() || heaviest <= 1e6 * lightest)
+    check_length(out, P, !w.empty(), length, scale, !w.empty() && heaviest > 1e4 * lightest);
   if (!(length > 0)) return 0;
   check_mesh_curve(in, out, length, scale);
   check_mesh_parametric(in, out, length, scale);

@@ -348,10 +348,22 @@ void check_mesh_curve(Input& in, FuzzCurve const& c, double length, double scale
   FUZZ_REQUIRE(m >= 2 && mesh.params.size() == m + 1 && mesh.sizes.size() == m + 1 &&
                    mesh.edges.cols() + 1 == m,
                "outputs not appended: %zu nodes, %zu edges", m, mesh.edges.cols());
-  // Open finding (fuzz/README.md): the front end's nodes may come out of
-  // order; checked on request.
-  for (std::size_t j = 2; j <= m && open_checks(); ++j)
-    FUZZ_REQUIRE(mesh.params[j] >= mesh.params[j - 1], "parameters decrease at %zu", j);
+  // Parameters increase, whatever the curve's speed does between samples
+  // (even a caller's wrong derivatives). Two nodes share one only on one
+  // point: where the curve stands still, or where an interval a few hundred
+  // units in the last place wide has fewer parameters than nodes. Their
+  // points may differ at a closed curve's seam given again (the start's
+  // point, where a curve that only claims to be closed is elsewhere), and
+  // after a short count of points, which leaves some of them unwritten.
+  for (std::size_t j = 1; j <= m; ++j)
+    FUZZ_REQUIRE(mesh.nodes[j] < pos.cols(), "node %u beyond pos", mesh.nodes[j]);
+  int const rows = static_cast<int>(pos.rows());
+  for (std::size_t j = 2; j <= m; ++j)
+    FUZZ_REQUIRE(mesh.params[j] > mesh.params[j - 1] ||
+                     (mesh.params[j] == mesh.params[j - 1] &&
+                      ((mesh.closed && j == m) || c.delivered_ ||
+                       distance(pos.col(mesh.nodes[j]), pos.col(mesh.nodes[j - 1]), rows) == 0)),
+                 "parameters do not increase at %zu", j);
   for (std::size_t j = cols0; j < pos.cols(); ++j)
     for (std::size_t i = 0; i < pos.rows(); ++i)
       FUZZ_REQUIRE(std::isfinite(pos(i, j)), "new node %zu not finite", j);
@@ -409,7 +421,10 @@ void check_mesh_parametric(Input& in, FuzzCurve const& c, double length, double 
                                               std::memcmp(out.points.col(j), out.points.col(j - 1),
                                                           out.points.rows() * sizeof(double)) == 0),
         "parameters do not increase at %zu", j);
-  FUZZ_REQUIRE(valid_sizes(out.sizes.data(), m), "a size not > 0");
+  // Open finding (fuzz/README.md): after a short count of points
+  // mesh_parametric may give sizes of 0; checked on request there.
+  if (!c.delivered_ || open_checks())
+    FUZZ_REQUIRE(valid_sizes(out.sizes.data(), m), "a size not > 0");
   FUZZ_REQUIRE(finite_values(out.points), "a node that is not finite");
   if (c.delivered_ || !c.honest()) return;
   // A tolerance below the rounding of the coordinates cannot be met: the

@@ -89,7 +89,9 @@ struct nurbs_curve {
   int dim = 0;
   bool closed = false;
   dense1D<double, 8> knots;
-  /// (dim + 1) x n: column i is (w_i P_i, w_i).
+  /// (dim + 1) x n: column i is (s w_i P_i, s w_i), where s is 1, or the
+  /// power of two that brings the largest weight into [1/2, 1) when it is
+  /// below 1/2 (the same curve, with subnormal weights kept exact).
   dense2D<double> weighted_points;
   /// Parameters the meshers keep as nodes besides the curve's corners:
   /// finite, ascending, strictly inside [U_p, U_n]. make_nurbs leaves it
@@ -104,8 +106,7 @@ struct nurbs_curve {
 ///                             repeated more than p + 1 times, distinct ones
 ///                             more than 1 / DBL_MAX apart, U_p < U_n.
 /// @param[in]  control_points  dim x n (dim 2 or 3, n >= p + 1), finite.
-/// @param[in]  weights         empty (every weight 1) or n finite weights > 0,
-///                             each with a finite reciprocal (not subnormal).
+/// @param[in]  weights         empty (every weight 1) or n finite weights > 0.
 /// @param[out] out             replaced on success (no breaks).
 /// @retval 0     success
 /// @retval -1    `degree` below 1
@@ -118,7 +119,7 @@ struct nurbs_curve {
 /// @retval -3    `control_points`: not 2 or 3 rows, fewer than p + 1 columns,
 ///               or a coordinate that is not finite
 /// @retval -4    `weights`: neither empty nor n entries, or one that is not
-///               finite and > 0 or has no finite reciprocal
+///               finite and > 0
 /// @retval -199  storage could not be had, or a weighted coordinate overflows
 /// Checks run in the order -1, -3, -2, -4 (the knot count needs n). On any
 /// negative status `out` is left as it was.

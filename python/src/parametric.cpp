@@ -23,9 +23,7 @@ Function const kNurbs{
            "has not len(control_points) + degree + 1 entries, decreases, repeats a "
            "value more than degree + 1 times, holds a value that is not finite, leaves "
            "an empty domain, or lets the curve jump at a knot repeated degree + 1 times"},
-          {-4, "weights",
-           "has not one entry per control point, or one that is not finite and > 0 or "
-           "whose reciprocal is not finite"},
+          {-4, "weights", "has not one entry per control point, or one that is not finite and > 0"},
       }}}};
 
 Function const kPoints{"Nurbs.points",

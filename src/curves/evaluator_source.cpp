@@ -157,14 +157,24 @@ bool evaluator_source::sample(sampled_curve& s, bool with_tangents) const {
   st = tangents(S.t.data(), M, false, sample_tangents_, &s.speeds);
   if (st != 0) return fail(st);
 
-  // The turning at each point: between the tangents on its two sides (the
-  // seam of a closed curve joins the end's tangent to the start's).
+  // Tangents and speeds arriving at every cut from its left, in one batch:
+  // at a corner the tangent turns, and at any knot the speed may jump.
   dense2D<double> left;
-  st = tangents(points_.data(), points_.size(), true, left);
+  dense1D<double, 8> left_speeds;
+  st = tangents(cuts_.data(), cuts_.size(), true, left, &left_speeds);
   if (st != 0) return fail(st);
+  if (!s.arriving_speeds.copy(s.speeds)) return false;
+  for (std::size_t i = 0, c = 0; i < M && c < cuts_.size(); ++i)
+    if (S.t[i] == cuts_[c]) s.arriving_speeds[i] = left_speeds[c++];
+
+  // The turning at each point: between the tangents on its two sides (the
+  // seam of a closed curve joins the end's tangent to the start's). The
+  // points are among the cuts.
   if (!turning_.resize(points_.size(), 0.0)) return false;
-  for (std::size_t k = 1; k + 1 < points_.size(); ++k)
-    turning_[k] = angle_between(d, left.col(k), sample_tangents_.col(ends[k]));
+  for (std::size_t k = 1, c = 0; k + 1 < points_.size(); ++k) {
+    while (cuts_[c] < points_[k]) ++c;
+    turning_[k] = angle_between(d, left.col(c), sample_tangents_.col(ends[k]));
+  }
   turning_[0] =
       closed() ? angle_between(d, sample_tangents_.col(M - 1), sample_tangents_.col(0)) : 0;
 

@@ -16,6 +16,11 @@ namespace tavix::filum::detail {
 namespace {
 
 constexpr unsigned kAnyCount = std::numeric_limits<unsigned>::max();
+// Slopes of an interval's arc length over its parameter are capped far
+// below where their squares would overflow: at this slope all but a share
+// of 1e-50 of the interval's arc lies within its first or last 1e-50 of
+// parameter already.
+constexpr double kSteepestArcSlope = 1e50;
 // A closed curve of fewer elements folds onto itself.
 constexpr unsigned kClosedLeastElements = 3;
 
@@ -205,26 +210,35 @@ bool append_node(curve_line& line, double t, double h, double const* p, int dim,
 
 }  // namespace
 
-// The cubic through both samples' arc lengths with their speeds as slopes,
-// inverted by Newton steps from the linear guess (which it keeps where the
-// cubic does not rise).
+// Within an interval the share y of its arc length is modelled over the
+// share u of its parameter span by the rational quadratic
+//   y(u) = (u^2 + v0 u (1 - u)) / (1 + (v0 + v1 - 2) u (1 - u)),
+// which meets both samples with their speeds as slopes (v0, v1 without
+// units). Its slope is a positive sum of v1 u^2, 2 u (1 - u) and
+// v0 (1 - u)^2 over a square, so it rises for any speeds, however uneven
+// (a cubic through the same data rises for sure only while both slopes
+// stay within 3; beyond, it can turn back, and the nodes inside the
+// interval then come out of order). It is exactly the
+// arc of a straight rational piece, whose speed goes as the inverse square
+// of a linear function of the parameter, and its inverse is a root of a
+// quadratic, taken in the form that does not cancel.
 double parameter_at_arc(sampled_curve const& s, std::size_t q, double target) {
   double const t0 = s.params[q], t1 = s.params[q + 1];
   double const s0 = s.arc[q], s1 = s.arc[q + 1];
   double const dt = t1 - t0, ds = s1 - s0;
   if (!(ds > 0) || !(dt > 0)) return t0;
-  double const v0 = s.speeds[q] * dt / ds, v1 = s.speeds[q + 1] * dt / ds;  // unit-free slopes
-  double const y = (target - s0) / ds;
-  double u = std::fmin(std::fmax(y, 0.0), 1.0);
-  double const linear = u;
-  for (int step = 0; step < 4; ++step) {
-    double const u2 = u * u, u3 = u2 * u;
-    double const f = (-2 * u3 + 3 * u2) + v0 * (u3 - 2 * u2 + u) + v1 * (u3 - u2) - y;
-    double const df = (-6 * u2 + 6 * u) + v0 * (3 * u2 - 4 * u + 1) + v1 * (3 * u2 - 2 * u);
-    if (!(df > 0)) return t0 + dt * linear;
-    u = std::fmin(std::fmax(u - f / df, 0.0), 1.0);
-  }
-  return t0 + dt * u;
+  double const y = std::fmin(std::fmax((target - s0) / ds, 0.0), 1.0);
+  double const arriving = s.arriving_speeds.empty() ? s.speeds[q + 1] : s.arriving_speeds[q + 1];
+  auto slope = [&](double speed) {
+    return std::fmin(std::fmax(speed * dt / ds, 0.0), kSteepestArcSlope);
+  };
+  double const v0 = slope(s.speeds[q]), v1 = slope(arriving);
+  // y(u) = y reads a u^2 + b u - y = 0; a > 0 wherever b < 0.
+  double const c = v0 + v1 - 2;
+  double const a = 1 - v0 + c * y, b = v0 - c * y;
+  double const root = std::sqrt(std::fmax(b * b + 4 * a * y, 0.0));
+  double const u = b >= 0 ? (b + root > 0 ? 2 * y / (b + root) : y) : (root - b) / (2 * a);
+  return t0 + dt * std::fmin(std::fmax(u, 0.0), 1.0);
 }
 
 bool kept_samples(curve_source const& source, sampled_curve const& samples,

@@ -299,11 +299,8 @@ bool knots_usable(dense1D<double, 8> const& knots, int p, std::size_t n) {
 bool weights_usable(dense1D<double, 8> const& weights, std::size_t n) {
   if (weights.empty()) return true;
   if (weights.size() != n) return false;
-  // A weight without a finite reciprocal (a subnormal) lets the curve's
-  // denominator round to 0 beside it: its points would be 0 / 0.
   for (std::size_t i = 0; i < n; ++i)
-    if (!(weights[i] > 0) || !std::isfinite(weights[i]) || !std::isfinite(1 / weights[i]))
-      return false;
+    if (!(weights[i] > 0) || !std::isfinite(weights[i])) return false;
   return true;
 }
 
@@ -319,6 +316,18 @@ bool continuous_across_full_knots(detail::NurbsView const& c, double* work) {
     return ok;
   });
   return ok;
+}
+
+/// The power of two that brings the largest weight into [1/2, 1) when it is
+/// below 1/2 (0 otherwise). Scaling every weight by it changes no point of
+/// the curve and rounds none of them, and no weighted coordinate grows past
+/// its coordinate; but it lifts subnormal weights, whose
+/// products with the coordinates would keep a few bits only and whose sums
+/// in de Boor's triangle could round to 0.
+int weight_shift(dense1D<double, 8> const& weights) {
+  double largest = 0;
+  for (std::size_t j = 0; j < weights.size(); ++j) largest = std::fmax(largest, weights[j]);
+  return largest > 0 && largest < 0.5 ? -std::ilogb(largest) - 1 : 0;
 }
 
 }  // namespace
@@ -339,8 +348,9 @@ int make_nurbs(int degree, dense1D<double, 8> const& knots, dense2D<double> cons
   built.dim = static_cast<int>(dim);
   if (!built.knots.copy(knots)) return status::out_of_memory;
   if (!built.weighted_points.resize(dim + 1, n)) return status::out_of_memory;
+  int const shift = weight_shift(weights);
   for (std::size_t j = 0; j < n; ++j) {
-    double const w = weights.empty() ? 1.0 : weights[j];
+    double const w = weights.empty() ? 1.0 : std::ldexp(weights[j], shift);
     for (std::size_t i = 0; i < dim; ++i) {
       double const x = w * control_points(i, j);
       if (!std::isfinite(x)) return status::out_of_memory;

@@ -381,3 +381,66 @@ TEST(MeshCurveEvaluator, ATinyPieceUnderNoGradationStaysCheap) {
   EXPECT_GE(out.report.elements, 14u);
   EXPECT_LT(out.report.elements, 100000u);
 }
+
+// Straight legs crossed at very uneven speeds: a rational leg whose weights
+// are 8 or 32 times apart runs through most of its length within a sliver
+// of its parameter, and legs of unequal lengths over equal knot spans jump
+// in speed at the knot between them. The nodes still come in parameter
+// order, on the curve, and split each leg into equal edges (on a straight
+// leg the distance between nodes is the arc between them).
+TEST(EvaluatorSource, StraightLegsOfUnevenSpeedSplitEvenly) {
+  struct Row {
+    char const* name;
+    nurbs_curve curve;
+    std::vector<double> corners;  // parameters where the legs meet
+  };
+  std::vector<double> const two_legs = {0, 0, 1, 2, 2};
+  Row const rows[] = {
+      {"rational corner", make_nurbs_curve(1, two_legs, 2, {0, 0, 10, 0, 10, 30}, {8, 1, 8}),
+       {1}},
+      {"rational corner, 32 apart",
+       make_nurbs_curve(1, two_legs, 2, {-100, -93, 13.4, -92.7, -99.9, 91.4}, {563, 17.6, 563}),
+       {1}},
+      {"rational, straight", make_nurbs_curve(1, two_legs, 2, {0, 0, 4, 0, 10, 0}, {1, 30, 1}), {}},
+      {"uneven legs", make_nurbs_curve(1, {0, 0, 1, 2, 3, 3}, 2, {0, 0, 8, 0, 8, 1, 16, 1}), {1, 2}},
+      {"uneven legs, straight", make_nurbs_curve(1, two_legs, 2, {0, 0, 1, 0, 9, 0}), {}},
+      {"uneven legs in 3D, cubic",
+       make_nurbs_curve(3, {0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 2}, 3,
+                        {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 3, 3, 1, 3, 6, 2, 3, 9, 3}),
+       {1}},
+  };
+  for (Row const& row : rows) {
+    CurveFn const C = filum_test::point_function(row.curve);
+    double const t0 = row.curve.knots[static_cast<std::size_t>(row.curve.degree)];
+    double const t1 = row.curve.knots[row.curve.knots.size() - 1 - row.curve.degree];
+    for (int asked = 0; asked < 2; ++asked) {
+      SCOPED_TRACE(::testing::Message() << row.name << (asked == 0 ? ", size" : ", count"));
+      curve_options o;
+      if (asked == 0) {
+        o.size = 0.37;
+      } else {
+        o.nefs_min = 53;
+      }
+      Meshed const r = mesh(row.curve, row.curve.dim, o);
+      ASSERT_EQ(r.status, 0);
+      check_on_curve(C, r, t0, t1);
+      curve_mesh const& m = r.mesh;
+      // Edge lengths leg by leg: the nodes at the corners close each leg.
+      std::size_t leg_start = 0;
+      for (std::size_t j = 1; j < m.params.size(); ++j) {
+        bool const corner = std::find(row.corners.begin(), row.corners.end(), m.params[j]) !=
+                            row.corners.end();
+        if (!corner && j + 1 < m.params.size()) continue;
+        double shortest = HUGE_VAL, longest = 0;
+        for (std::size_t e = leg_start; e < j; ++e) {
+          double const length =
+              filum_test::segment_distance(C(m.params[e]), C(m.params[e + 1]), C(m.params[e + 1]));
+          shortest = std::min(shortest, length);
+          longest = std::max(longest, length);
+        }
+        EXPECT_LE(longest, shortest * (1 + 1e-6)) << "leg ending at node " << j;
+        leg_start = j;
+      }
+    }
+  }
+}

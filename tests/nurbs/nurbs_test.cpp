@@ -242,9 +242,6 @@ TEST(nurbs_curve, RejectsEachBadArgumentAndLeavesTheCurveAsItWas) {
       {"negative weight", 2, U, pts, 2, {1, -1, 1, 1}, -4},
       {"infinite weight", 2, U, pts, 2, {1, inf, 1, 1}, -4},
       {"NaN weight", 2, U, pts, 2, {1, nan, 1, 1}, -4},
-      // Its reciprocal is infinite: the denominator beside it rounds to 0
-      // and the points there were 0 / 0.
-      {"subnormal weight", 2, U, pts, 2, {DBL_TRUE_MIN, 54, 113, 113}, -4},
   };
   nurbs_curve out = filum_test::nurbs_circle(1);
   filum_test::Snapshot<dense1D<double, 8>> knots(out.knots);
@@ -272,4 +269,44 @@ TEST(nurbs_curve, RejectsEachBadArgumentAndLeavesTheCurveAsItWas) {
   nurbs_curve broken = kink;
   broken.degree = 0;
   EXPECT_EQ(nurbs_points(broken, vec({0.5}), X, nullptr), -1);
+}
+
+// Weights down to the least subnormal, which has no finite reciprocal: the
+// points stay finite, and a clamped curve still ends on its end points.
+TEST(nurbs_curve, SubnormalWeightsGiveFinitePoints) {
+  double const tiny = DBL_TRUE_MIN;
+  std::vector<double> const weight_rows[] = {
+      {1, 1, tiny}, {tiny, 1, 1}, {tiny, tiny, tiny}, {14, 16 * tiny, tiny}};
+  for (auto const& w : weight_rows) {
+    SCOPED_TRACE(::testing::Message() << w[0] << " " << w[1] << " " << w[2]);
+    nurbs_curve const c =
+        filum_test::make_nurbs_curve(2, {0, 0, 0, 1, 1, 1}, 3, {-3, 5, 1, 2, -7, 0, 15, 4, -2}, w);
+    dense1D<double, 8> const t = linspace(0, 1, 65);
+    dense2D<double> P, D;
+    ASSERT_EQ(nurbs_points(c, t, P, &D), 0);
+    for (std::size_t j = 0; j < t.size(); ++j)
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(P(i, j))) << "t " << t[j];
+    double const first[] = {-3, 5, 1}, last[] = {15, 4, -2};
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(P(i, 0), first[i]);
+      EXPECT_EQ(P(i, t.size() - 1), last[i]);
+    }
+  }
+  // Normal weights, then a tail of subnormal ones on uniform knots: near
+  // the end the triangle mixes the least subnormals in parts, which round
+  // to 0, also where a normal weight shares the last span.
+  std::vector<double> const tails[] = {{108, 108, 108, 18.7, tiny, tiny, tiny, tiny, tiny},
+                                       {108, 108, 108, 108, 108, 14, tiny, tiny, tiny}};
+  for (auto const& w : tails) {
+    std::vector<double> U(13);
+    for (int i = 0; i < 13; ++i) U[i] = i;
+    std::vector<double> pts(18);
+    for (int i = 0; i < 18; ++i) pts[i] = (i * 37) % 19 - 9;
+    nurbs_curve const tail = filum_test::make_nurbs_curve(3, U, 2, pts, w);
+    dense1D<double, 8> const t = linspace(3, 9, 97);
+    dense2D<double> P, D;
+    ASSERT_EQ(nurbs_points(tail, t, P, &D), 0);
+    for (std::size_t j = 0; j < t.size(); ++j)
+      for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(std::isfinite(P(i, j))) << "t " << t[j];
+  }
 }

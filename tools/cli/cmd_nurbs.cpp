@@ -61,9 +61,7 @@ std::string explain_nurbs(int status, NurbsInput const& in) {
              ": control_points: need 2 or 3 finite coordinates each, and at least "
              "degree + 1 points";
     case -4:
-      return in.path +
-             ": weights: need one finite weight > 0 per control point, with a finite "
-             "reciprocal";
+      return in.path + ": weights: need one finite weight > 0 per control point";
     default:
       return "storage could not be had";
   }

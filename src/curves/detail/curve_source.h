@@ -42,6 +42,11 @@ struct sampled_curve {
   /// With `arc`: the speed ds/dt at each sample, so that a node's parameter
   /// follows the arc length inside an interval between samples too.
   dense1D<double, 8> speeds;
+  /// With `speeds`: the speed arriving at each sample from smaller
+  /// parameters, which differs from `speeds` at a knot where the speed
+  /// jumps (between the legs of a polyline given as a NURBS of degree 1);
+  /// empty: `speeds` on both sides.
+  dense1D<double, 8> arriving_speeds;
 };
 
 /// The sample at curve point k.

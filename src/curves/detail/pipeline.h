@@ -105,7 +105,9 @@ bool kept_samples(curve_source const& source, sampled_curve const& samples,
 /// For a kind that integrates its arc length (`s.arc` and `s.speeds` given):
 /// the parameter inside samples q, q + 1 at which the arc length from the
 /// first sample reaches `target`, the speeds' variation inside the interval
-/// taken into account.
+/// taken into account (from s.speeds[q] to the speed arriving at q + 1).
+/// It rises with `target`, so nodes placed in order along the arc keep
+/// their order in the parameter.
 double parameter_at_arc(sampled_curve const& s, std::size_t q, double target);
 
 /// Places the nodes of every piece between kept samples by the linear size
