@@ -187,7 +187,7 @@ void check_points(Input& in, fl::nurbs_curve const& c, bool moderate) {
 /// its polygon with corners cut), both to the rounding of the coordinates'
 /// magnitude `scale` (a point's derivatives are rounding, not zero).
 void check_length(fl::nurbs_curve const& c, Coords const& P, bool rational, double length,
-                  double scale, bool weights_far_apart) {
+                  double scale) {
   FUZZ_REQUIRE(std::isfinite(length) && length >= 0, "length %g", length);
   std::size_t const p = static_cast<std::size_t>(c.degree);
   Reals ends(2);
@@ -202,12 +202,8 @@ void check_length(fl::nurbs_curve const& c, Coords const& P, bool rational, doub
       64 * DBL_EPSILON * std::fmax(std::fabs(ends[0]), std::fabs(ends[1])) / (ends[1] - ends[0]);
   double const slack = 1e-8 + resolution;
   double const rounding = 1e-12 * scale + 1e-280;
-  // Open finding (fuzz/README.md): with weights 1e4 to 1e6 apart next to
-  // a narrow knot span the quadrature can end some 1e-6 short of the
-  // chord; checked on request there.
-  if (!weights_far_apart || open_checks())
-    FUZZ_REQUIRE(length >= chord * (1 - slack) - rounding, "length %.17g below the chord %.17g",
-                 length, chord);
+  FUZZ_REQUIRE(length >= chord * (1 - slack) - rounding, "length %.17g below the chord %.17g",
+               length, chord);
   if (rational) return;
   double polygon = 0;
   for (std::size_t j = 1; j < P.cols(); ++j) polygon += distance(P, j - 1, P, j);
@@ -424,7 +420,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     heaviest = std::fmax(heaviest, w[i]);
   }
   if (w.empty() || heaviest <= 1e6 * lightest)
-    check_length(out, P, !w.empty(), length, scale, !w.empty() && heaviest > 1e4 * lightest);
+    check_length(out, P, !w.empty(), length, scale);
   if (!(length > 0)) return 0;
   check_mesh_curve(in, out, length, scale);
   check_mesh_parametric(in, out, length, scale);

@@ -397,6 +397,7 @@ void check_mesh_parametric(Input& in, FuzzCurve const& c, double length, double 
   Snapshot const points0(out.points), params0(out.params), sizes0(out.sizes),
       deviations0(out.deviations);
   c.rearm();
+  if (std::getenv("FUZZ_DEBUG")) std::fprintf(stderr, "MP size %.17g min %.17g max %.17g chordal %.17g ang %.17g nefs %u %u\n", o.size, o.min_size, o.max_size, o.chordal_error, o.angular_error, o.nefs_min, o.nefs_max);
   int const status = fl::mesh_parametric(c, o, out);
   if (status != 0) {
     FUZZ_REQUIRE(documented(status, {-1, -2, -199}), "mesh_parametric status %d", status);
@@ -467,6 +468,14 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   // library's caps bound it, in seconds under the sanitizers).
   if (sane && c.trigonometric_ && c.w_ * (c.t1_ - c.t0_) > kMostPeriods * kTwoPi) return 0;
 
+  if (std::getenv("FUZZ_DEBUG")) {
+    std::fprintf(stderr, "dim %d t %.17g %.17g closed %d der %d trig %d w %.17g hold %.17g %.17g fault %d call %u wrongd %d\n", c.dim_, c.t0_, c.t1_, (int)c.closed_, (int)c.derivatives_, (int)c.trigonometric_, c.w_, c.hold_a_, c.hold_b_, (int)c.fault_, c.fault_call_, (int)c.wrong_derivatives_);
+    for (int i = 0; i < c.dim_; ++i) { std::fprintf(stderr, "c%d:", i); for (int k = 0; k < 5; ++k) std::fprintf(stderr, " %.17g", c.c_[i][k]); std::fprintf(stderr, "\n"); }
+    std::fprintf(stderr, "breaks %zu knots %zu:", c.breaks_.size(), c.knots_.size());
+    for (std::size_t k = 0; k < c.knots_.size(); ++k) std::fprintf(stderr, " K%.17g", c.knots_[k]);
+    for (std::size_t k = 0; k < c.breaks_.size(); ++k) std::fprintf(stderr, " B%.17g", c.breaks_[k]);
+    std::fprintf(stderr, "\nlength %.17g scale %g\n", length, scale);
+  }
   double measured = -1;
   c.rearm();
   int const ls = fl::curve_length(c, measured);

@@ -130,7 +130,17 @@ double circle_curvature(double const* p, double const* q, double const* r, int d
     }
   }
   double const cross2 = std::fmax(uu * vv - uv * uv, 0.0);
-  return den > 0 ? shifted(2 * std::sqrt(cross2) / den, shift) : 0;
+  if (!(den > 0)) return 0;
+  double k = 2 * std::sqrt(cross2) / den;
+  if (uv < 0) {
+    // Turning back by more than a right angle (a reversal sampled at its
+    // tip): the circle through p and r nearly meeting is rounding over
+    // rounding. The curvature is then at most twice the rate at which the
+    // chords turn over their mean length.
+    double const turn = std::atan2(std::sqrt(cross2), uv);
+    k = std::min(k, 4 * turn / (std::sqrt(uu) + std::sqrt(vv)));
+  }
+  return shifted(k, shift);
 }
 
 /// Curvature at every sample from its neighbours; a piece's end (an open end

@@ -3,6 +3,7 @@
 #include <filum_parametric.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -434,6 +435,13 @@ int reshare_nodes(CurveEvaluation& ev, CurveSamples const& S, params_t const& fi
     double count = std::max(1.0, std::ceil(total * (1 - 1e-12)));
     count =
         std::min(std::max(count, static_cast<double>(o.nefs_min)), static_cast<double>(o.nefs_max));
+    // No more elements than the piece has parameters to tell apart, not
+    // even for nefs_min: nodes that share a parameter (several on a break
+    // where the curve stands still) bound pieces of no width, which would
+    // otherwise take nefs_min nodes each, round after round.
+    double const place = std::max(std::fabs(x(0)), std::fabs(x(n)));
+    double const parameters = (x(n) - x(0)) / (DBL_EPSILON * std::max(place, DBL_MIN));
+    count = std::min(count, std::max(std::floor(parameters), 1.0));
     if (!std::isfinite(count) ||
         static_cast<double>(t.size()) + count > std::numeric_limits<unsigned>::max())
       return status::out_of_memory;

@@ -622,3 +622,22 @@ TEST(MeshParametric, StalePointsOfAShortEvaluationStayCheap) {
     }
   }
 }
+
+// A segment traced back and forth, sampled at the tips of its reversals:
+// the circle through a tip and its two neighbours, which nearly meet, is
+// rounding over rounding, and an angular limit read 21 million nodes from
+// it. At a turn past a right angle the curvature is bounded by the rate at
+// which the chords turn.
+TEST(MeshParametric, ReversalsSampledAtTheirTipsStayCheap) {
+  double const w = 50.26548245743669;
+  LambdaCurve const back_and_forth(
+      2, 0, 0.5, [w](double t) { return Point{-23 * std::cos(2 * w * t), 0}; }, CurveFn(), true);
+  parametric_options o;
+  o.chordal_error = 7.989600915541307;
+  o.angular_error = 0.48627450980392156;
+  o.nefs_min = 18;
+  parametric_mesh out;
+  ASSERT_EQ(mesh_parametric(back_and_forth, o, out), 0);
+  EXPECT_LT(out.elements, 10000u);
+  for (std::size_t j = 1; j < out.params.size(); ++j) EXPECT_LE(out.params[j - 1], out.params[j]);
+}
