@@ -161,7 +161,10 @@ FILUM_API int nurbs_points(nurbs_curve const& curve, dense1D<double, 8> const& p
 /// each interval's ends are read too: where the tangent turns back between
 /// neighbouring nodes (the curve stops and reverses, a kink of its speed
 /// that the nodes may straddle unseen), the interval is split until its
-/// whole length is within its allowance.
+/// whole length is within its allowance. The polyline through an
+/// interval's evaluated points bounds it from below: an interval whose rule
+/// falls short of it (beyond the allowance and the points' rounding) is
+/// split, and one that can no longer be split counts that polyline's length.
 /// @retval 0     success
 /// @retval -1    the curve is rejected: dimension not 2 or 3, an interval
 ///               that is not finite or empty or has an end beyond DBL_MAX / 4
