@@ -403,15 +403,10 @@ void check_mesh_parametric(Input& in, FuzzCurve const& c, double length, double 
   // straddle whole periods, and an edge can then stray past the tolerance
   // unseen. The independent measure is kept to curves of few periods.
   bool const few_periods = !c.trigonometric_ || c.w_ * (c.t1_ - c.t0_) <= 2 * kTwoPi;
-  // Open finding (fuzz/README.md): on a curve of a period or two, an edge
-  // may still stray some 10 % past the tolerance while the library's
-  // measure of it stays within; the independent measure runs on request.
-  bool const measure_edges = few_periods && open_checks();
-
   if (chordal > 0)
     FUZZ_REQUIRE(out.max_deviation <= chordal, "deviation %g above %g", out.max_deviation, chordal);
   require_on_curve(c, out.points, 0, out.params, 0, m, out.closed, scale,
-                   measure_edges ? chordal : 0);
+                   few_periods ? chordal : 0);
 }
 
 }  // namespace

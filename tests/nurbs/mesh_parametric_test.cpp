@@ -544,3 +544,36 @@ TEST(MeshParametric, TheSameMeshAtEveryScale) {
     }
   }
 }
+
+// A cusp between two probes of an edge: the curve's parameter stops at
+// multiples of pi / w and the curve runs out to a tip and back along one
+// line, so that the tip, just inside an edge's end, lies beyond the edge
+// between its last probes. Wherever the interval puts the cusps among the
+// samples, with derivatives given or taken by differences, every edge is
+// within the tolerance by an independent dense measure, and the deviation
+// reported is that measure (it once reported 0.026 for an edge 0.060 away).
+TEST(MeshParametric, CuspsBetweenProbesAreMeasured) {
+  double const w = 2.1129411764705885;
+  CurveFn const point = [w](double t) {
+    double const a = w * t;
+    return Point{-2 * std::cos(a) - 0.88 * std::cos(2 * a), -2 * std::cos(2 * a)};
+  };
+  CurveFn const derivative = [w](double t) {
+    double const a = w * t;
+    return Point{w * (2 * std::sin(a) + 1.76 * std::sin(2 * a)), 4 * w * std::sin(2 * a)};
+  };
+  for (double const t1 : {5.97, 6.0, 6.02, 6.05, 7.4})
+    for (double const tol : {0.005, 0.01, 0.0265})
+      for (bool const differences : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "t1 " << t1 << " tol " << tol << " differences "
+                                          << differences);
+        LambdaCurve const curve(2, 2, t1, point, differences ? CurveFn() : derivative);
+        parametric_options o;
+        o.chordal_error = tol;
+        parametric_mesh m;
+        ASSERT_EQ(mesh_parametric(curve, o, m), 0);
+        double const dev = check_mesh(point, m, 2, t1);
+        EXPECT_LE(dev, tol * (1 + 1e-9));
+        EXPECT_NEAR(m.max_deviation, dev, 1e-3 * tol);
+      }
+}
