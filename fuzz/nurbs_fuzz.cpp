@@ -282,9 +282,8 @@ void check_mesh_curve(Input& in, fl::nurbs_curve const& c, double length, double
   std::size_t const fresh = pos.cols() - cols0;
   FUZZ_REQUIRE(fresh == m - (mesh.closed ? 1 : 0), "%zu new columns for %zu nodes", fresh, m);
   require_on_curve(c, pos, cols0, mesh.params, 1, scale);
-  // Open finding (fuzz/README.md): on some NURBS the front end's report
-  // ends far above the tolerance; checked on request.
-  if (o.chordal_error > 0 && open_checks())
+  // The chordal tolerance wins over min_size: edges are split below it.
+  if (o.chordal_error > 0)
     FUZZ_REQUIRE(mesh.report.max_deviation <= o.chordal_error, "deviation %g above %g",
                  mesh.report.max_deviation, o.chordal_error);
 }
