@@ -580,12 +580,25 @@ int remove_spare_nodes(CurveEvaluation& ev, CurveSamples const& S, parametric_op
   };
   auto share = [&](std::size_t e) { return std::sqrt(dev[e] / limit); };
   dense1D<unsigned char, 8> gone(m, 0);
-  if (m > 0 && gone.empty()) return status::out_of_memory;
+  // Each piece between fixed nodes keeps nefs_min elements: `spare` holds
+  // the elements its node j may still give up, shared by the piece.
+  dense1D<std::size_t, 8> piece(m), spare;
+  if (m > 0 && (gone.empty() || piece.empty())) return status::out_of_memory;
+  for (std::size_t j = 0, start = 0; j < m; ++j) {
+    piece[j] = spare.size();
+    bool const ends = j + 1 == m || is_fixed(j + 1);
+    if (!ends) continue;
+    std::size_t const edges = j + 1 - start;  // through node j + 1, or the seam
+    if (!spare.push_back(edges > o.nefs_min ? edges - o.nefs_min : 0)) return status::out_of_memory;
+    start = j + 1;
+  }
   for (std::size_t j = 2, last = 0; j + 1 < ne && j + 1 < m; ++j) {
     if (last > 0 && j < last + 4) continue;
     if (is_fixed(j - 1) || is_fixed(j) || is_fixed(j + 1)) continue;
+    if (spare[piece[j]] == 0) continue;
     if (share(j - 2) + share(j - 1) + share(j) + share(j + 1) > 3 * kRemovalRoom) continue;
     gone[j] = 1;
+    --spare[piece[j]];
     last = j;
     ++removed;
   }

@@ -577,3 +577,49 @@ TEST(MeshParametric, CuspsBetweenProbesAreMeasured) {
         EXPECT_NEAR(m.max_deviation, dev, 1e-3 * tol);
       }
 }
+
+// nefs_min holds under a chordal tolerance too: asked for a few more
+// elements than the tolerance needs, a piece keeps them through the
+// removal of spare nodes (a fuzzed cusp curve once came out with 28 for 32),
+// and the tolerance still holds.
+TEST(MeshParametric, NefsMinHoldsUnderAChordalTolerance) {
+  double const w = 2.1129411764705885;
+  LambdaCurve const cusps(2, 2, 6, [w](double t) {
+    double const a = w * t;
+    return Point{-2 * std::cos(a) - 0.88 * std::cos(2 * a), -2 * std::cos(2 * a)};
+  }, nullptr);
+  LambdaCurve const sine = filum_test::sine_curve(3);
+  nurbs_curve const cubic = sharp_cubic();
+  using Mesher = std::function<int(parametric_options const&, parametric_mesh&)>;
+  auto mesher = [](auto const& curve) {
+    return Mesher([&curve](parametric_options const& o, parametric_mesh& m) {
+      return mesh_parametric(curve, o, m);
+    });
+  };
+  struct Row {
+    char const* name;
+    Mesher mesh;
+    CurveFn C;
+    double t0, t1, tol;
+  };
+  Row const rows[] = {
+      {"cusps", mesher(cusps), filum_test::point_function(cusps), 2, 6, 0.0265},
+      {"sine", mesher(sine), filum_test::point_function(sine), 0, 6 * M_PI, 1e-3},
+      {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 1e-3},
+  };
+  for (Row const& row : rows) {
+    parametric_options o;
+    o.chordal_error = row.tol;
+    parametric_mesh free;
+    ASSERT_EQ(row.mesh(o, free), 0);
+    for (unsigned const more : {1u, 3u, 8u}) {
+      SCOPED_TRACE(::testing::Message() << row.name << ": " << more << " more than "
+                                        << free.elements);
+      o.nefs_min = free.elements + more;
+      parametric_mesh m;
+      ASSERT_EQ(row.mesh(o, m), 0);
+      EXPECT_GE(m.elements, o.nefs_min);
+      EXPECT_LE(check_mesh(row.C, m, row.t0, row.t1), row.tol * (1 + 1e-9));
+    }
+  }
+}
