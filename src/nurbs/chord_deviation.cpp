@@ -287,7 +287,11 @@ class SpeedCheck {
     double const u = (t - t_) * inv_domain_;
     if (!(u > 0)) return;  // a probe on the last one's parameter
     double const c2 = squared_chord(ep_, x_, x, dim_);
-    uneven_ = uneven_ || slower_gap(c2, u, c2_, u_) || slower_gap(c2_, u_, c2, u);
+    // Both ways at once (the first gap meets a zero one, which no speed is
+    // below): no branch on the common path.
+    double const k2 = kDoubtfulSlowdown * kDoubtfulSlowdown;
+    double const a = c2 * (u_ * u_), b = c2_ * (u * u);
+    uneven_ |= (k2 * a < b) | (k2 * b < a);
     c2_ = c2;
     u_ = u;
     t_ = t;
