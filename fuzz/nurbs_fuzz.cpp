@@ -415,6 +415,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   bool const resolved = heaviest <= 1e5 * lightest || (heaviest <= 1e6 * lightest && open_checks());
   if (w.empty() || resolved) check_length(out, P, !w.empty(), length, scale);
   if (!(length > 0)) return 0;
+  // Open finding (fuzz/README.md): weights hundreds of orders apart make
+  // the sampling and the edges' measurement read millions of samples for
+  // a mesh of a few nodes, seconds under the sanitizers; meshed on request.
+  if (!w.empty() && !(heaviest <= 1e100 * lightest) && !open_checks()) return 0;
   check_mesh_curve(in, out, length, scale);
   check_mesh_parametric(in, out, length, scale);
   return 0;
