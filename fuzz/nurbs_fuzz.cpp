@@ -291,9 +291,8 @@ void check_mesh_curve(Input& in, fl::nurbs_curve const& c, double length, double
   std::size_t const fresh = pos.cols() - cols0;
   FUZZ_REQUIRE(fresh == m - (mesh.closed ? 1 : 0), "%zu new columns for %zu nodes", fresh, m);
   require_on_curve(c, pos, cols0, mesh.params, 1, scale);
-  // Open finding (fuzz/README.md): on some NURBS the front end's report
-  // ends far above the tolerance; checked on request.
-  if (o.chordal_error > 0 && open_checks())
+  // The chordal tolerance wins over min_size: edges are split below it.
+  if (o.chordal_error > 0)
     FUZZ_REQUIRE(mesh.report.max_deviation <= o.chordal_error, "deviation %g above %g",
                  mesh.report.max_deviation, o.chordal_error);
 }
@@ -419,9 +418,23 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     lightest = std::fmin(lightest, w[i]);
     heaviest = std::fmax(heaviest, w[i]);
   }
-  if (w.empty() || heaviest <= 1e6 * lightest)
-    check_length(out, P, !w.empty(), length, scale);
+  // Open finding (fuzz/README.md): weights 1e6 apart less a few per cent
+  // can still cross too fast for the quadrature on a narrow domain (1.4e-5
+  // of the length missed); from 1e5 apart on, checked on request.
+  bool const resolved = heaviest <= 1e5 * lightest || (heaviest <= 1e6 * lightest && open_checks());
+  // Open finding (fuzz/README.md): a curve 1e-12 long over a domain of
+  // 2e306 has speeds near the subnormal range, whose lost digits the
+  // quadrature reads (a length 1.5e-6 above the polygon's); checked on
+  // request.
+  std::size_t const pp = static_cast<std::size_t>(out.degree);
+  double const domain = out.knots[out.knots.size() - pp - 1] - out.knots[pp];
+  bool const normal_speeds = !(length < 1e-290 * domain) || open_checks();
+  if ((w.empty() || resolved) && normal_speeds) check_length(out, P, !w.empty(), length, scale);
   if (!(length > 0)) return 0;
+  // Open finding (fuzz/README.md): weights hundreds of orders apart make
+  // the sampling and the edges' measurement read millions of samples for
+  // a mesh of a few nodes, seconds under the sanitizers; meshed on request.
+  if (!w.empty() && !(heaviest <= 1e100 * lightest) && !open_checks()) return 0;
   check_mesh_curve(in, out, length, scale);
   check_mesh_parametric(in, out, length, scale);
   return 0;

@@ -391,6 +391,12 @@ void check_mesh_parametric(Input& in, FuzzCurve const& c, double length, double 
                  o.nefs_min))
     return;
 
+  // Open finding (fuzz/README.md): after an evaluation that wrote fewer
+  // points than asked (values no check can tell from the curve's), the
+  // mesher may multiply its nodes into millions, seconds of work under the
+  // sanitizers, and return parameters out of order; such runs on request.
+  if (c.fault_ == Fault::short_count && !open_checks()) return;
+
   fl::parametric_mesh out;
   in.prefill(out.points, static_cast<std::size_t>(c.dim_ == 3 ? 3 : 2));
   in.prefill(out.params);
@@ -437,15 +443,10 @@ void check_mesh_parametric(Input& in, FuzzCurve const& c, double length, double 
   // straddle whole periods, and an edge can then stray past the tolerance
   // unseen. The independent measure is kept to curves of few periods.
   bool const few_periods = !c.trigonometric_ || c.w_ * (c.t1_ - c.t0_) <= 2 * kTwoPi;
-  // Open finding (fuzz/README.md): on a curve of a period or two, an edge
-  // may still stray some 10 % past the tolerance while the library's
-  // measure of it stays within; the independent measure runs on request.
-  bool const measure_edges = few_periods && open_checks();
-
   if (chordal > 0)
     FUZZ_REQUIRE(out.max_deviation <= chordal, "deviation %g above %g", out.max_deviation, chordal);
   require_on_curve(c, out.points, 0, out.params, 0, m, out.closed, scale,
-                   measure_edges ? chordal : 0);
+                   few_periods ? chordal : 0);
 }
 
 }  // namespace

@@ -238,8 +238,10 @@ int evaluator_source::fewest_points(sampled_curve const& s, parametric_options c
                                     parametric_mesh& out) const {
   std::size_t const M = s.params.size();
   double const total = s.arc[M - 1];
+  // The front end's chordal tolerance wins over its least size: edges are
+  // split below min_size while they stray.
   int const st = fewest_points_steps(ev_, samples_, s.arc, s.curvatures, s.point_sample, total, o,
-                                     closed(), out);
+                                     LeastSize::yields_to_tolerance, closed(), out);
   if (st == 0) return 0;
   return fail(st) ? kCurveStatus : -199;
 }
@@ -333,6 +335,8 @@ int mesh_fewest_points(dense2D<double>& pos, curve_evaluator const& curve,
   detail::sampled_curve samples;
   if (!source.sample(samples, false)) return source.failure() != 0 ? source.failure() : -199;
   if (source.failure() != 0) return source.failure();
+  if (!detail::chordal_error_resolvable(samples, options.chordal_error))
+    return curve_option_status(8);
   (void)curve;
   parametric_options po;
   po.size = options.size;

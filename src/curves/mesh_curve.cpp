@@ -40,17 +40,6 @@ bool has_tolerance(curve_options const& o) { return o.chordal_error > 0 || o.ang
 // samples.
 bool asks_turning(curve_options const& o) { return o.relative_sag > 0 || o.angular_error > 0; }
 
-// A chordal tolerance below the rounding of the coordinates cannot be
-// verified, and chasing it would split edges until storage ran out: such a
-// tolerance is refused.
-bool resolvable(sampled_curve const& s, double chordal_error) {
-  double largest = 0;
-  for (std::size_t j = 0; j < s.chain.size(); ++j)
-    for (std::size_t i = 0; i < s.pos.rows(); ++i)
-      largest = std::fmax(largest, std::fabs(s.pos(i, s.chain[j])));
-  return detail::resolvable_tolerance(chordal_error, largest);
-}
-
 bool measure(curve_source const& source, curve_line const& line, edge_measures& m) {
   return source.measure_edges(line.points, line.params, m.deviation, m.turning);
 }
@@ -162,6 +151,14 @@ int mesh_curve(dense2D<double>& pos, curve const& c, curve_options const& option
 
 namespace detail {
 
+bool chordal_error_resolvable(sampled_curve const& s, double chordal_error) {
+  double largest = 0;
+  for (std::size_t j = 0; j < s.chain.size(); ++j)
+    for (std::size_t i = 0; i < s.pos.rows(); ++i)
+      largest = std::fmax(largest, std::fabs(s.pos(i, s.chain[j])));
+  return resolvable_tolerance(chordal_error, largest);
+}
+
 int commit_line(dense2D<double>& pos, curve_line const& line, bool closed,
                 curve_report const& report, curve_mesh& result) {
   return commit(pos, line, closed, report, result);
@@ -178,7 +175,7 @@ int mesh_curve_source(dense2D<double>& pos, curve_source const& source, std::siz
     return source.failure() != 0 ? source.failure() : -199;
   if (source.failure() != 0) return source.failure();
   if (asks_turning(options) && !source.sample_turning(samples)) return -199;
-  if (!resolvable(samples, options.chordal_error)) return curve_option_status(8);
+  if (!chordal_error_resolvable(samples, options.chordal_error)) return curve_option_status(8);
   dense1D<double, 8> sizes;
   status = size_samples(source, samples, options, sizes);
   if (status != 0) return status;

@@ -59,6 +59,23 @@ class PeakTracker {
         after_ = p;
     }
   }
+  /// Takes a run of n consecutive probes of the stream, the inner ones new
+  /// (probes of a gap between its two ends): a new largest one becomes the
+  /// peak with its neighbours in the run; else each inner one refines the
+  /// bracket where it falls inside it.
+  void offer(Probe const* run, int n) {
+    int top = 0;
+    for (int k = 1; k + 1 < n; ++k)
+      if (top == 0 || run[k].d > run[top].d) top = k;
+    if (top == 0) return;
+    if (run[top].d > best_.d) {
+      before_ = run[top - 1];
+      best_ = run[top];
+      after_ = run[top + 1];
+      return;
+    }
+    for (int k = 1; k + 1 < n; ++k) refine(run[k]);
+  }
   /// The parameter of the vertex of the parabola through the peak and its
   /// neighbours, inside their span; the peak's own when they are collinear.
   double vertex() const {
@@ -143,6 +160,284 @@ inline double signed_distance(EdgeProbe const& ep, double const* x, int dim) {
   return rs < 0 ? -dist : dist;
 }
 
+/// A gap between neighbouring probes whose chord speed (chord over
+/// parameter span) is this many times below that of a gap beside it may
+/// hide a stretch where the curve runs out and back unseen (a cusp between
+/// the probes, a small loop, a spike): there the path is much longer than
+/// the chord. On a smooth curve read at the samples' spacing neighbouring
+/// speeds differ by far less (a chord turning by 0.2 is 0.2 % shorter than
+/// its arc); a parameter whose speed vanishes at a node gives 3 beside it,
+/// and such a gap is probed until it is too short to matter.
+constexpr double kDoubtfulSlowdown = 2;
+/// Rounds of probing doubtful gaps, each at their quarters: six take a gap
+/// to 4^-6 of its span. On the cusps measured a gap is settled within
+/// three or four; the cap bounds the evaluator's calls where a speed
+/// vanishes at a node and every round finds its gap uneven again.
+constexpr int kDoubtRounds = 6;
+/// New probes per doubtful gap and round: its quarters.
+constexpr int kDoubtProbes = 3;
+/// A doubtful gap is probed while the curve may stray in it by more than
+/// this share beyond the largest distance found on its edge; closer than
+/// that, the parabolic refinement of the peak finishes the measurement.
+constexpr double kDoubtMargin = 1e-3;
+
+/// A gap of the probe stream of measured edge `edge` (its index in the
+/// listed edges) whose chord is short for the speed of the gaps beside it.
+struct DoubtfulGap {
+  std::size_t edge;
+  double t0, t1;
+  double x0[3], x1[3];
+  double d0, d1;       // signed distances of its ends from the edge
+  double left, right;  // chord speeds of the gaps beside it (0: none)
+  double reach;        // how far from the edge the curve may stray in it
+};
+
+/// How far from the edge the curve may stray between two probes at
+/// distances d0, d1 from it, a chord c apart over a parameter span dt, when
+/// it moves there at the speed v of the gaps beside it: a path of length
+/// L = v dt between the ends lies in the ellipse with its foci at them, at
+/// most sqrt(L^2 - c^2) / 2 from their chord, which lies within the farther
+/// end's distance of the edge. -1 when the chord is not kDoubtfulSlowdown
+/// times too short for that speed (nothing to doubt) or the span cannot be
+/// split into distinct quarters.
+double doubtful_reach(double t0, double t1, double c, double v, double d0, double d1) {
+  double const dt = t1 - t0;
+  if (!(dt > 0) || !(kDoubtfulSlowdown * c < v * dt)) return -1;
+  if (!(t0 + 0.25 * dt > t0 && t0 + 0.75 * dt < t1)) return -1;
+  double const L = v * dt;
+  return std::fmax(std::fabs(d0), std::fabs(d1)) + 0.5 * std::sqrt(L * L - c * c);
+}
+
+/// Distance between two points of an edge's stream, measured shifted as
+/// the edge's distances are when the edge needs it.
+double chord_between(EdgeProbe const& ep, double const* x, double const* y, int dim) {
+  double rr = 0;
+  if (ep.shift == 0) {
+    for (int i = 0; i < dim; ++i) rr += (y[i] - x[i]) * (y[i] - x[i]);
+    return std::sqrt(rr);
+  }
+  for (int i = 0; i < dim; ++i) {
+    double const r = std::ldexp(y[i] - x[i], ep.shift);
+    rr += r * r;
+  }
+  return std::ldexp(std::sqrt(rr), -ep.shift);
+}
+
+/// A probe of an edge's stream: its parameter, point and signed distance.
+struct StreamProbe {
+  double t;
+  double const* x;
+  double d;
+};
+
+/// Appends the gap between probes a and b to `out` when doubtful_reach
+/// doubts it at the larger of the chord speeds `left` and `right` beside
+/// it; false when storage fails.
+bool note_gap(EdgeProbe const& ep, std::size_t edge, int dim, StreamProbe const& a,
+              StreamProbe const& b, double left, double right, dense1D<DoubtfulGap, 8>& out) {
+  double const c = chord_between(ep, a.x, b.x, dim);
+  double const reach = doubtful_reach(a.t, b.t, c, std::fmax(left, right), a.d, b.d);
+  if (reach < 0) return true;
+  DoubtfulGap q;
+  q.edge = edge;
+  q.t0 = a.t;
+  q.t1 = b.t;
+  for (int i = 0; i < 3; ++i) {
+    q.x0[i] = i < dim ? a.x[i] : 0;
+    q.x1[i] = i < dim ? b.x[i] : 0;
+  }
+  q.d0 = a.d;
+  q.d1 = b.d;
+  q.left = left;
+  q.right = right;
+  q.reach = reach;
+  return out.push_back(q);
+}
+
+/// Whether the chord speed of gap g (squared chord c2, share u of the
+/// parameter interval) is kDoubtfulSlowdown times below that of gap h:
+/// products of squares, no root and no division.
+inline bool slower_gap(double g_c2, double g_u, double h_c2, double h_u) {
+  double const k2 = kDoubtfulSlowdown * kDoubtfulSlowdown;
+  return h_u > 0 && k2 * g_c2 * (h_u * h_u) < h_c2 * (g_u * g_u);
+}
+
+/// Squared distance between two points of an edge's stream, shifted as the
+/// edge's distances are.
+inline double squared_chord(EdgeProbe const& ep, double const* x, double const* y, int dim) {
+  double rr = (y[0] - x[0]) * (y[0] - x[0]) + (y[1] - x[1]) * (y[1] - x[1]);
+  if (dim == 3) rr += (y[2] - x[2]) * (y[2] - x[2]);
+  if (ep.shift == 0) return rr;
+  rr = 0;
+  for (int i = 0; i < dim; ++i) {
+    double const r = std::ldexp(y[i] - x[i], ep.shift);
+    rr += r * r;
+  }
+  return rr;
+}
+
+/// Follows the probes of one edge in parameter order and tells whether two
+/// neighbouring gaps differ in chord speed by kDoubtfulSlowdown or more:
+/// the cheap test every probe of a verifying measurement passes through.
+class SpeedCheck {
+ public:
+  SpeedCheck(EdgeProbe const& ep, int dim, double inv_domain, double t, double const* x)
+      : ep_(ep), dim_(dim), inv_domain_(inv_domain), t_(t), x_(x) {}
+  void add(double t, double const* x) {
+    double const u = (t - t_) * inv_domain_;
+    if (!(u > 0)) return;  // a probe on the last one's parameter
+    double const c2 = squared_chord(ep_, x_, x, dim_);
+    // Both ways at once (the first gap meets a zero one, which no speed is
+    // below): no branch on the common path.
+    double const k2 = kDoubtfulSlowdown * kDoubtfulSlowdown;
+    double const a = c2 * (u_ * u_), b = c2_ * (u * u);
+    uneven_ |= (k2 * a < b) | (k2 * b < a);
+    c2_ = c2;
+    u_ = u;
+    t_ = t;
+    x_ = x;
+  }
+  bool uneven() const { return uneven_; }
+
+ private:
+  EdgeProbe const& ep_;
+  int dim_;
+  double inv_domain_;
+  double t_;
+  double const* x_;
+  double c2_ = 0, u_ = 0;  // the last gap (u 0: none yet)
+  bool uneven_ = false;
+};
+
+/// Follows the probes of an edge that SpeedCheck found uneven, in
+/// parameter order, and lists the gaps whose chord is short for the speed
+/// beside them, with how far the curve may stray in each (see
+/// doubtful_reach). A gap is judged once the next one is known. The points
+/// must stay where they are until finish().
+class GapWatch {
+ public:
+  /// `inv_domain` is 1 over the width of the curve's parameter interval.
+  GapWatch(EdgeProbe const& ep, std::size_t edge, int dim, double inv_domain,
+           dense1D<DoubtfulGap, 8>& out)
+      : ep_(ep), edge_(edge), dim_(dim), inv_domain_(inv_domain), out_(out) {}
+  /// The next probe, at or after the last one. False when storage fails.
+  bool add(StreamProbe const& p) {
+    if (count_ > 0 && !(p.t > cur_.t)) return true;  // a probe on the last one's parameter
+    bool ok = true;
+    if (count_ > 0) {
+      Gap const next{squared_chord(ep_, cur_.x, p.x, dim_), (p.t - cur_.t) * inv_domain_};
+      if (count_ > 1 && (slower(last_, left_) || slower(last_, next)))
+        ok = note_gap(ep_, edge_, dim_, prev_, cur_, speed(left_), speed(next), out_);
+      left_ = last_;
+      last_ = next;
+      prev_ = cur_;
+    }
+    cur_ = p;
+    ++count_;
+    return ok;
+  }
+  /// Judges the last gap, which has no gap after it.
+  bool finish() {
+    if (count_ < 2 || !slower(last_, left_)) return true;
+    return note_gap(ep_, edge_, dim_, prev_, cur_, speed(left_), 0, out_);
+  }
+
+ private:
+  /// A gap's squared chord (shifted as the edge's distances are) and its
+  /// share of the curve's parameter interval; u 0: no gap.
+  struct Gap {
+    double c2, u;
+  };
+  static bool slower(Gap const& g, Gap const& h) { return slower_gap(g.c2, g.u, h.c2, h.u); }
+  /// A gap's chord speed in the curve's units per parameter.
+  double speed(Gap const& g) const {
+    return g.u > 0 ? std::ldexp(std::sqrt(g.c2), -ep_.shift) * inv_domain_ / g.u : 0;
+  }
+
+  EdgeProbe const& ep_;
+  std::size_t edge_;
+  int dim_;
+  double inv_domain_;
+  dense1D<DoubtfulGap, 8>& out_;
+  std::size_t count_ = 0;
+  StreamProbe prev_{0, nullptr, 0}, cur_{0, nullptr, 0};  // the last gap's ends
+  Gap last_{0, 0}, left_{0, 0};  // the last gap, and the one before it
+};
+
+/// The largest distance found so far on either side of an edge.
+double best_so_far(EdgeProbe const& ep) { return std::fmax(ep.saved[0][1].d, ep.saved[1][1].d); }
+
+/// Drops the gaps from `from` on whose reach is within kDoubtMargin of the
+/// best distance of their edge: nothing much larger can hide in them.
+void keep_promising(dense1D<DoubtfulGap, 8>& gaps, std::size_t from,
+                    dense1D<EdgeProbe, 8> const& ep) {
+  std::size_t w = from;
+  for (std::size_t g = from; g < gaps.size(); ++g)
+    if (gaps[g].reach > (1 + kDoubtMargin) * best_so_far(ep[gaps[g].edge])) gaps[w++] = gaps[g];
+  (void)gaps.resize(w);  // shrinks: no storage needed
+}
+
+/// Probes every doubtful gap at its quarters, round after round (one batch
+/// of evaluations each): the new probes join their edge's peaks on both
+/// sides, and the quarters that are still doubtful, and may hold more than
+/// their edge's largest distance, are probed in the next round.
+int probe_doubtful_gaps(CurveEvaluation& curve, dense1D<EdgeProbe, 8>& ep,
+                        dense1D<DoubtfulGap, 8>& gaps) {
+  int const dim = curve.dim();
+  std::size_t const d = static_cast<std::size_t>(dim);
+  dense1D<double, 8> tq;
+  dense2D<double> pq;
+  dense1D<DoubtfulGap, 8> next;
+  for (int round = 0; round < kDoubtRounds && !gaps.empty(); ++round) {
+    std::size_t const n = gaps.size();
+    if (!tq.resize(kDoubtProbes * n) || !pq.resize(d, kDoubtProbes * n))
+      return status::out_of_memory;
+    for (std::size_t g = 0; g < n; ++g)
+      for (int k = 0; k < kDoubtProbes; ++k)
+        tq[kDoubtProbes * g + k] = gaps[g].t0 + (gaps[g].t1 - gaps[g].t0) * (0.25 * (k + 1));
+    int const s = curve.points(tq.data(), kDoubtProbes * n, pq.data());
+    if (s != status::ok) return s;
+    next.clear();
+    for (std::size_t g = 0; g < n; ++g) {
+      DoubtfulGap const& G = gaps[g];
+      EdgeProbe& E = ep[G.edge];
+      // The gap's ends and its new probes, in parameter order.
+      constexpr int kRun = kDoubtProbes + 2;
+      StreamProbe run[kRun];
+      run[0] = StreamProbe{G.t0, G.x0, G.d0};
+      run[kRun - 1] = StreamProbe{G.t1, G.x1, G.d1};
+      for (int k = 1; k + 1 < kRun; ++k) {
+        std::size_t const c = kDoubtProbes * g + static_cast<std::size_t>(k - 1);
+        run[k] = StreamProbe{tq[c], pq.col(c), signed_distance(E, pq.col(c), dim)};
+      }
+      Probe up[kRun], down[kRun];
+      for (int k = 0; k < kRun; ++k) {
+        up[k] = Probe{run[k].t, run[k].d};
+        down[k] = Probe{run[k].t, -run[k].d};
+      }
+      for (int side = 0; side < 2; ++side) {
+        PeakTracker peak(E.saved[side]);
+        peak.offer(side == 0 ? up : down, kRun);
+        peak.save(E.saved[side]);
+      }
+      // The quarters, each judged against the speeds beside it.
+      double speed[kRun - 1];
+      for (int k = 0; k + 1 < kRun; ++k)
+        speed[k] = chord_between(E, run[k].x, run[k + 1].x, dim) / (run[k + 1].t - run[k].t);
+      std::size_t const from = next.size();
+      for (int k = 0; k + 1 < kRun; ++k) {
+        double const left = k > 0 ? speed[k - 1] : G.left;
+        double const right = k + 2 < kRun ? speed[k + 1] : G.right;
+        if (!note_gap(E, G.edge, dim, run[k], run[k + 1], left, right, next))
+          return status::out_of_memory;
+      }
+      keep_promising(next, from, ep);
+    }
+    std::swap(gaps, next);
+  }
+  return status::ok;
+}
+
 }  // namespace
 
 namespace {
@@ -189,7 +484,12 @@ int measure_with_moves(CurveEvaluation& curve, CurveSamples const& samples, Curv
       std::upper_bound(samples.t.begin(), samples.t.end(), nodes.t[edges[0]]) -
       samples.t.begin());
   if (cursor > 0) --cursor;
-  std::size_t jobs = 0;
+  // A measurement that verifies doubts the gaps between its probes where
+  // the curve may run out and back unseen, and probes them further.
+  bool const doubting = q == 2;
+  double const inv_domain = 1 / (curve.last() - curve.first());
+  dense1D<DoubtfulGap, 8> gaps;
+  bool stored = true;
   for (std::size_t j = 0; j < k; ++j) {
     std::size_t const e = edges[j];
     double const ta = nodes.t[e];
@@ -233,27 +533,56 @@ int measure_with_moves(CurveEvaluation& curve, CurveSamples const& samples, Curv
       for (std::size_t c = cursor; c < end; ++c) consider(samples.points.col(c));
       for (std::size_t i = 0; i < q; ++i) consider(pq.col(q * j + i));
     }
-    // Stream the probes in parameter order, each side's peak tracked apart.
+    // The probes in parameter order: the samples inside the edge and its
+    // thirds (or middle), without its ends.
+    auto for_each_probe = [&](auto&& f) {
+      std::size_t i = 0;
+      for (std::size_t c = cursor; c < end; ++c) {
+        double const ts = samples.t[c];
+        for (; i < q && tq[q * j + i] <= ts; ++i) f(tq[q * j + i], pq.col(q * j + i));
+        f(ts, samples.points.col(c));
+      }
+      for (; i < q; ++i) f(tq[q * j + i], pq.col(q * j + i));
+    };
+    // Stream them, each side's peak tracked apart, the chord speeds
+    // compared on the way.
     PeakTracker up(Probe{ta, 0}), down(Probe{ta, 0});
-    auto add = [&](double t, double const* x) {
+    SpeedCheck speeds(E, dim, inv_domain, ta, E.a);
+    for_each_probe([&](double t, double const* x) {
       double const v = signed_distance(E, x, dim);
       up.add(Probe{t, v});
       down.add(Probe{t, -v});
-    };
-    std::size_t i = 0;
-    for (std::size_t c = cursor; c < end; ++c) {
-      double const ts = samples.t[c];
-      for (; i < q && tq[q * j + i] <= ts; ++i) add(tq[q * j + i], pq.col(q * j + i));
-      add(ts, samples.points.col(c));
-    }
-    for (; i < q; ++i) add(tq[q * j + i], pq.col(q * j + i));
+      if (doubting) speeds.add(t, x);
+    });
     up.add(Probe{tb, 0});
     down.add(Probe{tb, 0});
     up.save(E.saved[0]);
     down.save(E.saved[1]);
-    E.both_sides = down.best().d > 0 && up.best().d > 0;
-    jobs += E.both_sides ? 2 : 1;
+    if (doubting) speeds.add(tb, E.b);
+    if (speeds.uneven()) {
+      // Rare: the gaps of an edge whose speeds differ, read again to list
+      // the doubtful ones.
+      std::size_t const first_gap = gaps.size();
+      GapWatch watch(E, j, dim, inv_domain, gaps);
+      stored = watch.add(StreamProbe{ta, E.a, 0}) && stored;
+      for_each_probe([&](double t, double const* x) {
+        stored = watch.add(StreamProbe{t, x, signed_distance(E, x, dim)}) && stored;
+      });
+      stored = watch.add(StreamProbe{tb, E.b, 0}) && watch.finish() && stored;
+      keep_promising(gaps, first_gap, ep);
+    }
     cursor = end;
+  }
+  if (!stored) return status::out_of_memory;
+  if (!gaps.empty()) {
+    s = probe_doubtful_gaps(curve, ep, gaps);
+    if (s != status::ok) return s;
+  }
+  std::size_t jobs = 0;
+  for (std::size_t j = 0; j < k; ++j) {
+    EdgeProbe& E = ep[j];
+    E.both_sides = E.saved[0][1].d > 0 && E.saved[1][1].d > 0;
+    jobs += E.both_sides ? 2 : 1;
   }
 
   // Refine each side's peak (the larger one only, when the curve keeps to

@@ -53,8 +53,9 @@ inline bool sums_fit(double uu, double vv, double uv, double cc, double uc, doub
 bool interval_fits(double const* a, double const* m, double const* b, int dim,
                    SampleLimits const& limits) {
   double u[3], v[3], c[3];
-  double uu = 0, vv = 0, uv = 0, cc = 0, uc = 0, largest = 0;
+  double uu = 0, vv = 0, uv = 0, cc = 0, uc = 0, largest = 0, place = 0;
   for (int i = 0; i < dim; ++i) {
+    place = std::max(place, std::fabs(m[i]));
     u[i] = m[i] - a[i];
     v[i] = b[i] - m[i];
     c[i] = b[i] - a[i];
@@ -65,6 +66,11 @@ bool interval_fits(double const* a, double const* m, double const* b, int dim,
     uc += u[i] * c[i];
     largest = std::max(largest, std::max(std::fabs(u[i]), std::fabs(v[i])));
   }
+  // Differences within the rounding of the coordinates point anywhere: an
+  // interval whose points coincide to it has no shape to refine (a
+  // rational leg whose weights crowd most of its parameter onto one end
+  // read such noise as turning, and sampled millions of times).
+  if (largest <= kPointRounding * place) return true;
   // The sag squares squares (uc * uc): differences beyond 1e-75 or 1e75 are
   // measured again shifted.
   int const shift = shift_beyond(largest, 1e75);

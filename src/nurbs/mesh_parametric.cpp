@@ -501,12 +501,15 @@ double finer_share(CurveNodes const& nodes, params_t const& dev, parametric_opti
 
 /// Splits every edge whose deviation exceeds the chordal error at its worst
 /// point, round after round, measuring the halves; `dev` and `worst` hold
-/// the measurements of every edge on entry.
+/// the measurements of every edge on entry. Under LeastSize::stops_splits
+/// an edge shorter than twice min_size is left as it is.
 int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options const& o,
-                CurveNodes& nodes, params_t& dev, params_t& worst, double& max_deviation) {
+                LeastSize least, CurveNodes& nodes, params_t& dev, params_t& worst,
+                double& max_deviation) {
   int const dim = ev.dim();
   std::size_t const d = static_cast<std::size_t>(dim);
   double const narrowest = kNarrowestSample * (ev.last() - ev.first());
+  double const shortest = least == LeastSize::stops_splits ? 2 * o.min_size : 0;
   std::size_t ne = dev.size();
   dense1D<std::size_t, 8> todo, added;
   for (int round = 0; o.chordal_error > 0 && round < kMaxSplitRounds; ++round) {
@@ -521,7 +524,7 @@ int split_edges(CurveEvaluation& ev, CurveSamples const& S, parametric_options c
       double const tb = e + 1 < m ? nodes.t[e + 1] : ev.last();
       double const* A = nodes.points.col(e);
       double const* B = nodes.points.col(e + 1 < m ? e + 1 : 0);
-      if (tb - ta <= narrowest || scaled_distance(A, B, d) < 2 * o.min_size) continue;
+      if (tb - ta <= narrowest || scaled_distance(A, B, d) < shortest) continue;
       if (!(worst[e] > ta && worst[e] < tb)) continue;
       split[e] = 1;
       ++count;
@@ -654,7 +657,8 @@ int remove_spare_nodes(CurveEvaluation& ev, CurveSamples const& S, parametric_op
 
 int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t const& arc,
                         params_t const& kappa, dense1D<std::size_t, 8> const& ends, double total,
-                        parametric_options const& options, bool closed, parametric_mesh& out) {
+                        parametric_options const& options, LeastSize least, bool closed,
+                        parametric_mesh& out) {
   parametric_options o = options;
   o.chordal_error *= kMeasuredShare;
   // A loop of one or two edges has no area and doubles back on itself: a
@@ -726,7 +730,7 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
     }
   }
   parametric_mesh result;
-  s = split_edges(ev, S, o, nodes, dev, worst, result.max_deviation);
+  s = split_edges(ev, S, o, least, nodes, dev, worst, result.max_deviation);
   if (s != status::ok) return s;
   if (o.chordal_error > 0) {
     // The splits leave short halves: where a neighbourhood has room, one
@@ -748,7 +752,7 @@ int fewest_points_steps(CurveEvaluation& ev, CurveSamples const& S, params_t con
       s = remove_spare_nodes(ev, S, o, fixed, nodes, dev, worst, removed);
       if (s == status::ok && removed > 0) s = balance_edges(ev, S, o, fixed, nodes, dev, worst);
       if (s == status::ok && removed > 0)
-        s = split_edges(ev, S, o, nodes, dev, worst, result.max_deviation);
+        s = split_edges(ev, S, o, least, nodes, dev, worst, result.max_deviation);
       if (s != status::ok) return s;
       if (nodes.t.size() > before) {
         nodes = kept;
@@ -821,7 +825,8 @@ int mesh_parametric_steps(curve_evaluator const& curve, parametric_options const
   if (!sample_curvatures(S, ends, closed && corners.empty(), dim, kappa))
     return status::out_of_memory;
   parametric_mesh result;
-  s = fewest_points_steps(ev, S, arc, kappa, ends, total, options, closed, result);
+  s = fewest_points_steps(ev, S, arc, kappa, ends, total, options,
+                          LeastSize::stops_splits, closed, result);
   if (s != status::ok) return s;
   out = result;
   return status::ok;

@@ -311,6 +311,21 @@ TEST(EvaluatorSource, RejectsBadCurvesAndWritesNothing) {
   EXPECT_EQ(mesh_curve(pos, filum_test::nurbs_circle(1), o, out),
             tavix::filum::curve_option_status(8));
   EXPECT_TRUE(pos_kept.unchanged());
+  // A chordal error below what the coordinates resolve (a circle of radius
+  // 1e-12 at (1, 0), where a unit in the last place is 2.2e-16) is refused
+  // with only that tolerance asked (the fewest points) as with others too.
+  LambdaCurve const speck(
+      2, 0, 2 * M_PI, [](double t) { return Point{1 + 1e-12 * std::cos(t), 1e-12 * std::sin(t)}; },
+      nullptr);
+  for (double const angular : {0.0, 0.5}) {
+    SCOPED_TRACE(::testing::Message() << "angular error " << angular);
+    curve_options fine;
+    fine.chordal_error = 1e-14;
+    fine.angular_error = angular;
+    EXPECT_EQ(mesh_curve(pos, speck, fine, out), tavix::filum::curve_option_status(8));
+    EXPECT_TRUE(pos_kept.unchanged());
+    EXPECT_TRUE(nodes_kept.unchanged());
+  }
 }
 
 // The evaluator is asked for parameters within its interval only: the
@@ -443,4 +458,53 @@ TEST(EvaluatorSource, StraightLegsOfUnevenSpeedSplitEvenly) {
       }
     }
   }
+}
+
+// The chordal tolerance wins over min_size: a rational cubic of one span,
+// shorter than min_size, is split until every edge keeps the tolerance
+// (the fewest-points path once stopped at min_size and reported 28 for a
+// tolerance of 2.4), measured independently; and a curve with cusps
+// between the probes of its edges is measured as mesh_parametric measures
+// it.
+TEST(EvaluatorSource, ChordalToleranceWinsOverTheLeastSize) {
+  nurbs_curve const span = make_nurbs_curve(3, {0, 1, 2, 3, 4, 5, 6, 7}, 2,
+                                            {90, -100, -100, -100, -95, 90, 100, 100},
+                                            {6.1e-3, 1.0e-3, 2.6e-3, 1.5e-3});
+  double const w = 2.1129411764705885;
+  LambdaCurve const cusps(2, 2, 6, [w](double t) {
+    double const a = w * t;
+    return Point{-2 * std::cos(a) - 0.88 * std::cos(2 * a), -2 * std::cos(2 * a)};
+  }, nullptr);
+  auto length_of = [](auto const& c) {
+    double length = 0;
+    EXPECT_EQ(tavix::filum::curve_length(c, length), 0);
+    return length;
+  };
+  struct Row {
+    char const* name;
+    std::function<Meshed(curve_options const&)> run;
+    CurveFn C;
+    double t0, t1, length, tol;
+  };
+  Row const rows[] = {
+      {"one rational span", [&](curve_options const& o) { return mesh(span, 2, o); },
+       filum_test::point_function(span), 3, 4, length_of(span), 2.4},
+      {"one rational span", [&](curve_options const& o) { return mesh(span, 2, o); },
+       filum_test::point_function(span), 3, 4, length_of(span), 0.3},
+      {"cusps", [&](curve_options const& o) { return mesh(cusps, 2, o); },
+       filum_test::point_function(cusps), 2, 6, length_of(cusps), 0.0265},
+  };
+  for (Row const& row : rows)
+    for (double const least : {0.0, 0.25, 1.0, 4.0}) {
+      SCOPED_TRACE(::testing::Message() << row.name << " tol " << row.tol << " min_size "
+                                        << least << " of the length");
+      curve_options o;
+      o.chordal_error = row.tol;
+      o.min_size = least * row.length;
+      Meshed const r = row.run(o);
+      ASSERT_EQ(r.status, 0);
+      double const dev = check_on_curve(row.C, r, row.t0, row.t1);
+      EXPECT_LE(dev, row.tol * (1 + 1e-9));
+      EXPECT_NEAR(r.mesh.report.max_deviation, dev, 1e-3 * row.tol);
+    }
 }

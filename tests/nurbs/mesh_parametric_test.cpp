@@ -545,32 +545,6 @@ TEST(MeshParametric, TheSameMeshAtEveryScale) {
   }
 }
 
-// A least element count holds beside the chordal tolerance, on every piece
-// between corners: the node removal that follows the splits stops at it.
-TEST(MeshParametric, LeastCountHoldsUnderAChordalTolerance) {
-  struct Case {
-    char const* name;
-    nurbs_curve curve;
-    double tolerance;
-  };
-  Case const cases[] = {{"sharp cubic", sharp_cubic(), 1e-3},
-                        {"helix", helix_cubic(), 1e-3},
-                        {"circle", filum_test::nurbs_circle(1), 1e-4}};
-  for (Case const& c : cases) {
-    parametric_options o;
-    o.chordal_error = c.tolerance;
-    parametric_mesh free_count;
-    ASSERT_EQ(mesh_parametric(c.curve, o, free_count), 0) << c.name;
-    for (unsigned const extra : {1u, 7u, 40u}) {
-      o.nefs_min = free_count.elements + extra;
-      parametric_mesh out;
-      ASSERT_EQ(mesh_parametric(c.curve, o, out), 0) << c.name;
-      EXPECT_GE(out.elements, o.nefs_min) << c.name << " asked for " << o.nefs_min;
-      EXPECT_LE(out.max_deviation, c.tolerance) << c.name;
-    }
-  }
-}
-
 // An evaluator that writes too few points at one of its calls leaves stale
 // points among the samples: kinks of huge curvature where the angular limit
 // asks for tiny sizes. The re-placement once took an edge's length over the
@@ -640,4 +614,83 @@ TEST(MeshParametric, ReversalsSampledAtTheirTipsStayCheap) {
   ASSERT_EQ(mesh_parametric(back_and_forth, o, out), 0);
   EXPECT_LT(out.elements, 10000u);
   for (std::size_t j = 1; j < out.params.size(); ++j) EXPECT_LE(out.params[j - 1], out.params[j]);
+}
+
+// A cusp between two probes of an edge: the curve's parameter stops at
+// multiples of pi / w and the curve runs out to a tip and back along one
+// line, so that the tip, just inside an edge's end, lies beyond the edge
+// between its last probes. Wherever the interval puts the cusps among the
+// samples, with derivatives given or taken by differences, every edge is
+// within the tolerance by an independent dense measure, and the deviation
+// reported is that measure (it once reported 0.026 for an edge 0.060 away).
+TEST(MeshParametric, CuspsBetweenProbesAreMeasured) {
+  double const w = 2.1129411764705885;
+  CurveFn const point = [w](double t) {
+    double const a = w * t;
+    return Point{-2 * std::cos(a) - 0.88 * std::cos(2 * a), -2 * std::cos(2 * a)};
+  };
+  CurveFn const derivative = [w](double t) {
+    double const a = w * t;
+    return Point{w * (2 * std::sin(a) + 1.76 * std::sin(2 * a)), 4 * w * std::sin(2 * a)};
+  };
+  for (double const t1 : {5.97, 6.0, 6.02, 6.05, 7.4})
+    for (double const tol : {0.005, 0.01, 0.0265})
+      for (bool const differences : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "t1 " << t1 << " tol " << tol << " differences "
+                                          << differences);
+        LambdaCurve const curve(2, 2, t1, point, differences ? CurveFn() : derivative);
+        parametric_options o;
+        o.chordal_error = tol;
+        parametric_mesh m;
+        ASSERT_EQ(mesh_parametric(curve, o, m), 0);
+        double const dev = check_mesh(point, m, 2, t1);
+        EXPECT_LE(dev, tol * (1 + 1e-9));
+        EXPECT_NEAR(m.max_deviation, dev, 1e-3 * tol);
+      }
+}
+
+// nefs_min holds under a chordal tolerance too: asked for a few more
+// elements than the tolerance needs, a piece keeps them through the
+// removal of spare nodes (a fuzzed cusp curve once came out with 28 for 32),
+// and the tolerance still holds.
+TEST(MeshParametric, NefsMinHoldsUnderAChordalTolerance) {
+  double const w = 2.1129411764705885;
+  LambdaCurve const cusps(2, 2, 6, [w](double t) {
+    double const a = w * t;
+    return Point{-2 * std::cos(a) - 0.88 * std::cos(2 * a), -2 * std::cos(2 * a)};
+  }, nullptr);
+  LambdaCurve const sine = filum_test::sine_curve(3);
+  nurbs_curve const cubic = sharp_cubic();
+  using Mesher = std::function<int(parametric_options const&, parametric_mesh&)>;
+  auto mesher = [](auto const& curve) {
+    return Mesher([&curve](parametric_options const& o, parametric_mesh& m) {
+      return mesh_parametric(curve, o, m);
+    });
+  };
+  struct Row {
+    char const* name;
+    Mesher mesh;
+    CurveFn C;
+    double t0, t1, tol;
+  };
+  Row const rows[] = {
+      {"cusps", mesher(cusps), filum_test::point_function(cusps), 2, 6, 0.0265},
+      {"sine", mesher(sine), filum_test::point_function(sine), 0, 6 * M_PI, 1e-3},
+      {"sharp cubic", mesher(cubic), filum_test::point_function(cubic), 0, 1, 1e-3},
+  };
+  for (Row const& row : rows) {
+    parametric_options o;
+    o.chordal_error = row.tol;
+    parametric_mesh free;
+    ASSERT_EQ(row.mesh(o, free), 0);
+    for (unsigned const more : {1u, 3u, 8u}) {
+      SCOPED_TRACE(::testing::Message() << row.name << ": " << more << " more than "
+                                        << free.elements);
+      o.nefs_min = free.elements + more;
+      parametric_mesh m;
+      ASSERT_EQ(row.mesh(o, m), 0);
+      EXPECT_GE(m.elements, o.nefs_min);
+      EXPECT_LE(check_mesh(row.C, m, row.t0, row.t1), row.tol * (1 + 1e-9));
+    }
+  }
 }

@@ -59,6 +59,11 @@ int make_evaluator_source(curve_evaluator const& curve, curve_options const& opt
 int mesh_curve_source(dense2D<double>& pos, curve_source const& source, std::size_t entries,
                       curve_options const& options, curve_mesh& result);
 
+/// Whether a chordal tolerance is at least what the samples' coordinates
+/// resolve: one below their rounding cannot be verified, and chasing it
+/// would split edges until storage ran out, so it is refused.
+bool chordal_error_resolvable(sampled_curve const& s, double chordal_error);
+
 /// Writes `line` into the caller's outputs (room for everything first, so
 /// that a failure leaves every output as it was): 0 or -199.
 int commit_line(dense2D<double>& pos, curve_line const& line, bool closed,

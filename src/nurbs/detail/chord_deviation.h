@@ -42,7 +42,13 @@ enum class EdgeProbes { thirds, middle };
 /// inflection bulges to both), and the largest on each side is refined by
 /// `steps` steps of successive parabolic interpolation: 2 + `steps`
 /// evaluations per edge bulging one way, 2 + 2 `steps` for one bulging both
-/// ways (one less from the middle), each batched over all edges. `deviation[e]` and `worst[e]`
+/// ways (one less from the middle), each batched over all edges. A
+/// measurement that verifies (thirds and `steps` > 0) also compares the
+/// chord speeds of neighbouring probes: where a gap's chord is short for
+/// the speed beside it (the curve may run out and back between the probes,
+/// as at a cusp), that gap alone is probed at its quarters, a batch per
+/// round, until nothing larger than the edge's peak can hide in it; the
+/// peaks then take what these probes found. `deviation[e]` and `worst[e]`
 /// (sized to the edge count by the caller) receive the distance and its parameter. Returns 0, the
 /// curve's status (-1) or -199.
 int measure_edges(CurveEvaluation& curve, CurveSamples const& samples, CurveNodes const& nodes,

@@ -23,6 +23,10 @@ constexpr std::size_t kInitialSplits = 4;
 constexpr std::size_t kInitialParts = 16;
 /// An interval narrower than this fraction of the domain is not split again.
 constexpr double kNarrowestSample = 1.0 / 1099511627776.0;  // 2^-40
+/// Differences of points up to this times their coordinates' magnitude are
+/// rounding, not shape.
+constexpr double kPointRounding = 64 * DBL_EPSILON;
+
 /// The most samples a sampling may hold (some 200 MB of working storage at
 /// most across the meshing steps); a tolerance that needs more is refused.
 constexpr std::size_t kMaxCurveSamples = std::size_t{1} << 22;
