@@ -418,10 +418,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     lightest = std::fmin(lightest, w[i]);
     heaviest = std::fmax(heaviest, w[i]);
   }
-  // Open finding (fuzz/README.md): weights 1e6 apart less a few per cent
-  // can still cross too fast for the quadrature on a narrow domain (1.4e-5
-  // of the length missed); from 1e5 apart on, checked on request.
-  bool const resolved = heaviest <= 1e5 * lightest || (heaviest <= 1e6 * lightest && open_checks());
+  bool const resolved = heaviest <= 1e6 * lightest;
   // Open finding (fuzz/README.md): a curve 1e-12 long over a domain of
   // 2e306 has speeds near the subnormal range, whose lost digits the
   // quadrature reads (a length 1.5e-6 above the polygon's); checked on

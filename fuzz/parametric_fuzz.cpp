@@ -391,12 +391,6 @@ void check_mesh_parametric(Input& in, FuzzCurve const& c, double length, double 
                  o.nefs_min))
     return;
 
-  // Open finding (fuzz/README.md): after an evaluation that wrote fewer
-  // points than asked (values no check can tell from the curve's), the
-  // mesher may multiply its nodes into millions, seconds of work under the
-  // sanitizers, and return parameters out of order; such runs on request.
-  if (c.fault_ == Fault::short_count && !open_checks()) return;
-
   fl::parametric_mesh out;
   in.prefill(out.points, static_cast<std::size_t>(c.dim_ == 3 ? 3 : 2));
   in.prefill(out.params);

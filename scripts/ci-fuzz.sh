@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang and runs each one for a
 # fixed number of inputs with a fixed seed from its committed seed corpus, so
-# that a CI run is repeatable: what passes here passes there. Any crash,
+# that a CI run is bounded (its exploration still differs between runs: see
+# fuzz/README.md). Any crash,
 # sanitizer report, failed assertion, timeout or memory blow-up fails the
 # stage; the offending input is kept in $FILUM_BUILD_DIR-fuzz/artifacts/.
 #   FUZZ_RUNS     inputs per target (default 100000)

@@ -45,11 +45,32 @@ constexpr double kSubnormalMeasures = 0x1p-20;
 // size "no limit" lose their precision; then the exponent that brings it
 // to [0.5, 1).
 int placement_shift(double largest, dense1D<double, 8> const& h) {
-  int const shift = square_shift(largest);
-  if (shift != 0 || !(largest < kSubnormalMeasures)) return shift;
-  for (std::size_t k = 0; k < h.size(); ++k)
-    if (h[k] == DBL_MAX) return unit_shift(largest);
-  return 0;
+  int shift = square_shift(largest);
+  bool unlimited = false;
+  double largest_size = 0, least_size = DBL_MAX;
+  for (std::size_t k = 0; k < h.size(); ++k) {
+    if (h[k] == DBL_MAX) {
+      unlimited = true;
+    } else {
+      largest_size = std::fmax(largest_size, h[k]);
+      least_size = std::fmin(least_size, h[k]);
+    }
+  }
+  if (shift == 0 && largest < kSubnormalMeasures && unlimited) shift = unit_shift(largest);
+  // A tiny piece near the origin with ordinary sizes: the shift stops where
+  // its largest size would overflow (the piece is then near 1 or larger,
+  // which its measures need).
+  if (shift > 0 && largest_size > 0) {
+    int const headroom = std::ilogb(DBL_MAX) - std::ilogb(largest_size) - 2;
+    shift = std::min(shift, std::max(headroom, 0));
+  }
+  // And a huge piece's shift down stops where its least size would leave
+  // the normal range.
+  if (shift < 0 && least_size > 0 && least_size < DBL_MAX) {
+    int const room = std::ilogb(least_size) - std::ilogb(DBL_MIN) - 2;
+    shift = std::max(shift, -std::max(room, 0));
+  }
+  return shift;
 }
 
 // Largest magnitude of the coordinates of the chain `order` of pos.

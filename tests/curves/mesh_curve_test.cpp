@@ -432,6 +432,36 @@ TEST(MeshCurve, KeptPointsThatCoincideToRoundingBoundOneEdge) {
   }
 }
 
+// A piece near the origin a few least doubles long is placed shifted near
+// 1; the shift once carried ordinary sizes (20 to 40) past the largest
+// double, and the nodes came back with sizes NaN (a fuzzed ring).
+TEST(MeshCurve, ATinyPieceNearTheOriginKeepsItsSizes) {
+  CurveCase const cc{"ring through a point at the least normal double",
+                     {{0, 0},
+                      {0, 2.2250738585072014e-308},
+                      {0, 0},
+                      {0, 46.83984375},
+                      {42.61328125, -97.30859375},
+                      {-90.35546875, -90.35546875},
+                      {-27.1015625, 8.76953125},
+                      {17.93359375, 97.97265625},
+                      {29.48828125, 127.765625}},
+                     true};
+  curve_options o;
+  o.size = 37.598763244306859;
+  o.max_size = 21.67570004270949;
+  o.chordal_error = 51.743313249065203;
+  o.angular_error = 0.33447394522011137;
+  o.gradation = 0.050354772259098193;
+  o.nefs_min = 16;
+  o.nefs_max = 49786;
+  o.even = true;
+  Meshed const r = run(cc, curve_kind::polyline, o);
+  ASSERT_EQ(r.status, 0);
+  for (std::size_t j = 0; j < r.count(); ++j)
+    EXPECT_TRUE(r.mesh.sizes[j] > 0 && std::isfinite(r.mesh.sizes[j])) << "node " << j;
+}
+
 // An edge whose ends nearly meet across a loop of the curve has a chord far
 // shorter than the curve under it: mending it must take sizes from the
 // curve's length under it, not from that chord, or the loop fills with
