@@ -492,10 +492,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     double const tolerance = c.derivatives_ ? 1e-8 : 1e-6;
     // An interval under a thousand units in the last place of its
     // parameters is integrated as one (bisection reads the same few
-    // parameters again): a curve that winds through periods inside it is
-    // not followed.
+    // parameters again): a curve that winds through periods inside such a
+    // width is not followed.
     double const place = std::fmax(std::fabs(c.t0_), std::fabs(c.t1_));
-    bool const resolved = c.t1_ - c.t0_ > 1024 * DBL_EPSILON * place;
+    double const unsplit = 1024 * DBL_EPSILON * place;
+    bool const resolved =
+        c.t1_ - c.t0_ > unsplit && (!c.trigonometric_ || 2 * c.w_ * unsplit < 0.5);
     if (!c.delivered_ && c.honest() && resolved)
       FUZZ_REQUIRE(measured >= length * (1 - tolerance - resolution) - 1e-12 * scale,
                    "length %.17g below an inscribed polyline's %.17g", measured, length);
