@@ -235,6 +235,16 @@ double segment_distance(double const* x, double const* a, double const* b, int d
   return distance(x, q, dim);
 }
 
+/// True when the curve's parameters are fine enough to follow it: its
+/// interval is over a thousand units in the last place wide (narrower, it
+/// is integrated as one), and a trigonometric curve turns little within
+/// that width (periods inside a few hundred parameters cannot be meshed).
+bool parameters_resolve(FuzzCurve const& c) {
+  double const place = std::fmax(std::fabs(c.t0_), std::fabs(c.t1_));
+  double const unsplit = 1024 * DBL_EPSILON * place;
+  return c.t1_ - c.t0_ > unsplit && (!c.trigonometric_ || 2 * c.w_ * unsplit < 0.5);
+}
+
 /// Length of the polyline through 512 points of the curve, and the largest
 /// magnitude of a coordinate's terms met (term_magnitude): the scale of the
 /// skips and of the checks' rounding allowances.
@@ -436,7 +446,8 @@ void check_mesh_parametric(Input& in, FuzzCurve const& c, double length, double 
   // curve's wiggles lets the sampler's intervals and the edges' probes
   // straddle whole periods, and an edge can then stray past the tolerance
   // unseen. The independent measure is kept to curves of few periods.
-  bool const few_periods = !c.trigonometric_ || c.w_ * (c.t1_ - c.t0_) <= 2 * kTwoPi;
+  bool const few_periods = (!c.trigonometric_ || c.w_ * (c.t1_ - c.t0_) <= 2 * kTwoPi) &&
+                           parameters_resolve(c);
   if (chordal > 0)
     FUZZ_REQUIRE(out.max_deviation <= chordal, "deviation %g above %g", out.max_deviation, chordal);
   require_on_curve(c, out.points, 0, out.params, 0, m, out.closed, scale,
@@ -490,15 +501,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     double const resolution =
         64 * DBL_EPSILON * std::fmax(std::fabs(c.t0_), std::fabs(c.t1_)) / (c.t1_ - c.t0_);
     double const tolerance = c.derivatives_ ? 1e-8 : 1e-6;
-    // An interval under a thousand units in the last place of its
-    // parameters is integrated as one (bisection reads the same few
-    // parameters again): a curve that winds through periods inside such a
-    // width is not followed.
-    double const place = std::fmax(std::fabs(c.t0_), std::fabs(c.t1_));
-    double const unsplit = 1024 * DBL_EPSILON * place;
-    bool const resolved =
-        c.t1_ - c.t0_ > unsplit && (!c.trigonometric_ || 2 * c.w_ * unsplit < 0.5);
-    if (!c.delivered_ && c.honest() && resolved)
+    if (!c.delivered_ && c.honest() && parameters_resolve(c))
       FUZZ_REQUIRE(measured >= length * (1 - tolerance - resolution) - 1e-12 * scale,
                    "length %.17g below an inscribed polyline's %.17g", measured, length);
   }
