@@ -98,6 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   if (o.nefs_min > kMostElements) return 0;
   if (o.chordal_error > 0 && o.chordal_error < 1e-3 * length) return 0;
   if (o.angular_error > 0 && o.angular_error < 0.05) return 0;
+  // A relative sag s asks for sizes R sqrt(8 s) and samples that turn by
+  // that angle: below 1e-8 (sizes under 3e-4 of the radius) the sampling
+  // runs to its cap of 2^22 samples, seconds under the sanitizers.
+  if (o.relative_sag > 0 && o.relative_sag < 1e-8) return 0;
 
   tavix::filum::curve_mesh mesh;
   mesh.nodes.push_back(7);

@@ -236,6 +236,10 @@ void check_mesh_curve(Input& in, fl::nurbs_curve const& c, double length, double
   if (o.nefs_min > kMostElements) return;
   if (o.chordal_error > 0 && o.chordal_error < 1e-3 * length) return;
   if (o.angular_error > 0 && o.angular_error < 0.05) return;
+  // A relative sag s asks for sizes R sqrt(8 s) and samples that turn by
+  // that angle: below 1e-8 (sizes under 3e-4 of the radius) the sampling
+  // runs to its cap of 2^22 samples, seconds under the sanitizers.
+  if (o.relative_sag > 0 && o.relative_sag < 1e-8) return;
   // Known cost, as in curves_fuzz.cpp and parametric_fuzz.cpp: near a cusp
   // mesh_curve's angular size guess allocates hundreds of millions of nodes.
   if (o.angular_error > 0) return;
