@@ -72,6 +72,14 @@ double check_mesh(CurveFn const& C, parametric_mesh const& m, double t0, double 
   return filum_test::mesh_deviation(C, m, t1);
 }
 
+/// mesh_parametric on one curve, as a row of a table of curves.
+using Mesher = std::function<int(parametric_options const&, parametric_mesh&)>;
+template <class Curve>
+Mesher mesher(Curve const& curve) {
+  return Mesher(
+      [&curve](parametric_options const& o, parametric_mesh& m) { return mesh_parametric(curve, o, m); });
+}
+
 }  // namespace
 
 // With only a chordal tolerance: every edge within it of the curve (measured
@@ -82,12 +90,6 @@ TEST(MeshParametric, ChordalToleranceHoldsWithCountsNearTheLeast) {
   nurbs_curve const circle = filum_test::nurbs_circle(1);
   nurbs_curve const cubic = sharp_cubic();
   nurbs_curve const helix = helix_cubic();
-  using Mesher = std::function<int(parametric_options const&, parametric_mesh&)>;
-  auto mesher = [](auto const& curve) {
-    return Mesher([&curve](parametric_options const& o, parametric_mesh& m) {
-      return mesh_parametric(curve, o, m);
-    });
-  };
   struct Row {
     char const* name;
     Mesher mesh;
@@ -661,12 +663,6 @@ TEST(MeshParametric, NefsMinHoldsUnderAChordalTolerance) {
   }, nullptr);
   LambdaCurve const sine = filum_test::sine_curve(3);
   nurbs_curve const cubic = sharp_cubic();
-  using Mesher = std::function<int(parametric_options const&, parametric_mesh&)>;
-  auto mesher = [](auto const& curve) {
-    return Mesher([&curve](parametric_options const& o, parametric_mesh& m) {
-      return mesh_parametric(curve, o, m);
-    });
-  };
   struct Row {
     char const* name;
     Mesher mesh;
